@@ -1,0 +1,112 @@
+// Extended precision on the compiler's own long double. Only valid where
+// long double has a 64-bit significand and the x87 memory layout.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+static_assert(LDBL_MANT_DIG == 64,
+              "the native extended type needs a 64-bit-significand long double; "
+              "configure with -DNEWYEAR_SOFTWARE_EXTENDED=ON");
+
+namespace newyear {
+
+class Extended {
+ public:
+  // A finite value split into sign, significand and binary exponent:
+  // value = (-1)^negative * significand * 2^(exponent - 63). For a normal
+  // value the top bit of the significand is set; zero has significand 0.
+  struct Parts {
+    bool negative = false;
+    std::uint64_t significand = 0;
+    int exponent = 0;
+  };
+
+  constexpr Extended() = default;
+  constexpr Extended(std::int32_t v) : v_(static_cast<long double>(v)) {}  // NOLINT: exact, implicit by design
+
+  static Extended FromParts(bool negative, std::uint64_t significand, int exponent) {
+    if (significand == 0) return Extended();
+    // Normalise so the top bit is set; then the x87 layout is written directly.
+    while ((significand >> 63) == 0) {
+      significand <<= 1;
+      --exponent;
+    }
+    const int biased = exponent + 16383;
+    if (biased <= 0) return Extended();  // below the range the show ever meets
+    Extended e;
+    unsigned char bytes[sizeof(long double)] = {};
+    std::memcpy(bytes, &significand, 8);
+    const std::uint16_t signExp =
+        static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | static_cast<unsigned>(biased));
+    std::memcpy(bytes + 8, &signExp, 2);
+    std::memcpy(&e.v_, bytes, sizeof(long double));
+    return e;
+  }
+
+  Parts ToParts() const {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v_, sizeof(long double));
+    Parts p;
+    std::uint16_t signExp = 0;
+    std::memcpy(&p.significand, bytes, 8);
+    std::memcpy(&signExp, bytes + 8, 2);
+    p.negative = (signExp & 0x8000U) != 0;
+    const int biased = signExp & 0x7fff;
+    if (p.significand == 0) {
+      p.exponent = 0;
+      return p;
+    }
+    // Denormals (biased 0) have exponent 1 - 16383 with an unnormalised significand.
+    p.exponent = (biased == 0 ? 1 : biased) - 16383;
+    while ((p.significand >> 63) == 0) {
+      p.significand <<= 1;
+      --p.exponent;
+    }
+    return p;
+  }
+
+  friend Extended operator+(Extended a, Extended b) { return Extended(a.v_ + b.v_, 0); }
+  friend Extended operator-(Extended a, Extended b) { return Extended(a.v_ - b.v_, 0); }
+  friend Extended operator*(Extended a, Extended b) { return Extended(a.v_ * b.v_, 0); }
+  friend Extended operator-(Extended a) { return Extended(-a.v_, 0); }
+  friend bool operator<(Extended a, Extended b) { return a.v_ < b.v_; }
+  friend bool operator>(Extended a, Extended b) { return a.v_ > b.v_; }
+  friend bool operator<=(Extended a, Extended b) { return a.v_ <= b.v_; }
+  friend bool operator>=(Extended a, Extended b) { return a.v_ >= b.v_; }
+  friend bool operator==(Extended a, Extended b) { return a.v_ == b.v_; }
+  friend bool operator!=(Extended a, Extended b) { return a.v_ != b.v_; }
+
+  // The integer part, cut toward zero. The show only truncates values well
+  // inside the 32-bit range.
+  friend std::int32_t Trunc(Extended a) { return static_cast<std::int32_t>(a.v_); }
+  friend Extended Cos(Extended a) { return Extended(cosl(a.v_), 0); }
+  friend Extended Sin(Extended a) { return Extended(sinl(a.v_), 0); }
+
+  // For messages and tests only; the show never computes in double.
+  double ToDouble() const { return static_cast<double>(v_); }
+
+ private:
+  constexpr Extended(long double v, int /*tag*/) : v_(v) {}
+  long double v_ = 0.0L;
+};
+
+// Declared again at namespace scope so that they also apply to values that
+// convert to Extended (a Real6 operand, an integer).
+Extended operator+(Extended a, Extended b);
+Extended operator-(Extended a, Extended b);
+Extended operator*(Extended a, Extended b);
+Extended operator-(Extended a);
+bool operator<(Extended a, Extended b);
+bool operator>(Extended a, Extended b);
+bool operator<=(Extended a, Extended b);
+bool operator>=(Extended a, Extended b);
+bool operator==(Extended a, Extended b);
+bool operator!=(Extended a, Extended b);
+std::int32_t Trunc(Extended a);
+Extended Cos(Extended a);
+Extended Sin(Extended a);
+
+}  // namespace newyear

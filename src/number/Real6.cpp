@@ -1,0 +1,55 @@
+#include "number/Real6.h"
+
+namespace newyear {
+
+namespace {
+constexpr int kBias = 129;
+constexpr int kDroppedBits = 64 - 40;
+}  // namespace
+
+Extended Real6::Round(Extended v) {
+  Extended::Parts p = v.ToParts();
+  if (p.significand == 0) return Extended();
+  // Add half a unit of the 40th bit to the magnitude and cut: this is
+  // rounding on the first dropped bit alone, away from zero.
+  std::uint64_t kept = p.significand >> kDroppedBits;
+  if (((p.significand >> (kDroppedBits - 1)) & 1U) != 0) ++kept;
+  int exponent = p.exponent;
+  if ((kept >> 40) != 0) {  // carried into a new top bit
+    kept >>= 1;
+    ++exponent;
+  }
+  const int biased = exponent + kBias;
+  if (biased < 1) return Extended();
+  // The show's values stay far inside the range; above it there is nothing sensible to store.
+  return Extended::FromParts(p.negative, kept << kDroppedBits, exponent);
+}
+
+Real6::Bytes Real6::ToBytes() const {
+  Bytes b{};
+  const Extended::Parts p = value_.ToParts();
+  if (p.significand == 0) return b;
+  b[0] = static_cast<std::uint8_t>(p.exponent + kBias);
+  // Drop the implicit top bit; 39 fraction bits remain.
+  std::uint64_t fraction = (p.significand >> kDroppedBits) & ((1ULL << 39) - 1);
+  for (int k = 1; k <= 5; ++k) {
+    b[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(fraction & 0xffU);
+    fraction >>= 8;
+  }
+  if (p.negative) b[5] = static_cast<std::uint8_t>(b[5] | 0x80U);
+  return b;
+}
+
+Real6 Real6::FromBytes(const Bytes& bytes) {
+  Real6 r;
+  if (bytes[0] == 0) return r;
+  std::uint64_t fraction = 0;
+  for (int k = 5; k >= 1; --k) fraction = (fraction << 8) | bytes[static_cast<std::size_t>(k)];
+  const bool negative = (fraction >> 39) != 0;
+  fraction &= (1ULL << 39) - 1;
+  const std::uint64_t significand = ((1ULL << 39) | fraction) << kDroppedBits;
+  r.value_ = Extended::FromParts(negative, significand, bytes[0] - kBias);
+  return r;
+}
+
+}  // namespace newyear

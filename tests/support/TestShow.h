@@ -1,0 +1,30 @@
+// A fresh show on the virtual machine, for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/headless/VirtualPlatform.h"
+#include "show/Scene.h"
+
+namespace newyear::testing {
+
+struct TestShow {
+  std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+  VirtualPlatform platform;
+
+  // Start-up up to the first frame (frame block, graphics mode, InitScene).
+  void Start();
+  // Runs one frame; returns its number (1 for the first).
+  std::int64_t Frame();
+  // Runs frames until `frame` has been run.
+  void RunUntil(std::int64_t frame);
+  std::int64_t framesRun = 0;
+};
+
+// The reference frame hashes shipped with the tests: index f holds frame f's.
+std::vector<std::string> ReferenceFrameHashes();
+
+}  // namespace newyear::testing
