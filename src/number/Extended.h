@@ -13,6 +13,9 @@
 
 #if defined(NEWYEAR_SOFTWARE_EXTENDED) && NEWYEAR_SOFTWARE_EXTENDED
 #include "number/ExtendedSoftware.h"
+namespace newyear {
+using Extended = SoftwareExtended;
+}  // namespace newyear
 #else
 #include "number/ExtendedNative.h"
 #endif

@@ -1,0 +1,161 @@
+// The rounding operations of the software extended type, on
+// Boost.Multiprecision's cpp_bin_float.
+//
+// Sums, differences and products are done by a cpp_bin_float with a 64-bit
+// binary significand and the x87 exponent range, which rounds them correctly
+// to nearest with ties to even. Cosine and sine are not correctly rounded by
+// Boost, so they are computed in a wider cpp_bin_float and rounded once to 64
+// bits; when the wide result lies too close to a rounding midpoint for its
+// error bound to decide the rounding, it is computed again with more bits.
+#include "number/ExtendedSoftware.h"
+
+#include <array>
+#include <boost/multiprecision/cpp_bin_float.hpp>
+#include <cstddef>
+#include <type_traits>
+
+namespace newyear {
+
+namespace {
+
+namespace mp = boost::multiprecision;
+
+using Float64 = mp::number<
+    mp::cpp_bin_float<64, mp::digit_base_2, void, int, SoftwareExtended::kMinExponent, SoftwareExtended::kMaxExponent>,
+    mp::et_off>;
+
+template <unsigned Bits>
+using Wide = mp::number<mp::cpp_bin_float<Bits, mp::digit_base_2, void, int>, mp::et_off>;
+
+// The significand of a cpp_bin_float as 64-bit words, most significant first.
+// Boost's limbs may be 32, 64 or 128 bits wide depending on the target and the
+// precision.
+template <class Backend, std::size_t Words>
+std::array<std::uint64_t, Words> SignificandWords(const Backend& backend) {
+  static_assert(Backend::bit_count == 64 * Words);
+  const auto& bits = backend.bits();
+  using Limb = std::remove_cv_t<std::remove_reference_t<decltype(*bits.limbs())>>;
+  constexpr unsigned kLimbBits = sizeof(Limb) * 8;
+  constexpr unsigned kChunkBits = kLimbBits < 64 ? kLimbBits : 64;
+  std::array<std::uint64_t, Words> words{};
+  for (unsigned limb = 0; limb < bits.size(); ++limb) {
+    const Limb value = bits.limbs()[limb];
+    for (unsigned part = 0; part < kLimbBits; part += kChunkBits) {
+      const unsigned bit = limb * kLimbBits + part;
+      if (bit >= 64 * Words) break;
+      const auto chunk = static_cast<std::uint64_t>(value >> part);
+      words[Words - 1 - bit / 64] |= chunk << (bit % 64);
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+struct Arithmetic {
+  static Float64 ToBoost(SoftwareExtended a) {
+    Float64 f;  // zero
+    if (a.IsZero()) return f;
+    auto& backend = f.backend();
+    backend.sign() = a.negative_;
+    if (a.exponent_ > SoftwareExtended::kMaxExponent) {
+      backend.exponent() = Float64::backend_type::exponent_infinity;
+      return f;
+    }
+    backend.bits() = a.significand_;
+    backend.exponent() = a.exponent_;
+    return f;
+  }
+
+  // A nonzero result; a sum that cancels exactly, or a result below the
+  // range, comes back as +0.
+  static SoftwareExtended FromBoost(const Float64& f) {
+    const auto& backend = f.backend();
+    using Backend = Float64::backend_type;
+    if (backend.exponent() == Backend::exponent_zero) return SoftwareExtended();
+    if (backend.exponent() > Backend::max_exponent) {  // infinity; nothing the show does comes near
+      return SoftwareExtended::FromParts(backend.sign(), SoftwareExtended::kTopBit, SoftwareExtended::kMaxExponent + 1);
+    }
+    SoftwareExtended e;
+    e.negative_ = backend.sign();
+    e.significand_ = SignificandWords<Backend, 1>(backend)[0];
+    e.exponent_ = backend.exponent();
+    return e;
+  }
+
+  static SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b) {
+    // The sign rules of zero operands, as in IEEE arithmetic: -0 + -0 is -0.
+    if (a.IsZero()) return b.IsZero() ? SoftwareExtended::SignedZero(a.negative_ && b.negative_) : b;
+    if (b.IsZero()) return a;
+    return FromBoost(ToBoost(a) + ToBoost(b));
+  }
+
+  static SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b) {
+    if (a.IsZero() || b.IsZero()) return SoftwareExtended::SignedZero(a.negative_ != b.negative_);
+    return FromBoost(ToBoost(a) * ToBoost(b));
+  }
+
+  enum class Function { kCos, kSin };
+
+  // f(a) computed with `Bits` significand bits and rounded to 64. Returns
+  // false, leaving `result` alone, when the rounding is not certain.
+  template <unsigned Bits>
+  static bool RoundedFunction(Function function, SoftwareExtended a, bool last, SoftwareExtended& result) {
+    using Float = Wide<Bits>;
+    using Backend = typename Float::backend_type;
+    const Float x(ToBoost(a));
+    const Float y = function == Function::kCos ? cos(x) : sin(x);
+    const Backend& backend = y.backend();
+    if (backend.exponent() == Backend::exponent_zero) return false;  // cancelled completely
+    if (backend.exponent() > Backend::max_exponent) {  // an infinite argument; not modelled
+      result = SoftwareExtended::FromParts(false, SoftwareExtended::kTopBit, SoftwareExtended::kMaxExponent + 1);
+      return true;
+    }
+    const std::array<std::uint64_t, Bits / 64> words = SignificandWords<Backend, Bits / 64>(backend);
+
+    // Boost's error grows with the argument (its reduction by multiples of pi
+    // is done at the working precision) and with the cancellation near a zero
+    // of the function: bound it generously by 2^16 units of the last wide bit,
+    // scaled by |x| / |y|. Measured in units of the 64-bit result's last bit:
+    const int ratioExponent = std::max(a.exponent_ - backend.exponent() + 1, 0);
+    const double margin =
+        std::max(std::ldexp(1.0, 16 + 64 + 1 - static_cast<int>(Bits) + ratioExponent), std::ldexp(1.0, -45));
+    const double fraction = std::ldexp(static_cast<double>(words[1]), -64);  // the dropped part, in [0, 1)
+    if (!last && std::abs(fraction - 0.5) <= margin) return false;
+
+    std::uint64_t significand = words[0];
+    int exponent = backend.exponent();
+    bool belowRest = false;  // any bit set below the first dropped one
+    for (std::size_t w = 2; w < words.size(); ++w) belowRest = belowRest || words[w] != 0;
+    const std::uint64_t dropped = words[1];
+    const bool roundUp = dropped > SoftwareExtended::kTopBit ||
+                         (dropped == SoftwareExtended::kTopBit && (belowRest || (significand & 1U) != 0));
+    if (roundUp) {
+      ++significand;
+      if (significand == 0) {  // carried out of the top bit
+        significand = SoftwareExtended::kTopBit;
+        ++exponent;
+      }
+    }
+    result = SoftwareExtended::FromParts(backend.sign(), significand, exponent);
+    return true;
+  }
+
+  static SoftwareExtended CorrectlyRounded(Function function, SoftwareExtended a) {
+    if (a.IsZero()) return function == Function::kCos ? SoftwareExtended(1) : a;  // sin(-0) is -0
+    SoftwareExtended result;
+    if (RoundedFunction<128>(function, a, false, result)) return result;
+    if (RoundedFunction<256>(function, a, false, result)) return result;
+    if (RoundedFunction<512>(function, a, false, result)) return result;
+    RoundedFunction<1024>(function, a, true, result);
+    return result;
+  }
+};
+
+SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) { return Arithmetic::Add(a, b); }
+SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) { return Arithmetic::Add(a, -b); }
+SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) { return Arithmetic::Multiply(a, b); }
+SoftwareExtended Cos(SoftwareExtended a) { return Arithmetic::CorrectlyRounded(Arithmetic::Function::kCos, a); }
+SoftwareExtended Sin(SoftwareExtended a) { return Arithmetic::CorrectlyRounded(Arithmetic::Function::kSin, a); }
+
+}  // namespace newyear
