@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ const RoundCase kRoundCases[] = {
     {"CarryIntoTheExponent", 0xFFFFFFFFFF800000ULL, 0x8000000000000000ULL, 1},
     {"CarryThroughALongRun", 0xABCDEFFFFF800001ULL, 0xABCDF00000000000ULL, 0},
 };
+
+void PrintTo(const RoundCase& c, std::ostream* out) { *out << c.name; }
 
 class Real6Rounding : public ::testing::TestWithParam<RoundCase> {};
 

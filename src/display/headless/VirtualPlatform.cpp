@@ -51,9 +51,13 @@ void VirtualPlatform::PresentFrame(const std::uint8_t* frame) {
     keysWaiting_ += keysAtFrame_;
     keyAtFrame_ = -1;
   }
-  // A slow frame has used up further ticks by the time it is shown.
-  tick_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick_) +
-                                    static_cast<std::uint32_t>(std::max(frameCost_ - 1, 0)));
+  // A slow frame's work lasts frameCost_ ticks: it is shown as tick
+  // frameStart + frameCost_ begins, so the closing wait returns at once and the
+  // next frame begins frameCost_ ticks after this one. A frame that keeps up
+  // leaves the clock to the closing wait, which moves it to the next tick.
+  if (frameCost_ > 1) {
+    tick_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick_) + static_cast<std::uint32_t>(frameCost_));
+  }
 }
 
 std::uint8_t* VirtualPlatform::AllocateFrameBlock(std::size_t bytes) {
