@@ -189,43 +189,50 @@ void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
     return static_cast<std::size_t>(rect.top + y) * imageWidth + static_cast<std::size_t>(rect.left);
   };
 
-  // The plain form: the rectangle as it is.
+  // Two lossless forms, planned side by side (two independent coders keep
+  // the processor busier than one after the other): the plain one, the
+  // rectangle as it is; and the transparent one, where every unchanged
+  // pixel may be the spare index or its own value, whichever continues its
+  // coder's current string. That needs a spare index no changed pixel uses.
+  bool transparentPossible = !first && animation_.spareIndex.has_value();
+  const std::uint8_t spare = animation_.spareIndex.value_or(0);
+  for (int y = 0; y < rect.height && transparentPossible; ++y) {
+    const std::uint8_t* now = image.pixels.data() + offset(y);
+    const std::uint8_t* before = previous_.data() + offset(y);
+    for (std::size_t x = 0; x < rowLength; ++x) {
+      if (now[x] == spare && before[x] != spare) {
+        transparentPossible = false;
+        break;
+      }
+    }
+  }
   opaque_.resize(area);
-  planner_.Begin();
+  plainPlan_.Begin();
+  if (transparentPossible) {
+    transparent_.resize(area);
+    transparentPlan_.Begin();
+  }
   for (int y = 0; y < rect.height; ++y) {
     const std::uint8_t* now = image.pixels.data() + offset(y);
     std::memcpy(opaque_.data() + static_cast<std::size_t>(y) * rowLength, now, rowLength);
-    for (std::size_t x = 0; x < rowLength; ++x) planner_.Fixed(now[x]);
-  }
-  const std::uint64_t opaqueBytes = planner_.End();
-
-  // The transparent form: every unchanged pixel may be the spare index or
-  // its own value, whichever continues the coder's current string. It needs
-  // a spare index that no changed pixel uses.
-  bool transparentPossible = !first && animation_.spareIndex.has_value();
-  std::uint64_t transparentBytes = 0;
-  if (transparentPossible) {
-    const std::uint8_t spare = *animation_.spareIndex;
-    transparent_.resize(area);
-    planner_.Begin();
-    for (int y = 0; y < rect.height && transparentPossible; ++y) {
-      const std::uint8_t* now = image.pixels.data() + offset(y);
-      const std::uint8_t* before = previous_.data() + offset(y);
-      std::uint8_t* out = transparent_.data() + static_cast<std::size_t>(y) * rowLength;
-      for (std::size_t x = 0; x < rowLength; ++x) {
-        if (now[x] == before[x]) {
-          out[x] = planner_.Either(spare, now[x]);
-        } else if (now[x] == spare) {
-          transparentPossible = false;
-          break;
-        } else {
-          out[x] = now[x];
-          planner_.Fixed(now[x]);
-        }
+    if (!transparentPossible) {
+      for (std::size_t x = 0; x < rowLength; ++x) plainPlan_.Fixed(now[x]);
+      continue;
+    }
+    const std::uint8_t* before = previous_.data() + offset(y);
+    std::uint8_t* out = transparent_.data() + static_cast<std::size_t>(y) * rowLength;
+    for (std::size_t x = 0; x < rowLength; ++x) {
+      plainPlan_.Fixed(now[x]);
+      if (now[x] == before[x]) {
+        out[x] = transparentPlan_.Either(spare, now[x]);
+      } else {
+        out[x] = now[x];
+        transparentPlan_.Fixed(now[x]);
       }
     }
-    transparentBytes = planner_.End();
   }
+  const std::uint64_t opaqueBytes = plainPlan_.End();
+  const std::uint64_t transparentBytes = transparentPossible ? transparentPlan_.End() : 0;
 
   const bool useTransparent = transparentPossible && transparentBytes < opaqueBytes;
   const std::uint64_t before = out_->bytes;

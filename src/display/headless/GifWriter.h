@@ -72,7 +72,8 @@ class GifWriter {
   GifAnimation animation_;
   OutputFile file_;
   std::unique_ptr<Stream> out_;
-  LzwPlanner planner_;
+  LzwPlanner plainPlan_;
+  LzwPlanner transparentPlan_;
   std::vector<std::uint8_t> previous_;
   std::vector<std::uint8_t> opaque_;
   std::vector<std::uint8_t> transparent_;

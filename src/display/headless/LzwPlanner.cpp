@@ -1,5 +1,7 @@
 #include "display/headless/LzwPlanner.h"
 
+#include <algorithm>
+
 namespace newyear {
 
 namespace {
@@ -13,11 +15,10 @@ constexpr std::uint64_t kSubBlockBytes = 255;
 
 }  // namespace
 
-LzwPlanner::LzwPlanner() : next_(static_cast<std::size_t>(kLastCode + 1) << 8, 0) { filled_.reserve(kLastCode); }
+LzwPlanner::LzwPlanner() : table_(std::size_t{1} << kTableBits, kEmpty) {}
 
 void LzwPlanner::ClearTable() {
-  for (const std::uint32_t entry : filled_) next_[entry] = 0;
-  filled_.clear();
+  std::fill(table_.begin(), table_.end(), kEmpty);
   nextCode_ = kFirstFreeCode;
   codeBits_ = kStartBits;
   codeLimit_ = 1 << kStartBits;
@@ -38,46 +39,18 @@ void LzwPlanner::Emit(int code) {
 }
 
 void LzwPlanner::Extend(std::uint8_t value) {
-  const auto entry = (static_cast<std::uint32_t>(current_) << 8) | value;
+  const std::uint32_t key = (static_cast<std::uint32_t>(current_) << 8) | value;
   Emit(current_);
   if (nextCode_ >= kLastCode) {
     Emit(kClearCode);
     ClearTable();
   } else {
-    next_[entry] = static_cast<std::uint16_t>(nextCode_ + 1);
-    filled_.push_back(entry);
+    std::uint32_t slot = Slot(key);
+    while (table_[slot] != kEmpty) slot = (slot + 1) & kTableMask;
+    table_[slot] = (key << 12) | static_cast<std::uint32_t>(nextCode_);
     ++nextCode_;
   }
   current_ = value;
-}
-
-void LzwPlanner::Fixed(std::uint8_t value) {
-  if (current_ < 0) {
-    current_ = value;
-    return;
-  }
-  const std::uint16_t longer = next_[(static_cast<std::size_t>(current_) << 8) | value];
-  if (longer != 0) {
-    current_ = longer - 1;
-    return;
-  }
-  Extend(value);
-}
-
-std::uint8_t LzwPlanner::Either(std::uint8_t preferred, std::uint8_t other) {
-  if (current_ >= 0) {
-    const std::size_t base = static_cast<std::size_t>(current_) << 8;
-    if (const std::uint16_t longer = next_[base | preferred]; longer != 0) {
-      current_ = longer - 1;
-      return preferred;
-    }
-    if (const std::uint16_t longer = next_[base | other]; longer != 0) {
-      current_ = longer - 1;
-      return other;
-    }
-  }
-  Fixed(preferred);
-  return preferred;
 }
 
 std::uint64_t LzwPlanner::End() {

@@ -28,16 +28,62 @@ class LzwPlanner {
 
  private:
   void Emit(int code);
+  // The code of the string `current_` followed by `value`, or -1.
+  int Find(std::uint8_t value) const;
   void Extend(std::uint8_t value);
   void ClearTable();
 
-  std::vector<std::uint16_t> next_;   // index (code << 8) + pixel: the longer string's code + 1, 0 for none
-  std::vector<std::uint32_t> filled_;  // entries of next_ in use, to clear them quickly
+  static constexpr std::uint32_t kTableBits = 13;  // 8192 slots for at most 3837 strings
+  static constexpr std::uint32_t kTableMask = (1U << kTableBits) - 1;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no string has code 4095 as its prefix
+  static std::uint32_t Slot(std::uint32_t key) { return (key * 2654435761U) >> (32 - kTableBits); }
+
+  // Open addressing, small enough to stay in the first-level cache: each
+  // entry is (current code << 8 | pixel) << 12 | longer code.
+  std::vector<std::uint32_t> table_;
   int current_ = -1;                   // code of the string read so far, -1 before the first pixel
   int nextCode_ = 0;
   int codeBits_ = 0;
   int codeLimit_ = 0;
   std::uint64_t bits_ = 0;
 };
+
+// Inline: these run once per pixel.
+
+inline int LzwPlanner::Find(std::uint8_t value) const {
+  const std::uint32_t key = (static_cast<std::uint32_t>(current_) << 8) | value;
+  for (std::uint32_t slot = Slot(key);; slot = (slot + 1) & kTableMask) {
+    const std::uint32_t entry = table_[slot];
+    if (entry == kEmpty) return -1;
+    if ((entry >> 12) == key) return static_cast<int>(entry & 0xFFF);
+  }
+}
+
+inline void LzwPlanner::Fixed(std::uint8_t value) {
+  if (current_ < 0) {
+    current_ = value;
+    return;
+  }
+  if (const int longer = Find(value); longer >= 0) {
+    current_ = longer;
+    return;
+  }
+  Extend(value);
+}
+
+inline std::uint8_t LzwPlanner::Either(std::uint8_t preferred, std::uint8_t other) {
+  if (current_ >= 0) {
+    if (const int longer = Find(preferred); longer >= 0) {
+      current_ = longer;
+      return preferred;
+    }
+    if (const int longer = Find(other); longer >= 0) {
+      current_ = longer;
+      return other;
+    }
+  }
+  Fixed(preferred);
+  return preferred;
+}
 
 }  // namespace newyear

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,6 +123,8 @@ struct ScaleCase {
   int width;
   int height;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "scale " << c.scale << (c.aspect ? " aspect" : ""); }
 
 class ScalerSizes : public ::testing::TestWithParam<ScaleCase> {};
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ std::vector<SequenceCase> SequenceCases() {
        }},
   };
 }
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class GifWriterSequence : public ::testing::TestWithParam<SequenceCase> {
  protected:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct PngCase {
   int height;
   std::optional<PngPixelShape> shape;
 };
+
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
 
 class PngWriterRoundTrip : public ::testing::TestWithParam<PngCase> {
  protected:
