@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 static_assert(LDBL_MANT_DIG == 64,
               "the native extended type needs a 64-bit-significand long double; "
@@ -79,9 +80,23 @@ class Extended {
   friend bool operator==(Extended a, Extended b) { return a.v_ == b.v_; }
   friend bool operator!=(Extended a, Extended b) { return a.v_ != b.v_; }
 
-  // The integer part, cut toward zero. The show only truncates values well
-  // inside the 32-bit range.
-  friend std::int32_t Trunc(Extended a) { return static_cast<std::int32_t>(a.v_); }
+  // The integer part, cut toward zero, taken from the bits: a conversion of
+  // the x87 value would switch the FPU's rounding mode twice. A value outside
+  // the 32-bit range gives -2^31, the x87's "integer indefinite"; the show only
+  // truncates values well inside the range.
+  friend std::int32_t Trunc(Extended a) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &a.v_, sizeof(long double));
+    std::uint64_t significand = 0;
+    std::uint16_t signExp = 0;
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&signExp, bytes + 8, 2);
+    const int exponent = (signExp & 0x7fff) - 16383;
+    if (exponent < 0) return 0;  // below 1 in magnitude, denormals and zero included
+    if (exponent > 30) return std::numeric_limits<std::int32_t>::min();
+    const auto magnitude = static_cast<std::int32_t>(significand >> (63 - exponent));
+    return (signExp & 0x8000U) != 0 ? -magnitude : magnitude;
+  }
   friend Extended Cos(Extended a) { return Extended(cosl(a.v_), 0); }
   friend Extended Sin(Extended a) { return Extended(sinl(a.v_), 0); }
 

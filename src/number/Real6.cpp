@@ -2,29 +2,6 @@
 
 namespace newyear {
 
-namespace {
-constexpr int kBias = 129;
-constexpr int kDroppedBits = 64 - 40;
-}  // namespace
-
-Extended Real6::Round(Extended v) {
-  Extended::Parts p = v.ToParts();
-  if (p.significand == 0) return Extended();
-  // Add half a unit of the 40th bit to the magnitude and cut: this is
-  // rounding on the first dropped bit alone, away from zero.
-  std::uint64_t kept = p.significand >> kDroppedBits;
-  if (((p.significand >> (kDroppedBits - 1)) & 1U) != 0) ++kept;
-  int exponent = p.exponent;
-  if ((kept >> 40) != 0) {  // carried into a new top bit
-    kept >>= 1;
-    ++exponent;
-  }
-  const int biased = exponent + kBias;
-  if (biased < 1) return Extended();
-  // The show's values stay far inside the range; above it there is nothing sensible to store.
-  return Extended::FromParts(p.negative, kept << kDroppedBits, exponent);
-}
-
 Real6::Bytes Real6::ToBytes() const {
   Bytes b{};
   const Extended::Parts p = value_.ToParts();

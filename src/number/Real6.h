@@ -24,7 +24,8 @@ class Real6 {
   constexpr Real6() = default;
   // A store: rounds to the format. Implicit so that `t = t + tenth` reads as in the show.
   Real6(Extended v) : value_(Round(v)) {}  // NOLINT(google-explicit-constructor)
-  Real6(std::int32_t v) : Real6(Extended(v)) {}  // NOLINT(google-explicit-constructor)
+  // A whole number of 32 bits needs no rounding: it has at most 31 significant bits.
+  Real6(std::int32_t v) : value_(v) {}  // NOLINT(google-explicit-constructor)
 
   // A load is exact.
   operator Extended() const { return value_; }  // NOLINT(google-explicit-constructor)
@@ -34,9 +35,37 @@ class Real6 {
   static Real6 FromBytes(const Bytes& bytes);
 
   // The rounding of a store, exposed for tests.
-  static Extended Round(Extended v);
+  static Extended Round(Extended v) {
+    const Extended::Parts p = RoundedParts(v);
+    return Extended::FromParts(p.negative, p.significand, p.exponent);
+  }
+
+  // The sign, significand and exponent of the value a store of v keeps, worked
+  // out on the bits alone: callers that only test or cut the stored value
+  // (PlotClipped) need not build it. Zero, and values below the range, give
+  // the parts of +0.
+  static Extended::Parts RoundedParts(Extended v) {
+    Extended::Parts p = v.ToParts();
+    if (p.significand == 0) return Extended::Parts{};
+    // Add half a unit of the 40th bit to the magnitude and cut: this is
+    // rounding on the first dropped bit alone, away from zero.
+    std::uint64_t kept = p.significand >> kDroppedBits;
+    kept += (p.significand >> (kDroppedBits - 1)) & 1U;
+    if ((kept >> kSignificantBits) != 0) {  // carried into a new top bit
+      kept >>= 1;
+      ++p.exponent;
+    }
+    if (p.exponent + kBias < 1) return Extended::Parts{};
+    // The show's values stay far inside the range; above it there is nothing sensible to store.
+    p.significand = kept << kDroppedBits;
+    return p;
+  }
 
  private:
+  static constexpr int kBias = 129;
+  static constexpr int kSignificantBits = 40;
+  static constexpr int kDroppedBits = 64 - kSignificantBits;
+
   Extended value_;
 };
 

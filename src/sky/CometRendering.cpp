@@ -1,33 +1,65 @@
 #include "sky/CometRendering.h"
 
-#include "display/FrameBuffer.h"
+#include <stdexcept>
 
 namespace newyear {
 
-void PlotClipped(Scene& scene, Real6 column, Real6 row, std::uint8_t color) {
-  const Extended c = column;
-  const Extended r = row;
-  const Extended zero;
-  if (!(c >= zero)) return;
-  if (!(c < Extended(320))) return;
-  if (!(r >= zero)) return;
-  if (!(r < Extended(199))) return;
-  PutPixel(scene, static_cast<std::int16_t>(Trunc(c)), static_cast<std::int16_t>(Trunc(r)), color);
+const std::array<TailStep, kTailSteps>& TailSteps() {
+  // The loop of the tail as it runs in every comet: t from 0 in steps of the
+  // extended tenth, each sum stored as Real6, while t < 8.
+  static const std::array<TailStep, kTailSteps> steps = [] {
+    std::array<TailStep, kTailSteps> table{};
+    Real6 t = 0;
+    std::size_t k = 0;
+    while (Extended(t) < Extended(8)) {
+      table.at(k) = TailStep{t, Trunc(constants::kOneAndAHalf * t)};  // at(): an 82nd step would throw
+      ++k;
+      t = t + constants::kTenth;
+    }
+    if (k != table.size()) throw std::logic_error("the tail loop must make 81 steps");
+    return table;
+  }();
+  return steps;
 }
 
+namespace {
+
+// One mark's pixel, with the coordinates already worked out in extended
+// precision; the row is rounded only when the column is on screen.
+inline void PlotMark(std::uint8_t* frame, Extended column, Extended row, std::uint8_t color) {
+  const std::int32_t x = detail::ClippedCell(column, detail::kClipColumns);
+  if (x < 0) return;
+  const std::int32_t y = detail::ClippedCell(row, detail::kClipRows);
+  if (y < 0) return;
+  frame[x + kScreenWidth * y] = color;
+}
+
+}  // namespace
+
 void DrawComet(Scene& scene, const Body& body) {
-  Real6 t = 0;
-  while (Extended(t) < Extended(8)) {
-    const std::uint16_t r = scene.Random(2);
-    const std::int32_t fade = Trunc(constants::kOneAndAHalf * t);
-    const auto color = static_cast<std::uint8_t>((r == 0 ? 132 : 148) - fade);
-    const Extended x = body.x - body.vx * t;
-    const Extended y = body.y - body.vy * t;
-    PlotClipped(scene, x, y, color);
-    PlotClipped(scene, x + 1, y + 1, color);
-    PlotClipped(scene, x + 1, y - 1, color);
-    t = t + constants::kTenth;
+  const Extended x = body.x;
+  const Extended y = body.y;
+  const Extended vx = body.vx;
+  const Extended vy = body.vy;
+  // Local copies: the stores into the frame cannot then force the random
+  // state and the frame pointer to be reloaded after every pixel.
+  RandomSource random = scene.random;
+  std::uint8_t* const frame = scene.backBuffer;
+  for (const TailStep& step : TailSteps()) {
+    const std::uint16_t r = random.Random(2);
+    const auto color = static_cast<std::uint8_t>((r == 0 ? 132 : 148) - step.fade);
+    const Extended markX = x - vx * step.t;
+    const Extended markY = y - vy * step.t;
+    PlotMark(frame, markX, markY, color);
+    // The second and third marks share their column, worked out once.
+    const std::int32_t column = detail::ClippedCell(markX + 1, detail::kClipColumns);
+    if (column < 0) continue;
+    const std::int32_t below = detail::ClippedCell(markY + 1, detail::kClipRows);
+    if (below >= 0) frame[column + kScreenWidth * below] = color;
+    const std::int32_t above = detail::ClippedCell(markY - 1, detail::kClipRows);
+    if (above >= 0) frame[column + kScreenWidth * above] = color;
   }
+  scene.random = random;
 }
 
 }  // namespace newyear

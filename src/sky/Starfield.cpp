@@ -17,10 +17,13 @@ void InitStar(Scene& scene, Star& star) {
 
 void PlotStars(Scene& scene) {
   const std::int32_t count = scene.starCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) {
-    const Star& star = scene.stars[scene.i];
-    PutPixel(scene, star.x, star.y, star.color);
+  std::uint8_t* const frame = scene.backBuffer;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const Star& star = scene.stars[k];
+    frame[static_cast<std::int32_t>(star.x) + kScreenWidth * static_cast<std::int32_t>(star.y)] = star.color;
   }
+  // The shared loop counter ends where the counted loop leaves it.
+  scene.i = count >= 1 ? count + 1 : 1;
 }
 
 namespace {
@@ -30,12 +33,13 @@ bool IsRampEnd(std::uint8_t color) { return color == 115 || color == 131 || colo
 
 void TwinkleStars(Scene& scene) {
   const std::int32_t count = scene.starCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) {
-    Star& star = scene.stars[scene.i];
+  for (std::int32_t k = 1; k <= count; ++k) {
+    Star& star = scene.stars[k];
     if (IsRampStart(star.color)) star.step = 1;
     if (IsRampEnd(star.color)) star.step = -1;
     star.color = static_cast<std::uint8_t>(star.color + star.step);
   }
+  scene.i = count >= 1 ? count + 1 : 1;
 }
 
 }  // namespace newyear

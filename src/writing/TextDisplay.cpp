@@ -7,18 +7,30 @@ namespace newyear {
 
 void DrawTextPixels(Scene& scene) {
   const std::int32_t count = scene.textPixelCount;
-  const bool sparkle = scene.sparkling;
-  const auto countdown = static_cast<std::uint16_t>(scene.sparkleCountdown);
-  for (scene.i = 1; scene.i <= count; ++scene.i) {
-    const TextPixel& p = scene.textPixels[scene.i];
-    std::uint8_t color = 0;
-    if (sparkle) {
-      color = static_cast<std::uint8_t>((p.lettering ? kGreyRamp : kGreenRamp) + scene.Random(countdown));
-    } else {
-      color = static_cast<std::uint8_t>((p.lettering ? kGreyRamp + 15 : kGreenRamp + 15) - scene.Random(10));
+  // Local copies: the stores into the frame cannot then force the random
+  // state and the frame pointer to be reloaded after every pixel.
+  RandomSource random = scene.random;
+  std::uint8_t* const frame = scene.backBuffer;
+  const TextPixel* p = scene.textPixels.begin();
+  const TextPixel* const end = p + (count > 0 ? count : 0);
+  if (scene.sparkling) {
+    // Sparkle: each pixel at a random entry from the bottom of its ramp, the
+    // range shrinking with the countdown.
+    const auto countdown = static_cast<std::uint16_t>(scene.sparkleCountdown);
+    for (; p != end; ++p) {
+      const auto color = static_cast<std::uint8_t>((p->lettering ? kGreyRamp : kGreenRamp) + random.Random(countdown));
+      frame[static_cast<std::int32_t>(p->x) + kScreenWidth * static_cast<std::int32_t>(p->y)] = color;
     }
-    PutPixel(scene, p.x, p.y, color);
+  } else {
+    // Shimmer: each pixel a little below the top of its ramp.
+    for (; p != end; ++p) {
+      const auto color = static_cast<std::uint8_t>((p->lettering ? kGreyRamp + 15 : kGreenRamp + 15) - random.Random(10));
+      frame[static_cast<std::int32_t>(p->x) + kScreenWidth * static_cast<std::int32_t>(p->y)] = color;
+    }
   }
+  scene.random = random;
+  // The shared loop counter ends where the counted loop leaves it.
+  scene.i = count >= 1 ? count + 1 : 1;
 }
 
 }  // namespace newyear

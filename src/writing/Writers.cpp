@@ -30,16 +30,14 @@ constexpr std::array<Arrival, kWriterCount> kArrivals = {{
 // The trail a writer brings in: the comet tail it flew with, sampled at the
 // same 81 tenths of a flight step in the arrowhead pattern of a comet mark.
 void SeedTrail(Body& writer, Trail& trail) {
-  Real6 t = 0;
   std::int32_t m = 0;
-  while (Extended(t) < Extended(8)) {
-    const Extended x = writer.x - writer.vx * t;
-    const Extended y = writer.y - writer.vy * t;
+  for (const TailStep& step : TailSteps()) {
+    const Extended x = writer.x - writer.vx * step.t;
+    const Extended y = writer.y - writer.vy * step.t;
     trail[3 * m + 1] = Point{static_cast<std::int16_t>(Trunc(x)), static_cast<std::int16_t>(Trunc(y))};
     trail[3 * m + 2] = Point{static_cast<std::int16_t>(Trunc(x + 1)), static_cast<std::int16_t>(Trunc(y + 1))};
     trail[3 * m + 3] = Point{static_cast<std::int16_t>(Trunc(x + 1)), static_cast<std::int16_t>(Trunc(y - 1))};
     ++m;
-    t = t + constants::kTenth;
   }
 }
 

@@ -1,5 +1,6 @@
 // Writing and departure: each step leaves the previous nib behind as text
 // pixels, draws the glowing trail, records the current nib and moves the pen.
+#include <algorithm>
 #include <array>
 
 #include "sky/CometRendering.h"
@@ -22,25 +23,37 @@ void Deposit(Scene& scene, std::int32_t n) {
 }
 
 void DrawTrail(Scene& scene, const Trail& trail) {
-  for (std::int32_t k = 1; k <= kTrailLength; ++k) {
-    const std::uint16_t r = scene.Random(2);
+  // Local copies: the stores into the frame cannot then force the random
+  // state and the frame pointer to be reloaded after every pixel.
+  RandomSource random = scene.random;
+  std::uint8_t* const frame = scene.backBuffer;
+  const Point* entry = trail.begin();
+  for (std::int32_t k = 1; k <= kTrailLength; ++k, ++entry) {
+    const std::uint16_t r = random.Random(2);
     const std::int32_t band = (k - 1) / 32;
     const auto color = static_cast<std::uint8_t>((r == 0 ? 147 : 131) - band);
-    PlotClipped(scene, trail[k].x, trail[k].y, color);
+    PlotClipped(frame, *entry, color);
   }
+  scene.random = random;
 }
 
+// Entries 1..240 move three places toward the tail, the oldest triple drops
+// out, and entries 1..3 keep their values: one overlapping move.
 void AgeTrail(Trail& trail) {
-  for (std::int32_t m = kTrailTriples; m >= 2; --m) {
-    trail[3 * m] = trail[3 * m - 3];
-    trail[3 * m - 1] = trail[3 * m - 4];
-    trail[3 * m - 2] = trail[3 * m - 5];
-  }
+  static_assert(kTrailTriples * 3 == kTrailLength);
+  std::copy_backward(trail.begin(), trail.end() - 3, trail.end());
 }
 
 std::int16_t ToPixel(std::int32_t v) { return static_cast<std::int16_t>(v); }
 
-void RecordNib(Scene& scene, std::int32_t n) {
+// The cosine and sine of a writer's heading at the start of a step, used by
+// the nib and by the pen move of writers 1-3 alike.
+struct HeadingTurn {
+  Extended cos;
+  Extended sin;
+};
+
+void RecordNib(Scene& scene, std::int32_t n, const HeadingTurn& turn) {
   const Body& writer = scene.writers[n];
   Trail& trail = scene.trails[n];
   const std::int32_t x = Trunc(writer.x);
@@ -48,8 +61,8 @@ void RecordNib(Scene& scene, std::int32_t n) {
   trail[1] = Point{ToPixel(x), ToPixel(y)};
   if (n <= 3) {
     // The nib turns with the heading.
-    const Extended dx = Extended(2) * Cos(writer.heading);
-    const Extended dy = Extended(2) * Sin(writer.heading);
+    const Extended dx = Extended(2) * turn.cos;
+    const Extended dy = Extended(2) * turn.sin;
     const std::int16_t nibX = ToPixel(Trunc(writer.x + dx));
     trail[2] = Point{nibX, ToPixel(Trunc(writer.y + dy))};
     trail[3] = Point{nibX, ToPixel(Trunc(writer.y - dy))};
@@ -69,12 +82,11 @@ struct PointListPen {
 // Offsets of the numeral 2 and the three words.
 constexpr std::array<PointListPen, 4> kListPens = {{{55, 50}, {50, -10}, {50, -10}, {75, 50}}};
 
-void MovePen(Scene& scene, std::int32_t n) {
+void MovePen(Scene& scene, std::int32_t n, const HeadingTurn& turn) {
   Body& writer = scene.writers[n];
   if (n <= 3) {
-    const Extended h = writer.heading;
-    writer.x = Extended(kEllipseCentreX[static_cast<std::size_t>(n - 1)]) + Extended(20) * Cos(h);
-    writer.y = Extended(100) - Extended(50) * Sin(h);
+    writer.x = Extended(kEllipseCentreX[static_cast<std::size_t>(n - 1)]) + Extended(20) * turn.cos;
+    writer.y = Extended(100) - Extended(50) * turn.sin;
     return;
   }
   const std::int32_t p = writer.color;
@@ -102,11 +114,18 @@ void WritingStep(Scene& scene, std::int32_t n) {
   if (!departing) Deposit(scene, n);
   DrawTrail(scene, scene.trails[n]);
   AgeTrail(scene.trails[n]);
-  RecordNib(scene, n);
+  // The heading does not change before its own step at the end, so the nib
+  // and the pen move see the same angle; its cosine and sine are taken once.
+  HeadingTurn turn;
+  if (n <= 3) {
+    const Extended h = scene.writers[n].heading;
+    turn = HeadingTurn{Cos(h), Sin(h)};
+  }
+  RecordNib(scene, n, turn);
   if (departing) {
     Depart(scene, n);
   } else {
-    MovePen(scene, n);
+    MovePen(scene, n, turn);
   }
   if (n <= 3) {
     Body& writer = scene.writers[n];
