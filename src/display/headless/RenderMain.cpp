@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                      "Last frame to render; the show always starts at frame 1. Required, except with --gif, "
                      "which then takes one show cycle: frames 1..235, up to the show reset")
           ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
-          ->type_name("N");
+          ->type_name("N")
+          ->default_str("");
   app.add_option("--from", options.from, "First frame to write; the frames before it are computed but not written")
       ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
       ->type_name("K");
