@@ -87,12 +87,38 @@ struct Arithmetic {
     // The sign rules of zero operands, as in IEEE arithmetic: -0 + -0 is -0.
     if (a.IsZero()) return b.IsZero() ? SoftwareExtended::SignedZero(a.negative_ && b.negative_) : b;
     if (b.IsZero()) return a;
+    if (a.negative_ != b.negative_) {
+      const bool aLarger = a.exponent_ > b.exponent_;
+      const SoftwareExtended& larger = aLarger ? a : b;
+      const SoftwareExtended& smaller = aLarger ? b : a;
+      if (larger.exponent_ - smaller.exponent_ == kFarBelowGap && larger.exponent_ <= SoftwareExtended::kMaxExponent) {
+        return SubtractFarBelow(larger, smaller);
+      }
+    }
     return FromBoost(ToBoost(a) + ToBoost(b));
   }
 
+  // Boost 1.74 rounds a difference wrongly when the exponents lie exactly 65
+  // apart and the larger significand is odd: it gives one unit less (Boost
+  // issue 251, boostorg/multiprecision). The smaller magnitude is then at least
+  // a quarter and less than half of a unit in the larger one's last bit, so the
+  // larger value is the nearest unless it is a power of two, whose lower
+  // neighbour lies only half a unit below: then the result is that neighbour,
+  // except for the tie (the smaller a power of two too), which goes to the even
+  // power of two.
+  static constexpr int kFarBelowGap = 65;
+  static SoftwareExtended SubtractFarBelow(const SoftwareExtended& larger, const SoftwareExtended& smaller) {
+    if (larger.significand_ != SoftwareExtended::kTopBit || smaller.significand_ == SoftwareExtended::kTopBit) {
+      return larger;
+    }
+    return SoftwareExtended::FromParts(larger.negative_, ~std::uint64_t{0}, larger.exponent_ - 1);
+  }
+
   static SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b) {
-    if (a.IsZero() || b.IsZero()) return SoftwareExtended::SignedZero(a.negative_ != b.negative_);
-    return FromBoost(ToBoost(a) * ToBoost(b));
+    const bool negative = a.negative_ != b.negative_;
+    if (a.IsZero() || b.IsZero()) return SoftwareExtended::SignedZero(negative);
+    const SoftwareExtended product = FromBoost(ToBoost(a) * ToBoost(b));
+    return product.IsZero() ? SoftwareExtended::SignedZero(negative) : product;  // below the range
   }
 
   enum class Function { kCos, kSin };
