@@ -25,6 +25,9 @@ namespace detail {
 // The column (or row) a coordinate lands on once stored as a Real6: its
 // integer part when the stored value lies in [0, limit), otherwise -1.
 inline std::int32_t ClippedCell(Extended v, std::int32_t limit) {
+  // A store moves a value by less than a millionth of a unit here, so values
+  // a whole unit outside [0, limit) are off screen before any rounding.
+  if (v < Extended(-1) || !(v < Extended(limit + 1))) return -1;
   const Extended::Parts p = Real6::RoundedParts(v);
   if (p.significand == 0) return 0;
   if (p.negative) return -1;
