@@ -13,9 +13,12 @@ namespace newyear {
 namespace {
 
 constexpr int kColourBits = 8;
-// Before each image's data: its graphic control extension (8 bytes) and its
-// image descriptor (10 bytes).
-constexpr std::uint64_t kImageHeaderBytes = 8 + 10;
+// How often consecutive pixels differ along the scan.
+std::size_t ValueChanges(const std::vector<std::uint8_t>& pixels, std::size_t count) {
+  std::size_t changes = 0;
+  for (std::size_t i = 1; i < count; ++i) changes += static_cast<std::size_t>(pixels[i] != pixels[i - 1]);
+  return changes;
+}
 
 std::string GifError(int code) {
   const char* text = GifErrorString(code);
@@ -189,58 +192,37 @@ void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
     return static_cast<std::size_t>(rect.top + y) * imageWidth + static_cast<std::size_t>(rect.left);
   };
 
-  // Two lossless forms, planned side by side (two independent coders keep
-  // the processor busier than one after the other): the plain one, the
-  // rectangle as it is; and the transparent one, where every unchanged
-  // pixel may be the spare index or its own value, whichever continues its
-  // coder's current string. That needs a spare index no changed pixel uses.
-  bool transparentPossible = !first && animation_.spareIndex.has_value();
-  const std::uint8_t spare = animation_.spareIndex.value_or(0);
-  for (int y = 0; y < rect.height && transparentPossible; ++y) {
-    const std::uint8_t* now = image.pixels.data() + offset(y);
-    const std::uint8_t* before = previous_.data() + offset(y);
-    for (std::size_t x = 0; x < rowLength; ++x) {
-      if (now[x] == spare && before[x] != spare) {
-        transparentPossible = false;
-        break;
-      }
-    }
-  }
+  // The plain form: the rectangle as it is.
   opaque_.resize(area);
-  plainPlan_.Begin();
-  if (transparentPossible) {
-    transparent_.resize(area);
-    transparentPlan_.Begin();
-  }
   for (int y = 0; y < rect.height; ++y) {
-    const std::uint8_t* now = image.pixels.data() + offset(y);
-    std::memcpy(opaque_.data() + static_cast<std::size_t>(y) * rowLength, now, rowLength);
-    if (!transparentPossible) {
-      for (std::size_t x = 0; x < rowLength; ++x) plainPlan_.Fixed(now[x]);
-      continue;
-    }
-    const std::uint8_t* before = previous_.data() + offset(y);
-    std::uint8_t* out = transparent_.data() + static_cast<std::size_t>(y) * rowLength;
-    for (std::size_t x = 0; x < rowLength; ++x) {
-      plainPlan_.Fixed(now[x]);
-      if (now[x] == before[x]) {
-        out[x] = transparentPlan_.Either(spare, now[x]);
-      } else {
-        out[x] = now[x];
-        transparentPlan_.Fixed(now[x]);
+    std::memcpy(opaque_.data() + static_cast<std::size_t>(y) * rowLength, image.pixels.data() + offset(y), rowLength);
+  }
+
+  // The transparent form: every unchanged pixel becomes the spare index.
+  // It needs a spare index that no changed pixel uses.
+  bool transparentPossible = !first && animation_.spareIndex.has_value();
+  if (transparentPossible) {
+    const std::uint8_t spare = *animation_.spareIndex;
+    transparent_.resize(area);
+    for (int y = 0; y < rect.height && transparentPossible; ++y) {
+      const std::uint8_t* now = image.pixels.data() + offset(y);
+      const std::uint8_t* before = previous_.data() + offset(y);
+      std::uint8_t* out = transparent_.data() + static_cast<std::size_t>(y) * rowLength;
+      for (std::size_t x = 0; x < rowLength; ++x) {
+        const bool same = now[x] == before[x];
+        if (!same && now[x] == spare) transparentPossible = false;
+        out[x] = same ? spare : now[x];
       }
     }
   }
-  const std::uint64_t opaqueBytes = plainPlan_.End();
-  const std::uint64_t transparentBytes = transparentPossible ? transparentPlan_.End() : 0;
 
-  const bool useTransparent = transparentPossible && transparentBytes < opaqueBytes;
-  const std::uint64_t before = out_->bytes;
+  // LZW's cost follows the number of places where the scan switches from
+  // one value to another; the transparent form is kept where it has fewer.
+  const bool useTransparent = transparentPossible && ValueChanges(transparent_, area) < ValueChanges(opaque_, area);
   out_->PutImage(rect.left, rect.top, rect.width, rect.height, delayCentiseconds,
                  useTransparent ? *animation_.spareIndex : NO_TRANSPARENT_COLOR,
                  useTransparent ? transparent_.data() : opaque_.data());
-  records_.push_back({rect.left, rect.top, rect.width, rect.height, useTransparent,
-                      (useTransparent ? transparentBytes : opaqueBytes) + kImageHeaderBytes, out_->bytes - before});
+  records_.push_back({rect.left, rect.top, rect.width, rect.height, useTransparent});
   previous_ = image.pixels;
 }
 

@@ -1,9 +1,8 @@
 // An animated GIF through giflib: a looping GIF89a with one global colour
 // table, each image shown for its own delay. Lossless and kept small with the
 // format's own means: after the first image only the rectangle that changed
-// is stored, and, where that encodes smaller, pixels in it that did not
-// change are stored as a spare index marked transparent, wherever that
-// continues the LZW coder's current string. Images are left in
+// is stored, and, where that encodes smaller, the pixels in it that did not
+// change are stored as a spare index marked transparent. Images are left in
 // place ("do not dispose"), so the picture shown is always exactly the last
 // image written.
 #pragma once
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "display/headless/IndexedImage.h"
-#include "display/headless/LzwPlanner.h"
 #include "display/headless/OutputFile.h"
 
 namespace newyear {
@@ -37,8 +35,6 @@ struct GifImageRecord {
   int width = 0;
   int height = 0;
   bool transparent = false;
-  std::uint64_t plannedBytes = 0;  // what the writer expected the image to take
-  std::uint64_t storedBytes = 0;   // what giflib wrote for it
 };
 
 class GifWriter {
@@ -72,8 +68,6 @@ class GifWriter {
   GifAnimation animation_;
   OutputFile file_;
   std::unique_ptr<Stream> out_;
-  LzwPlanner plainPlan_;
-  LzwPlanner transparentPlan_;
   std::vector<std::uint8_t> previous_;
   std::vector<std::uint8_t> opaque_;
   std::vector<std::uint8_t> transparent_;

@@ -169,7 +169,6 @@ TEST_P(GifWriterSequence, ReadsBackExactlyWithDelaysLoopAndColours) {
     if (info.transparentIndex >= 0) {
       EXPECT_EQ(info.transparentIndex, *c.spareIndex);
     }
-    EXPECT_EQ(records[k].plannedBytes, records[k].storedBytes) << "the coder model matches giflib";
     if (k == 0) {
       EXPECT_EQ(info.left, 0);
       EXPECT_EQ(info.top, 0);
