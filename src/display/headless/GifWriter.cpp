@@ -13,6 +13,7 @@ namespace newyear {
 namespace {
 
 constexpr int kColourBits = 8;
+
 // How often consecutive pixels differ along the scan.
 std::size_t ValueChanges(const std::vector<std::uint8_t>& pixels, std::size_t count) {
   std::size_t changes = 0;
@@ -27,8 +28,9 @@ std::string GifError(int code) {
 
 }  // namespace
 
-// The giflib encoder and the file its bytes go to. giflib is C: nothing may be thrown through it, so a failed
-// write is remembered here and reported once giflib has returned.
+// The giflib encoder and the file its bytes go to. giflib is C: nothing may
+// be thrown through it, so a failed write is remembered here and reported
+// once giflib has returned.
 struct GifWriter::Stream {
   OutputFile* file = nullptr;
   std::uint64_t bytes = 0;
@@ -229,9 +231,10 @@ void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
 void GifWriter::Finish() {
   if (finished_) return;
   if (previous_.empty()) throw std::logic_error("a GIF needs at least one image");
-  finished_ = true;
+  if (!out_->gif) throw std::logic_error("GIF closing failed before");
   out_->Close();
   file_.Commit();
+  finished_ = true;
 }
 
 }  // namespace newyear
