@@ -249,11 +249,13 @@ TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterT
     const bool shimmer = f <= kSparkle;
     const int countdown = shimmer ? 0 : static_cast<int>(15 - (f - kSparkle - 1) / 3);
     int highestOffset = -1;
+    int deepestShimmer = -1;
     for (const auto& [pos, lettering] : letteringAt) {
       const int color = frame[static_cast<std::size_t>(pos.first + 320 * pos.second)];
       if (shimmer) {
         const int top = lettering ? 115 : 163;
         ASSERT_TRUE(color <= top && color >= top - 9) << "frame " << f << " color " << color;
+        deepestShimmer = std::max(deepestShimmer, top - color);
       } else {
         const int base = lettering ? 100 : 148;
         ASSERT_TRUE(color >= base && color < base + countdown)
@@ -262,7 +264,9 @@ TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterT
       }
     }
     // With over a thousand pixels every value of the range turns up.
-    if (!shimmer) {
+    if (shimmer) {
+      EXPECT_EQ(deepestShimmer, 9) << "frame " << f;
+    } else {
       EXPECT_EQ(highestOffset, countdown - 1) << "frame " << f;
     }
   }
