@@ -1,6 +1,7 @@
 #include "display/sdl/StopSignals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace newyear {
 
@@ -19,8 +20,12 @@ void InstallStopSignalHandlers() {
   action.sa_handler = NoteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = static_cast<int>(SA_RESETHAND);  // no SA_RESTART: a sleep ends early and the frame goes on
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started us (a shell's background job) stays ignored.
+    struct sigaction previous {};
+    sigaction(signalNumber, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
+  }
 }
 
 int StopSignalReceived() { return stopSignal; }

@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM as requests to end the show after the current frame.
 // The first one is noted; the handler then steps aside, so a second one ends
-// the process at once the usual way.
+// the process at once the usual way. A signal that was ignored when the
+// program started is left ignored.
 #pragma once
 
 namespace newyear {
