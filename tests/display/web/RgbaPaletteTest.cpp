@@ -49,7 +49,9 @@ TEST(RgbaPalette, TheShowsRampsBecomeTheseColours) {
       {132, {0, 0, 0, 255}},     {147, {243, 0, 0, 255}},  {148, {0, 0, 0, 255}},
       {155, {0, 113, 0, 255}},   {163, {0, 243, 0, 255}},  {50, {0, 0, 0, 255}},
   };
-  for (const EntryCase& c : cases) EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(c.index)), c.rgba) << "entry " << c.index;
+  for (const EntryCase& c : cases) {
+    EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(c.index)), c.rgba) << "entry " << c.index;
+  }
 }
 
 TEST(RgbaPalette, ConvertsEveryPixelInOrder) {

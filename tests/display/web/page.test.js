@@ -94,7 +94,8 @@ function frameHash(indices) {
 // Frame hash -> frame number for frames 1..count of newyear-render.
 function renderNativeFrames(render, count, canonical) {
   return new Promise((resolve, reject) => {
-    const child = childProcess.spawn(render, ['--frames', String(count), '--raw', '-'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = childProcess.spawn(render, ['--frames', String(count), '--raw', '-'],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
     const hashes = new Map();
     let pending = Buffer.alloc(0);
     let frame = 0;
@@ -125,7 +126,9 @@ async function readCanvas(page) {
     copy.drawImage(canvas, 0, 0);
     const pixels = copy.getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) binary += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
     return { at: performance.now(), width: canvas.width, height: canvas.height, rgba: btoa(binary) };
   });
   return { at: shot.at, width: shot.width, height: shot.height, rgba: Buffer.from(shot.rgba, 'base64') };
@@ -151,7 +154,8 @@ async function main() {
   const { byColour, canonical } = canonicalIndices(showPalette());
 
   const weight = ['index.html', 'newyear.js', 'newyear.wasm'].map((f) => fs.statSync(path.join(site, f)).size);
-  console.log(`page weight: ${weight.reduce((a, b) => a + b)} bytes (html ${weight[0]}, js ${weight[1]}, wasm ${weight[2]})`);
+  console.log(`page weight: ${weight.reduce((a, b) => a + b)} bytes` +
+    ` (html ${weight[0]}, js ${weight[1]}, wasm ${weight[2]})`);
 
   const nativeStart = Date.now();
   const native = await renderNativeFrames(render, kNativeFrames, canonical);
@@ -169,7 +173,8 @@ async function main() {
       if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
     });
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-    page.on('requestfailed', (r) => problems.push(`request failed: ${r.method()} ${r.url()} ${r.failure() && r.failure().errorText}`));
+    page.on('requestfailed', (r) =>
+      problems.push(`request failed: ${r.method()} ${r.url()} ${r.failure() && r.failure().errorText}`));
     const types = new Map();
     page.on('response', (r) => {
       types.set(path.basename(new URL(r.url()).pathname) || 'index.html', r.headers()['content-type']);
@@ -225,7 +230,8 @@ async function main() {
     const a = lookUp(first);
     const b = lookUp(second);
     check('the canvas holds 320x200 pixels', first.width === kWidth && first.height === kHeight);
-    check('every canvas pixel is a palette colour', a.unknown === 0 && b.unknown === 0, `${a.unknown}, ${b.unknown} unknown`);
+    check('every canvas pixel is a palette colour', a.unknown === 0 && b.unknown === 0,
+      `${a.unknown}, ${b.unknown} unknown`);
     check('the first moment shows a frame of newyear-render', a.frame !== undefined, `frame ${a.frame}`);
     check('the second moment shows a frame of newyear-render', b.frame !== undefined, `frame ${b.frame}`);
     if (a.frame !== undefined && b.frame !== undefined) {
@@ -237,7 +243,9 @@ async function main() {
     }
 
     // Lone modifier keys do not end the show.
-    for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock']) await page.keyboard.press(key);
+    for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock']) {
+      await page.keyboard.press(key);
+    }
     await page.waitForTimeout(400);
     const afterModifiers = await readCanvas(page);
     const c = lookUp(afterModifiers);
