@@ -34,6 +34,16 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     fd_ = STDOUT_FILENO;
     return;
   }
+  // A device or a pipe (/dev/null, a FIFO) is written in place: renaming a
+  // new file over it would replace the device itself.
+  struct stat existing {};
+  if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    std::signal(SIGPIPE, SIG_IGN);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw OutputError("cannot open '" + path_ + "': " + ErrorText(errno));
+    inPlace_ = true;
+    return;
+  }
   std::string pattern = path_ + ".tmp-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -69,6 +79,13 @@ void OutputFile::Write(const void* data, std::size_t bytes) {
 
 void OutputFile::Commit() {
   if (toStdout_) {
+    committed_ = true;
+    return;
+  }
+  if (inPlace_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw OutputError("cannot write '" + path_ + "': " + ErrorText(errno));
     committed_ = true;
     return;
   }

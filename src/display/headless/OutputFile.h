@@ -1,6 +1,7 @@
 // One output of the renderer. A file is written under a temporary name next
 // to its final one and renamed into place only when complete, so a failure
-// never leaves a broken file under the final name. "-" is standard output.
+// never leaves a broken file under the final name. "-" is standard output; an
+// existing device or pipe (such as /dev/null) is written directly.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,7 @@ class OutputFile {
   std::string tempPath_;
   int fd_ = -1;
   bool toStdout_ = false;
+  bool inPlace_ = false;  // an existing device or pipe, written without a temporary file
   bool committed_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/headless/OutputFile.h"
@@ -153,6 +154,26 @@ TEST_F(OutputFileTest, AFailedWriteThrowsAndTheFileIsDropped) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_NE(message.find("cannot write '" + PathOf("frames.raw") + "'"), std::string::npos) << message;
   EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndStaysAPipe) {
+  // Renaming a finished file over a device or pipe would replace it (a
+  // rendered /dev/null would become a regular file).
+  const std::string path = PathOf("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(path); });
+  {
+    OutputFile file(path);
+    file.Write("frame", 5);
+    file.Commit();
+  }
+  reader.join();
+  EXPECT_EQ(received, "frame");
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISFIFO(after.st_mode));
+  EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
 }
 
 TEST(OutputFilePath, OnlyADashIsStandardOutput) {
