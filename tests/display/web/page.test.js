@@ -117,34 +117,34 @@ function renderNativeFrames(render, count, canonical) {
   });
 }
 
-// The canvas as the page shows it, with the page's clock at that moment.
-async function readCanvas(page) {
-  const shot = await page.evaluate(() => {
-    // Copied 1:1 to a canvas of the test's own, so that reading back leaves the page's canvas as it is.
+// The canvas as the page shows it, at a moment of the page's clock: its pixels
+// mapped to palette indices (`colours`: [r << 16 | g << 8 | b, index] pairs)
+// and hashed in the page, so that reading back holds the page up for a few
+// milliseconds only, well inside one tick. `unknown` counts pixels that are
+// not an opaque palette colour, `lit` pixels that are not black.
+async function readCanvas(page, colours) {
+  return page.evaluate(async (pairs) => {
+    const byColour = new Map(pairs);
     const canvas = document.getElementById('screen');
+    // Copied 1:1 to a canvas of the test's own, so that reading back leaves the page's canvas as it is.
     const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext('2d', { willReadFrequently: true });
     copy.drawImage(canvas, 0, 0);
+    const at = performance.now();
     const pixels = copy.getImageData(0, 0, canvas.width, canvas.height).data;
-    let binary = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) {
-      binary += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    const indices = new Uint8Array(canvas.width * canvas.height);
+    let unknown = 0;
+    let lit = 0;
+    for (let p = 0; p < indices.length; ++p) {
+      const key = (pixels[4 * p] << 16) | (pixels[4 * p + 1] << 8) | pixels[4 * p + 2];
+      const index = pixels[4 * p + 3] === 255 ? byColour.get(key) : undefined;
+      if (index === undefined) ++unknown;
+      else indices[p] = index;
+      if (key !== 0) ++lit;
     }
-    return { at: performance.now(), width: canvas.width, height: canvas.height, rgba: btoa(binary) };
-  });
-  return { at: shot.at, width: shot.width, height: shot.height, rgba: Buffer.from(shot.rgba, 'base64') };
-}
-
-// The canvas pixels as palette indices; `unknown` counts colours outside the palette.
-function toIndices(shot, byColour) {
-  const indices = new Uint8Array(kFrameBytes);
-  let unknown = 0;
-  for (let p = 0; p < kFrameBytes; ++p) {
-    const [r, g, b, a] = shot.rgba.subarray(4 * p, 4 * p + 4);
-    const index = a === 255 ? byColour.get((r << 16) | (g << 8) | b) : undefined;
-    if (index === undefined) ++unknown;
-    else indices[p] = index;
-  }
-  return { indices, unknown };
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', indices));
+    const hash = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+    return { at, width: canvas.width, height: canvas.height, hash, unknown, lit };
+  }, colours);
 }
 
 async function main() {
@@ -152,6 +152,7 @@ async function main() {
   const render = requiredSetting('NEWYEAR_RENDER');
   const executablePath = findChromium();
   const { byColour, canonical } = canonicalIndices(showPalette());
+  const colours = Array.from(byColour.entries());
 
   const weight = ['index.html', 'newyear.js', 'newyear.wasm'].map((f) => fs.statSync(path.join(site, f)).size);
   console.log(`page weight: ${weight.reduce((a, b) => a + b)} bytes` +
@@ -218,28 +219,29 @@ async function main() {
         `${box.cw}x${box.ch} ${box.rendering} ${box.background}`);
     }
 
-    // Two moments, about three seconds apart: both newyear-render frames, 18.2 frames a second apart.
-    const lookUp = (shot) => {
-      const { indices, unknown } = toIndices(shot, byColour);
-      return { frame: native.get(frameHash(indices)), unknown };
-    };
-    await page.waitForTimeout(1000);
-    const first = await readCanvas(page);
-    await page.waitForTimeout(3000);
-    const second = await readCanvas(page);
-    const a = lookUp(first);
-    const b = lookUp(second);
-    check('the canvas holds 320x200 pixels', first.width === kWidth && first.height === kHeight);
-    check('every canvas pixel is a palette colour', a.unknown === 0 && b.unknown === 0,
-      `${a.unknown}, ${b.unknown} unknown`);
-    check('the first moment shows a frame of newyear-render', a.frame !== undefined, `frame ${a.frame}`);
-    check('the second moment shows a frame of newyear-render', b.frame !== undefined, `frame ${b.frame}`);
-    if (a.frame !== undefined && b.frame !== undefined) {
-      const seconds = (second.at - first.at) / 1000;
-      const expected = seconds * kTicksPerSecond;
-      const rate = (b.frame - a.frame) / seconds;
-      check('frames advance at 18.2 per second', Math.abs((b.frame - a.frame) - expected) <= 2,
-        `frames ${a.frame} -> ${b.frame} in ${seconds.toFixed(3)} s: ${rate.toFixed(2)} per second`);
+    // Three moments: a second in, three seconds later, and ten more, after the first show cycle has
+    // ended with its reset (frame 235). Each is a frame of newyear-render; between them the frames
+    // advance at 18.2 a second.
+    const moments = [];
+    for (const wait of [1000, 3000, 10000]) {
+      await page.waitForTimeout(wait);
+      const shot = await readCanvas(page, colours);
+      moments.push({ ...shot, frame: native.get(shot.hash) });
+    }
+    check('the canvas holds 320x200 pixels', moments[0].width === kWidth && moments[0].height === kHeight);
+    check('every canvas pixel is a palette colour', moments.every((m) => m.unknown === 0),
+      moments.map((m) => `${m.unknown} unknown`).join(', '));
+    check('each moment shows a frame of newyear-render', moments.every((m) => m.frame !== undefined),
+      moments.map((m) => `frame ${m.frame} at ${(m.at / 1000).toFixed(2)} s`).join(', '));
+    check('the last moment is past the first show cycle', moments[2].frame > 235, `frame ${moments[2].frame}`);
+    for (let k = 1; k < moments.length; ++k) {
+      const [a, b] = [moments[k - 1], moments[k]];
+      if (a.frame === undefined || b.frame === undefined) continue;
+      const seconds = (b.at - a.at) / 1000;
+      check(`frames advance at 18.2 per second (moments ${k} to ${k + 1})`,
+        Math.abs((b.frame - a.frame) - seconds * kTicksPerSecond) <= 2,
+        `frames ${a.frame} -> ${b.frame} in ${seconds.toFixed(3)} s: ` +
+        `${((b.frame - a.frame) / seconds).toFixed(3)} per second`);
     }
 
     // Lone modifier keys do not end the show.
@@ -247,11 +249,10 @@ async function main() {
       await page.keyboard.press(key);
     }
     await page.waitForTimeout(400);
-    const afterModifiers = await readCanvas(page);
-    const c = lookUp(afterModifiers);
+    const afterModifiers = native.get((await readCanvas(page, colours)).hash);
     const endedHidden = await page.locator('#ended').isHidden();
     check('after lone Shift, Control, Alt, Meta and lock keys the show goes on',
-      c.frame !== undefined && b.frame !== undefined && c.frame > b.frame && endedHidden, `frame ${c.frame}`);
+      afterModifiers > moments[2].frame && endedHidden, `frame ${afterModifiers}`);
 
     // A page frozen for two seconds (as a hidden tab is) resumes with one frame, then one a tick:
     // the canvas changes about 18 times in the next second, never in two animation callbacks running.
@@ -287,11 +288,11 @@ async function main() {
     await page.locator('#ended').waitFor({ state: 'visible', timeout: 2000 }).catch(() => {});
     const endText = await page.locator('#ended').isVisible() ? (await page.locator('#ended').textContent()).trim() : '';
     check('after a key press the end line shows', /the show has ended/i.test(endText), JSON.stringify(endText));
-    const ended = await readCanvas(page);
+    const ended = await readCanvas(page, colours);
     await page.waitForTimeout(500);
-    const later = await readCanvas(page);
-    const black = (shot) => shot.rgba.every((v, i) => (i % 4 === 3 ? v === 255 : v === 0));
-    check('after a key press the canvas is black and stays black', black(ended) && black(later));
+    const later = await readCanvas(page, colours);
+    check('after a key press the canvas is black and stays black',
+      [ended, later].every((shot) => shot.unknown === 0 && shot.lit === 0), `${ended.lit}, ${later.lit} lit pixels`);
 
     check('no console errors, page errors or failed requests', problems.length === 0, problems.join('; '));
   } finally {
