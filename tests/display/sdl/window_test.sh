@@ -178,6 +178,12 @@ case "$case_name" in
     # CPU, or SDL's software renderer).
     start_display
     export SDL_RENDER_DRIVER="${case_name#content-}"
+    if [ "$SDL_RENDER_DRIVER" = opengl ]; then
+      # In a sanitizer build, unwinding each of Mesa's many allocations the
+      # slow way (which leak checking through SDL needs) makes frames late;
+      # the renderer path's leaks are checked with the software renderer.
+      export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}fast_unwind_on_malloc=1:detect_leaks=0"
+    fi
     start_show
     find_window
     sleep 1
@@ -271,7 +277,9 @@ case "$case_name" in
     windows_created() { grep -c CreateNotify "$work/xev.log" || true; }
     for display in "$DISPLAY" ""; do
       if [ -n "$display" ]; then where=(DISPLAY="$display"); else where=(-u DISPLAY); fi
-      start_show env "${where[@]}" LD_PRELOAD="$NEWYEAR_FAIL_FRAME_BLOCK"
+      # In a sanitizer build the shim must come before the sanitizer's runtime.
+      start_show env "${where[@]}" LD_PRELOAD="$NEWYEAR_FAIL_FRAME_BLOCK" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0"
       wait_show 10000
       expect_status 203
       [ ! -s "$work/show.out" ] || fail "unexpected standard output: $(cat "$work/show.out")"
