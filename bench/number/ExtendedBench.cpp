@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "display/headless/VirtualPlatform.h"
@@ -56,21 +57,60 @@ void BM_RunFrameShowCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_RunFrameShowCycle)->Iterations(20)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Operands that change with every step, as the show's do, so nothing folds.
+// The first show cycle after start-up, each in a new thread: the software
+// type's table of remembered cosines and sines belongs to a thread, so this is
+// the cost before any angle has been seen (start-up itself not timed).
+void BM_RunFrameFirstCycle(benchmark::State& state) {
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    std::thread run([&seconds, &slowest]() {
+      auto scene = std::make_unique<Scene>();
+      VirtualPlatform platform;
+      if (!StartProgram(*scene, platform)) throw std::runtime_error("the frame block could not be had");
+      const auto cycleStart = std::chrono::steady_clock::now();
+      for (std::int64_t f = 0; f < kCycleFrames; ++f) {
+        const auto start = std::chrono::steady_clock::now();
+        RunFrame(*scene);
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - cycleStart).count();
+      benchmark::DoNotOptimize(platform.LastFrame().data());
+    });
+    run.join();
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  state.SetLabel(kBackend);
+  state.counters["frame_mean_us"] = total / static_cast<double>(state.iterations() * kCycleFrames) * 1e6;
+  state.counters["frame_max_us"] = slowest * 1e6;
+}
+BENCHMARK(BM_RunFrameFirstCycle)->Iterations(20)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Operands that change with every step, so nothing folds: tail parameters
+// plus whole numbers (exact sums and products, as most of the show's are), or
+// full 64-bit significands (results that must be rounded).
 struct Operands {
   std::vector<Extended> values;
-  Operands() {
+  explicit Operands(bool full) {
     Real6 t = 0;
+    std::uint64_t state = 1;
     for (int k = 0; k < 256; ++k) {
-      values.push_back(Extended(t) + Extended(k % 7 - 3));
-      t = t + constants::kTenth;
+      if (full) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        values.push_back(Extended::FromParts((state & 1U) != 0, state | (std::uint64_t{1} << 63), k % 9 - 4));
+      } else {
+        values.push_back(Extended(t) + Extended(k % 7 - 3));
+        t = t + constants::kTenth;
+      }
     }
   }
 };
 
 template <class Operation>
-void RunOperation(benchmark::State& state, Operation operation) {
-  const Operands operands;
+void RunOperation(benchmark::State& state, bool full, Operation operation) {
+  const Operands operands(full);
   std::size_t k = 0;
   for (auto _ : state) {
     const Extended& a = operands.values[k % 256];
@@ -81,39 +121,65 @@ void RunOperation(benchmark::State& state, Operation operation) {
   state.SetLabel(kBackend);
 }
 
-void BM_Add(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended b) { return a + b; });
+void BM_AddExact(benchmark::State& state) {
+  RunOperation(state, false, [](Extended a, Extended b) { return a + b; });
 }
-void BM_Multiply(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended b) { return a * b; });
+void BM_AddRounded(benchmark::State& state) {
+  RunOperation(state, true, [](Extended a, Extended b) { return a + b; });
+}
+void BM_MultiplyExact(benchmark::State& state) {
+  RunOperation(state, false, [](Extended a, Extended) { return a * Extended(13); });
+}
+void BM_MultiplyRounded(benchmark::State& state) {
+  RunOperation(state, true, [](Extended a, Extended b) { return a * b; });
 }
 void BM_Compare(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended b) { return a < b; });
+  RunOperation(state, false, [](Extended a, Extended b) { return a < b; });
 }
 void BM_Trunc(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended) { return Trunc(a); });
+  RunOperation(state, false, [](Extended a, Extended) { return Trunc(a); });
 }
 void BM_StoreReal6(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended) { return Real6(a); });
-}
-void BM_Cos(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended) { return Cos(a); });
-}
-void BM_Sin(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended) { return Sin(a); });
+  RunOperation(state, false, [](Extended a, Extended) { return Real6(a); });
 }
 // A tail mark's coordinate, x - vx * t, stored into a Real6 for PlotClipped.
 void BM_TailMark(benchmark::State& state) {
-  RunOperation(state, [](Extended a, Extended b) { return Real6(a - b * constants::kTenth + Extended(1)); });
+  RunOperation(state, false, [](Extended a, Extended b) { return Real6(a - b * constants::kTenth + Extended(1)); });
 }
-BENCHMARK(BM_Add);
-BENCHMARK(BM_Multiply);
+BENCHMARK(BM_AddExact);
+BENCHMARK(BM_AddRounded);
+BENCHMARK(BM_MultiplyExact);
+BENCHMARK(BM_MultiplyRounded);
 BENCHMARK(BM_Compare);
 BENCHMARK(BM_Trunc);
 BENCHMARK(BM_StoreReal6);
 BENCHMARK(BM_TailMark);
-BENCHMARK(BM_Cos);
-BENCHMARK(BM_Sin);
+
+// Cosine and sine of an angle never asked before (it grows by a little more
+// than one unit of its last bit each time), and of 256 angles asked again and
+// again, as the show's headings are from cycle to cycle.
+template <bool kCosine>
+void RunFunctionFresh(benchmark::State& state) {
+  Extended a = constants::kThreeHalfPi;
+  const Extended step = Extended::FromParts(false, 0xB504F333F9DE6485ULL, 2 - 60);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kCosine ? Cos(a) : Sin(a));
+    a = a + step;
+  }
+  state.SetLabel(kBackend);
+}
+template <bool kCosine>
+void RunFunctionRepeated(benchmark::State& state) {
+  RunOperation(state, false, [](Extended a, Extended) { return kCosine ? Cos(a) : Sin(a); });
+}
+void BM_CosFresh(benchmark::State& state) { RunFunctionFresh<true>(state); }
+void BM_SinFresh(benchmark::State& state) { RunFunctionFresh<false>(state); }
+void BM_CosRepeated(benchmark::State& state) { RunFunctionRepeated<true>(state); }
+void BM_SinRepeated(benchmark::State& state) { RunFunctionRepeated<false>(state); }
+BENCHMARK(BM_CosFresh);
+BENCHMARK(BM_SinFresh);
+BENCHMARK(BM_CosRepeated);
+BENCHMARK(BM_SinRepeated);
 
 }  // namespace
 }  // namespace newyear

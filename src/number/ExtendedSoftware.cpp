@@ -7,9 +7,12 @@
 // Boost, so they are computed in a wider cpp_bin_float and rounded once to 64
 // bits; when the wide result lies too close to a rounding midpoint for its
 // error bound to decide the rounding, it is computed again with more bits.
+// Exact sums and products, the show's most common, skip Boost (see ExactSum).
 #include "number/ExtendedSoftware.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cstddef>
 #include <type_traits>
@@ -83,10 +86,66 @@ struct Arithmetic {
     return e;
   }
 
+  // Most of the show's sums and products are exact: whole coordinates and
+  // speeds, and tail parameters of 40 bits times small whole numbers. Such a
+  // result needs no rounding, so it is worked out in a 64-bit integer; only
+  // results that do not fit go to Boost, which rounds them. A value is taken
+  // as m * 2^u with m odd.
+  struct Odd {
+    std::uint64_t m;
+    int u;
+    int width;  // bits in m
+  };
+  static Odd OddPart(const SoftwareExtended& a) {
+    const int zeros = std::countr_zero(a.significand_);
+    const std::uint64_t m = a.significand_ >> zeros;
+    return {m, a.exponent_ - 63 + zeros, static_cast<int>(std::bit_width(m))};
+  }
+  // m * 2^u, m nonzero and below 2^64, as a normal value; false outside the range.
+  static bool Normalised(bool negative, std::uint64_t m, int u, SoftwareExtended& result) {
+    const int shift = std::countl_zero(m);
+    const int exponent = u + 63 - shift;
+    if (exponent < SoftwareExtended::kMinExponent || exponent > SoftwareExtended::kMaxExponent) return false;
+    result.negative_ = negative;
+    result.significand_ = m << shift;
+    result.exponent_ = exponent;
+    return true;
+  }
+  static bool Finite(const SoftwareExtended& a) { return a.exponent_ <= SoftwareExtended::kMaxExponent; }
+
+  // Both nonzero.
+  static bool ExactSum(const SoftwareExtended& a, const SoftwareExtended& b, SoftwareExtended& result) {
+    if (!Finite(a) || !Finite(b)) return false;
+    const Odd x = OddPart(a);
+    const Odd y = OddPart(b);
+    const int u = std::min(x.u, y.u);
+    // Aligned on the lower unit, each below 2^62, so that the sum stays below 2^63.
+    if (x.width + (x.u - u) > 62 || y.width + (y.u - u) > 62) return false;
+    const std::uint64_t p = x.m << (x.u - u);
+    const std::uint64_t q = y.m << (y.u - u);
+    if (a.negative_ == b.negative_) return Normalised(a.negative_, p + q, u, result);
+    if (p == q) {  // exact cancellation: +0
+      result = SoftwareExtended();
+      return true;
+    }
+    return p > q ? Normalised(a.negative_, p - q, u, result) : Normalised(b.negative_, q - p, u, result);
+  }
+
+  // Both nonzero.
+  static bool ExactProduct(const SoftwareExtended& a, const SoftwareExtended& b, SoftwareExtended& result) {
+    if (!Finite(a) || !Finite(b)) return false;
+    const Odd x = OddPart(a);
+    const Odd y = OddPart(b);
+    if (x.width + y.width > 64) return false;
+    return Normalised(a.negative_ != b.negative_, x.m * y.m, x.u + y.u, result);
+  }
+
   static SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b) {
     // The sign rules of zero operands, as in IEEE arithmetic: -0 + -0 is -0.
     if (a.IsZero()) return b.IsZero() ? SoftwareExtended::SignedZero(a.negative_ && b.negative_) : b;
     if (b.IsZero()) return a;
+    SoftwareExtended exact;
+    if (ExactSum(a, b, exact)) return exact;
     if (a.negative_ != b.negative_) {
       const bool aLarger = a.exponent_ > b.exponent_;
       const SoftwareExtended& larger = aLarger ? a : b;
@@ -117,6 +176,8 @@ struct Arithmetic {
   static SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b) {
     const bool negative = a.negative_ != b.negative_;
     if (a.IsZero() || b.IsZero()) return SoftwareExtended::SignedZero(negative);
+    SoftwareExtended exact;
+    if (ExactProduct(a, b, exact)) return exact;
     const SoftwareExtended product = FromBoost(ToBoost(a) * ToBoost(b));
     return product.IsZero() ? SoftwareExtended::SignedZero(negative) : product;  // below the range
   }
@@ -176,12 +237,46 @@ struct Arithmetic {
     RoundedFunction<1024>(function, a, true, result);
     return result;
   }
+
+  // The show takes the cosine and sine of a few hundred angles, the same ones
+  // in every show cycle, and each costs microseconds in wide arithmetic; so
+  // results are remembered in a small table of each thread (open addressing,
+  // a few probes, the home slot overwritten when they are all taken). The
+  // functions are pure: remembering changes no result.
+  struct Memo {
+    std::uint64_t significand = 0;
+    int exponent = 0;
+    std::uint8_t key = 0;  // 0 for an empty slot, else 1 + 2 * function + sign
+    SoftwareExtended value;
+  };
+  static constexpr int kMemoSlotBits = 11;
+  static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoSlotBits;
+  static constexpr std::size_t kMemoProbes = 8;
+
+  static SoftwareExtended Remembered(Function function, SoftwareExtended a) {
+    thread_local std::array<Memo, kMemoSlots> memo{};
+    const auto key = static_cast<std::uint8_t>(1 + 2 * static_cast<int>(function) + (a.negative_ ? 1 : 0));
+    const std::uint64_t mixed =
+        (a.significand_ ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a.exponent_)) << 8) ^ key) *
+        0x9E3779B97F4A7C15ULL;
+    const auto home = static_cast<std::size_t>(mixed >> (64 - kMemoSlotBits));
+    for (std::size_t probe = 0; probe < kMemoProbes; ++probe) {
+      Memo& slot = memo[(home + probe) % kMemoSlots];
+      if (slot.key == key && slot.significand == a.significand_ && slot.exponent == a.exponent_) return slot.value;
+      if (slot.key == 0) {
+        slot = Memo{a.significand_, a.exponent_, key, CorrectlyRounded(function, a)};
+        return slot.value;
+      }
+    }
+    memo[home] = Memo{a.significand_, a.exponent_, key, CorrectlyRounded(function, a)};
+    return memo[home].value;
+  }
 };
 
 SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) { return Arithmetic::Add(a, b); }
 SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) { return Arithmetic::Add(a, -b); }
 SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) { return Arithmetic::Multiply(a, b); }
-SoftwareExtended Cos(SoftwareExtended a) { return Arithmetic::CorrectlyRounded(Arithmetic::Function::kCos, a); }
-SoftwareExtended Sin(SoftwareExtended a) { return Arithmetic::CorrectlyRounded(Arithmetic::Function::kSin, a); }
+SoftwareExtended Cos(SoftwareExtended a) { return Arithmetic::Remembered(Arithmetic::Function::kCos, a); }
+SoftwareExtended Sin(SoftwareExtended a) { return Arithmetic::Remembered(Arithmetic::Function::kSin, a); }
 
 }  // namespace newyear

@@ -561,6 +561,30 @@ TEST_P(CosineAndSine, SoftwareIsCorrectlyRoundedAndNativeClose) {
 INSTANTIATE_TEST_SUITE_P(Angles, CosineAndSine, ::testing::ValuesIn(kAngleSets),
                          [](const ::testing::TestParamInfo<AngleSet>& set) { return set.param.name; });
 
+// The software type remembers results; asked again, in another order and
+// after more angles than its table holds, it must give the same values.
+TEST(CosineAndSine, RememberedResultsAreTheFreshOnes) {
+  std::vector<Value> angles = HeadingAngles();
+  const std::vector<Value> random = RandomAngles();
+  angles.insert(angles.end(), random.begin(), random.end());
+  std::mt19937_64 rng(5);
+  for (int k = 0; k < 4000; ++k) angles.push_back(RandomValue(rng, -3, 3));
+  std::vector<Value> cosines;
+  std::vector<Value> sines;
+  for (const Value& a : angles) cosines.push_back(Of(Cos(a.AsSoft())));
+  for (const Value& a : angles) sines.push_back(Of(Sin(a.AsSoft())));
+  for (std::size_t k = angles.size(); k-- > 0;) {
+    const Value s = Of(Sin(angles[k].AsSoft()));
+    const Value c = Of(Cos(angles[k].AsSoft()));
+    EXPECT_TRUE(s.negative == sines[k].negative && s.significand == sines[k].significand &&
+                s.exponent == sines[k].exponent)
+        << "sin " << Describe(angles[k]);
+    EXPECT_TRUE(c.negative == cosines[k].negative && c.significand == cosines[k].significand &&
+                c.exponent == cosines[k].exponent)
+        << "cos " << Describe(angles[k]);
+  }
+}
+
 TEST(CosineAndSine, ZeroGivesOneAndZeroWithItsSign) {
   for (const bool negative : {false, true}) {
     const Native zero = negative ? -Native(0) : Native(0);
