@@ -13,7 +13,7 @@ namespace newyear {
 
 namespace {
 
-bool MoreThanTicksSince(Scene& scene, std::int32_t stored, std::int32_t n) {
+bool MoreThanTicksSince(const Scene& scene, std::int32_t stored, std::int32_t n) {
   return TicksSince(scene.TickCount(), stored) > n;
 }
 

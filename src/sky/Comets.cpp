@@ -22,7 +22,7 @@ bool FarOffScreen(const Body& body) {
   const Extended y = body.y;
   const Extended vx = body.vx;
   const Extended vy = body.vy;
-  const Extended zero;
+  const Extended zero(0);
   if (vx > zero && x > Extended(420)) return true;
   if (vx < zero && x < Extended(-100)) return true;
   if (vy > zero && y > Extended(300)) return true;

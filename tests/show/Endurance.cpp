@@ -7,10 +7,13 @@
 //   newyear-endurance [--frames N] [--sample-every N]
 //
 // Prints memory samples and a summary; exits 1 at the first broken rule.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,8 +42,8 @@ void* operator new(std::size_t bytes) {
 void* operator new[](std::size_t bytes) { return ::operator new(bytes); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*bytes*/) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t /*bytes*/) noexcept { std::free(p); }
 
 namespace newyear {
 namespace {
@@ -59,15 +62,21 @@ struct Options {
   std::exit(1);
 }
 
+// Resident memory from /proc/self/statm (its second field, in pages), read
+// without the heap so that the reading itself allocates nothing.
 std::int64_t ResidentKiB() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1;
-  long long pages = 0;
-  long long resident = 0;
-  const int read = std::fscanf(statm, "%lld %lld", &pages, &resident);
-  std::fclose(statm);
-  if (read != 2) return -1;
-  return resident * sysconf(_SC_PAGESIZE) / 1024;
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::array<char, 256> text{};
+  const ssize_t length = read(fd, text.data(), text.size() - 1);
+  close(fd);
+  if (length <= 0) return -1;
+  const char* const begin = text.data();
+  const char* const end = begin + length;
+  const char* const field = std::find(begin, end, ' ');
+  std::int64_t pages = 0;
+  if (field == end || std::from_chars(field + 1, end, pages).ec != std::errc()) return -1;
+  return pages * sysconf(_SC_PAGESIZE) / 1024;
 }
 
 bool SameBody(const Body& a, const Body& b) {
@@ -212,10 +221,14 @@ Options Parse(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     const bool hasValue = k + 1 < argc;
-    if (arg == "--frames" && hasValue) {
-      options.frames = std::atoll(argv[++k]);
-    } else if (arg == "--sample-every" && hasValue) {
-      options.sampleEvery = std::atoll(argv[++k]);
+    if ((arg == "--frames" || arg == "--sample-every") && hasValue) {
+      const std::string value = argv[++k];
+      std::int64_t& target = arg == "--frames" ? options.frames : options.sampleEvery;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), target);
+      if (error != std::errc() || end != value.data() + value.size()) {
+        std::fprintf(stderr, "newyear-endurance: %s takes a count, not '%s'\n", arg.c_str(), value.c_str());
+        std::exit(2);
+      }
     } else {
       std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N]\n");
       std::exit(2);
@@ -276,13 +289,16 @@ int Run(const Options& options) {
   const std::int64_t residentEnd = ResidentKiB();
   std::printf(
       "newyear-endurance: %lld frames in %.1f s (%.0f frames/s), %lld show resets, up to %d comets; "
-      "every invariant held after every frame; resident %lld KiB after the first cycle, %lld KiB at the end "
-      "(max %lld KiB)\n",
+      "every invariant held after every frame\n",
       static_cast<long long>(options.frames), seconds, static_cast<double>(options.frames) / seconds,
-      static_cast<long long>(checker.Resets()), checker.MaxComets(), static_cast<long long>(residentAfterFirstCycle),
-      static_cast<long long>(residentEnd), static_cast<long long>(residentMax));
-  if (options.frames > kFirstResetFrame && residentEnd > residentAfterFirstCycle + 256) {
-    Fail(options.frames, "resident memory grew by more than 256 KiB after the first cycle");
+      static_cast<long long>(checker.Resets()), checker.MaxComets());
+  if (options.frames > kFirstResetFrame) {
+    std::printf("newyear-endurance: resident %lld KiB after the first cycle, %lld KiB at the end (max %lld KiB)\n",
+                static_cast<long long>(residentAfterFirstCycle), static_cast<long long>(residentEnd),
+                static_cast<long long>(residentMax));
+    if (residentEnd > residentAfterFirstCycle + 256) {
+      Fail(options.frames, "resident memory grew by more than 256 KiB after the first cycle");
+    }
   }
   return 0;
 }

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Static analysis of the project's own code, warnings as errors:
+#   clang-tidy with the committed .clang-tidy on every source of src/, tests/
+#   and bench/ in compile_commands.json (headers of those folders included);
+#   cppcheck on src/, with the committed suppressions.
+# Configures build-lint/ for the compilation database; builds nothing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+dir=build-lint
+jobs="$(nproc)"
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+
+echo "=== lint: clang-tidy"
+run-clang-tidy -p "$dir" -quiet -j "$jobs" "$PWD/(src|tests|bench)/"
+
+echo "=== lint: cppcheck"
+cppcheck --project="$dir/compile_commands.json" --file-filter='src/*' \
+  --enable=warning,style,performance,portability --std=c++20 \
+  --inline-suppr --suppressions-list=scripts/cppcheck-suppressions.txt \
+  --error-exitcode=1 -j "$jobs" --quiet \
+  --template='{file}:{line}: {severity}: {message} [{id}]'
+echo "lint: clang-tidy and cppcheck found nothing"
