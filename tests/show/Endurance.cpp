@@ -6,7 +6,9 @@
 //
 //   newyear-endurance [--frames N] [--sample-every N]
 //
-// Prints memory samples and a summary; exits 1 at the first broken rule.
+// Prints memory samples and a summary; exits 1 at the first broken rule. No
+// C++ allocation may happen after the first show cycle, and the resident size
+// may not grow by more than 256 KiB in the second half of the run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -258,8 +260,12 @@ int Run(const Options& options) {
   // allocations (the kept copy of the last frame, the witness's frame block).
   // From the end of the first cycle on, nothing may allocate.
   const auto started = std::chrono::steady_clock::now();
+  // Resident memory is compared between the middle and the end of the run:
+  // before the middle, a sanitizer's own bookkeeping may still be touching
+  // fresh pages though the show allocates nothing.
   std::uint64_t allocationsAfterFirstCycle = 0;
   std::int64_t residentAfterFirstCycle = 0;
+  std::int64_t residentMiddle = -1;
   std::int64_t residentMax = 0;
   for (std::int64_t frame = 1; frame <= options.frames; ++frame) {
     const bool mayReset = scene->sparkling && scene->sparkleCountdown == 1;
@@ -277,6 +283,7 @@ int Run(const Options& options) {
     if (frame % options.sampleEvery == 0 || frame == options.frames) {
       const std::int64_t resident = ResidentKiB();
       residentMax = std::max(residentMax, resident);
+      if (residentMiddle < 0 && frame >= options.frames / 2) residentMiddle = resident;
       const std::uint64_t since = frame > kFirstResetFrame ? allocations.load() - allocationsAfterFirstCycle : 0;
       std::printf("frame %9lld  resets %6lld  resident %7lld KiB  allocations since the first cycle %llu\n",
                   static_cast<long long>(frame), static_cast<long long>(checker.Resets()),
@@ -293,11 +300,13 @@ int Run(const Options& options) {
       static_cast<long long>(options.frames), seconds, static_cast<double>(options.frames) / seconds,
       static_cast<long long>(checker.Resets()), checker.MaxComets());
   if (options.frames > kFirstResetFrame) {
-    std::printf("newyear-endurance: resident %lld KiB after the first cycle, %lld KiB at the end (max %lld KiB)\n",
-                static_cast<long long>(residentAfterFirstCycle), static_cast<long long>(residentEnd),
-                static_cast<long long>(residentMax));
-    if (residentEnd > residentAfterFirstCycle + 256) {
-      Fail(options.frames, "resident memory grew by more than 256 KiB after the first cycle");
+    std::printf(
+        "newyear-endurance: resident %lld KiB after the first cycle, %lld KiB half way, %lld KiB at the end "
+        "(max %lld KiB)\n",
+        static_cast<long long>(residentAfterFirstCycle), static_cast<long long>(residentMiddle),
+        static_cast<long long>(residentEnd), static_cast<long long>(residentMax));
+    if (residentEnd > residentMiddle + 256) {
+      Fail(options.frames, "resident memory grew by more than 256 KiB in the second half of the run");
     }
   }
   return 0;
