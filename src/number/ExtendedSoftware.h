@@ -4,10 +4,11 @@
 //
 // The value is kept as sign, normalised significand and exponent, so that
 // loads, stores, comparisons and truncation are plain integer work and the
-// type stays a literal type like the native one. Addition, subtraction,
-// multiplication, cosine and sine go through Boost.Multiprecision's
-// cpp_bin_float (ExtendedSoftware.cpp), which alone decides the rounding;
-// this header needs nothing but the standard library.
+// type stays a literal type like the native one. Sums, differences and
+// products that are exact are formed in 64-bit integers; every one that must
+// be rounded, and every cosine and sine, is computed by Boost.Multiprecision's
+// cpp_bin_float (ExtendedSoftware.cpp), which decides the rounding. This
+// header needs nothing but the standard library.
 //
 // The class has a name of its own so that a program can hold it next to the
 // native type (the backend comparison test does); number/Extended.h makes it
