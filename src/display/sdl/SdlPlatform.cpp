@@ -9,6 +9,7 @@
 #include "display/sdl/Letterbox.h"
 #include "display/sdl/PaletteMapping.h"
 #include "display/sdl/StopSignals.h"
+#include "display/sdl/X11WindowName.h"
 
 namespace newyear {
 
@@ -176,6 +177,7 @@ void SdlPlatform::OpenWindow() {
     CloseWindow();
     throw DisplayUnavailable("cannot open the window: " + reason);
   }
+  SetX11WindowName(window_, kWindowTitle);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
 }

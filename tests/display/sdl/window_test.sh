@@ -142,6 +142,9 @@ case "$case_name" in
     start_show
     find_window
     [ "$(xdotool getwindowname "$wid")" = "$title" ] || fail "title is '$(xdotool getwindowname "$wid")'"
+    # Also for tools that read only WM_NAME.
+    [ "$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)" = "$wid" ] ||
+      fail "xdotool search --name does not find the window by its title"
     [ "$(window_size)" = "960x720" ] || fail "window opened at $(window_size), not 960x720"
     sleep 1
     grab first
