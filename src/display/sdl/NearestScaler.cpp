@@ -33,7 +33,7 @@ void NearestScaler::Paint(const std::uint8_t* frame, const PixelColours& colours
     }
     out += picture_.x;
     const int sy = sourceY_[static_cast<std::size_t>(dy)];
-    if (sy == previousSource) {  // a repeated row: copy the one just painted
+    if (previous != nullptr && sy == previousSource) {  // a repeated row: copy the one just painted
       std::memcpy(out, previous, static_cast<std::size_t>(picture_.w) * sizeof(std::uint32_t));
       continue;
     }

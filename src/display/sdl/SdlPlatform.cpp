@@ -41,6 +41,12 @@ std::string GlRendererName() {
   return name != nullptr ? reinterpret_cast<const char*>(name) : "";
 }
 
+// Hidden until the way of drawing is settled, so that no trial window flashes up.
+SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
+  return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
+}
+
 bool WindowOutOfSight(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
@@ -180,11 +186,6 @@ void SdlPlatform::OpenWindow() {
   SetX11WindowName(window_, kWindowTitle);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
-}
-
-SDL_Window* SdlPlatform::CreateWindow(PixelSize size, Uint32 extraFlags) {
-  return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
 }
 
 // Keeps an OpenGL renderer only when a GPU draws it.

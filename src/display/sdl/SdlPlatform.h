@@ -59,7 +59,6 @@ class SdlPlatform final : public Platform {
  private:
   void StartVideo();
   void OpenWindow();
-  SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags);
   bool TryHardwareRenderer(PixelSize size);
   bool TryWindowSurface(PixelSize size);
   bool TryRenderer(Uint32 flags);

@@ -1,6 +1,6 @@
 #include "display/sdl/TickClock.h"
 
-#include <time.h>
+#include <ctime>
 
 #include "show/Scene.h"
 

@@ -9,8 +9,9 @@
 
 extern "C" {
 
-void* __libc_malloc(std::size_t bytes);
-void* __interceptor_malloc(std::size_t bytes) __attribute__((weak));
+// The names glibc and AddressSanitizer give their allocators.
+void* __libc_malloc(std::size_t bytes);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+void* __interceptor_malloc(std::size_t bytes) __attribute__((weak));  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 __attribute__((visibility("default"))) void* malloc(std::size_t bytes) {
   if (bytes == newyear::kFrameBlockBytes) {

@@ -11,7 +11,7 @@
 namespace newyear {
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+__extension__ using Wide = unsigned __int128;
 
 // An independent reference: tick k begins at ceil(k * 65536 * 10^9 / 1193182) ns.
 std::int64_t ReferenceTickStart(std::int64_t tick) {
