@@ -488,6 +488,7 @@ std::vector<Value> PenPathAngles() {
 std::vector<Value> RandomAngles() {
   std::vector<Value> angles;
   std::mt19937_64 rng(2000);
+  angles.reserve(1500);
   for (int k = 0; k < 1500; ++k) angles.push_back(RandomValue(rng, -3, 4));  // |x| < 32
   return angles;
 }
@@ -571,6 +572,8 @@ TEST(CosineAndSine, RememberedResultsAreTheFreshOnes) {
   for (int k = 0; k < 4000; ++k) angles.push_back(RandomValue(rng, -3, 3));
   std::vector<Value> cosines;
   std::vector<Value> sines;
+  cosines.reserve(angles.size());
+  sines.reserve(angles.size());
   for (const Value& a : angles) cosines.push_back(Of(Cos(a.AsSoft())));
   for (const Value& a : angles) sines.push_back(Of(Sin(a.AsSoft())));
   for (std::size_t k = angles.size(); k-- > 0;) {

@@ -64,7 +64,7 @@ bool Encode(PngSink& sink, const PngSettings& settings) {
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
+  if (setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp): libpng reports its errors by longjmp
     png_destroy_write_struct(&png, &info);
     return false;
   }

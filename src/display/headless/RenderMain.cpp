@@ -1,6 +1,7 @@
 // newyear-render: the show without a window, frame for frame, into files.
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ int UsageError(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   Options options;
   CLI::App app{
       "Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     if (gif) writers.push_back(std::make_unique<newyear::GifExport>(options.gifPath, scale));
     if (png) writers.push_back(std::make_unique<newyear::PngExport>(*pattern, scale));
     std::vector<newyear::FrameWriter*> targets;
+    targets.reserve(writers.size());
     for (auto& w : writers) targets.push_back(w.get());
     newyear::RenderFrames({options.from, options.frames}, targets,
                           [&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
@@ -132,4 +134,8 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   return 0;
+} catch (const std::exception& e) {
+  // Only a failed allocation or a fault in the option table gets here.
+  std::cerr << kProgram << ": " << e.what() << "\n";
+  return kExitFailure;
 }

@@ -8,7 +8,7 @@
 
 namespace newyear {
 
-inline constexpr std::size_t kRgbaFrameBytes = 4 * 64000;
+inline constexpr std::size_t kRgbaFrameBytes = std::size_t{4} * 64000;
 
 class RgbaPalette {
  public:

@@ -49,7 +49,7 @@ class RenderCli : public ::testing::Test {
                           << capture_ << "'\n"
                           << command << "\n";
     const std::string line = "bash '" + script + "' >'" + capture_ + "/out' 2>'" + capture_ + "/err' </dev/null";
-    const int status = std::system(line.c_str());
+    const int status = std::system(line.c_str());  // NOLINT(cert-env33-c): the test runs shell command lines
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadText(capture_ + "/out");

@@ -136,7 +136,7 @@ bool DecodePng(PngReadState& state, DecodedPng& out, std::vector<std::uint8_t>& 
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
+  if (!info || setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp): libpng reports its errors by longjmp
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return false;
   }

@@ -66,7 +66,7 @@ TEST_P(WebPacingRate, RunsOneFrameInEveryTick) {
   const double origin = 5000.25;  // the page's clock is not zero at the first callback
   std::vector<std::int32_t> frameTicks;
   std::uint32_t noise = 12345;
-  for (double t = 0.0; t < 20000.0; t += c.intervalMs) {
+  for (double t = 0.0; t < 20000.0; t += c.intervalMs) {  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
     noise = noise * 1103515245U + 12345U;
     const double late = c.jitterMs * static_cast<double>(noise >> 16) / 65536.0;
     if (!pacing.BeginFrame(origin + t + late)) continue;
@@ -129,7 +129,7 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   double t = 0.0;
   int frames = 0;
   std::int32_t frameStart = 0;
-  for (; t < 1000.0; t += frame) {
+  for (; t < 1000.0; t += frame) {  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
     if (pacing.BeginFrame(t)) {
       ASSERT_TRUE(RunFrameOnClock(pacing, frameStart));
       ++frames;
@@ -145,7 +145,7 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   // The callbacks that follow in the same tick run nothing; the next tick runs the next frame.
   int burst = 0;
   double next = t + frame;
-  for (; WebPacing::TickAt(next) == resumed; next += frame) burst += pacing.BeginFrame(next) ? 1 : 0;
+  for (; WebPacing::TickAt(next) == resumed; next += frame) burst += pacing.BeginFrame(next) ? 1 : 0;  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
   EXPECT_EQ(burst, 0);
   EXPECT_TRUE(pacing.BeginFrame(next));
   EXPECT_EQ(pacing.TickCount(), resumed + 1);
