@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "number/ExtendedSoftware.h"
+
 static_assert(LDBL_MANT_DIG == 64,
               "the native extended type needs a 64-bit-significand long double; "
               "configure with -DNEWYEAR_SOFTWARE_EXTENDED=ON");
@@ -97,8 +99,12 @@ class Extended {
     const auto magnitude = static_cast<std::int32_t>(significand >> (63 - exponent));
     return (signExp & 0x8000U) != 0 ? -magnitude : magnitude;
   }
-  friend Extended Cos(Extended a) { return Extended(cosl(a.v_), 0); }
-  friend Extended Sin(Extended a) { return Extended(sinl(a.v_), 0); }
+  // The nearest 64-bit-significand value to the true cosine or sine. The C
+  // library's cosl and sinl are accurate to about a unit but not always the
+  // nearest value, so both come from the software type's correctly rounded
+  // (and remembered) functions, and the two backends agree to the last bit.
+  friend Extended Cos(Extended a);
+  friend Extended Sin(Extended a);
 
   // For messages and tests only; the show never computes in double.
   double ToDouble() const { return static_cast<double>(v_); }
@@ -123,5 +129,26 @@ bool operator!=(Extended a, Extended b);
 std::int32_t Trunc(Extended a);
 Extended Cos(Extended a);
 Extended Sin(Extended a);
+
+namespace native_detail {
+inline SoftwareExtended ToSoftware(Extended a) {
+  const Extended::Parts p = a.ToParts();
+  return SoftwareExtended::FromParts(p.negative, p.significand, p.exponent);
+}
+inline Extended FromSoftware(SoftwareExtended s) {
+  const SoftwareExtended::Parts p = s.ToParts();
+  return Extended::FromParts(p.negative, p.significand, p.exponent);
+}
+}  // namespace native_detail
+
+inline Extended Cos(Extended a) {
+  if (a == Extended()) return Extended(1);
+  return native_detail::FromSoftware(Cos(native_detail::ToSoftware(a)));
+}
+
+inline Extended Sin(Extended a) {
+  if (a == Extended()) return a;  // keeps the sign of a zero
+  return native_detail::FromSoftware(Sin(native_detail::ToSoftware(a)));
+}
 
 }  // namespace newyear

@@ -2,12 +2,9 @@
 // where Extended is the native type: the same operands, given by their binary
 // parts, must give the same parts back from every operation the show uses.
 //
-// Cosine and sine are the exception: the native ones come from the C library,
-// which is accurate to about one unit in the last place but not always
-// correctly rounded. Both are checked against an independent reference made
-// here from a Taylor series with 320-bit arithmetic; the software results must
-// be the correctly rounded ones, and every value the show stores or truncates
-// from them must be the same with either type.
+// Cosine and sine of both types are checked against an independent reference
+// made here from a Taylor series with 320-bit arithmetic: both must be the
+// correctly rounded values.
 #include <gtest/gtest.h>
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
@@ -451,13 +448,6 @@ Big MagnitudeAbove(const Value& v) {
   return ::testing::AssertionFailure() << Describe(v) << " is not the nearest value";
 }
 
-// How far v lies from y, in units of the last bit of v.
-double UnitsAway(const Value& v, const Big& y) {
-  if (v.significand == 0 || v.negative != (y < 0)) return std::numeric_limits<double>::infinity();
-  const Big distance = mp::abs(ToBig(v) - y);
-  return mp::ldexp(distance, 63 - v.exponent).convert_to<double>();
-}
-
 // The angles at which the show takes a cosine or a sine.
 std::vector<Value> HeadingAngles() {
   // Writers 1-3: 3pi/2 as stored, then + 0.05 per step while writing (126 steps) and departing.
@@ -532,14 +522,8 @@ const AngleSet kAngleSets[] = {
 
 class CosineAndSine : public ::testing::TestWithParam<AngleSet> {};
 
-// The C library's functions are accurate to about one unit but not always
-// correctly rounded; how often they are not is recorded.
-constexpr double kNativeUnitsAllowed = 1.5;
-
-TEST_P(CosineAndSine, SoftwareIsCorrectlyRoundedAndNativeClose) {
+TEST_P(CosineAndSine, BothTypesGiveTheNearestValue) {
   const std::vector<Value> angles = GetParam().make();
-  int nativeDiffers = 0;
-  double nativeWorst = 0;
   for (const Value& a : angles) {
     for (const Function f : {Function::kCos, Function::kSin}) {
       const char* name = f == Function::kCos ? "cos" : "sin";
@@ -547,16 +531,10 @@ TEST_P(CosineAndSine, SoftwareIsCorrectlyRoundedAndNativeClose) {
       const Value soft = Of(f == Function::kCos ? Cos(a.AsSoft()) : Sin(a.AsSoft()));
       const Value native = Of(f == Function::kCos ? Cos(a.AsNative()) : Sin(a.AsNative()));
       EXPECT_TRUE(IsNearest(soft, y)) << name << " " << Describe(a);
-      const double units = UnitsAway(native, y);
-      EXPECT_LT(units, kNativeUnitsAllowed) << "native " << name << " " << Describe(a) << " = " << Describe(native);
-      nativeWorst = std::max(nativeWorst, units);
-      if (native.significand != soft.significand || native.exponent != soft.exponent) ++nativeDiffers;
+      EXPECT_TRUE(IsNearest(native, y)) << "native " << name << " " << Describe(a) << " = " << Describe(native);
     }
   }
   RecordProperty("angles", static_cast<int>(angles.size()));
-  RecordProperty("nativeNotNearest", nativeDiffers);
-  std::cout << GetParam().name << ": " << angles.size() << " angles; native cos/sin not the nearest value in "
-            << nativeDiffers << " of " << 2 * angles.size() << " results, worst " << nativeWorst << " units away\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, CosineAndSine, ::testing::ValuesIn(kAngleSets),
@@ -597,9 +575,8 @@ TEST(CosineAndSine, ZeroGivesOneAndZeroWithItsSign) {
   }
 }
 
-// Where the two types' cosines or sines differ, the difference is far below
-// what the show keeps: every position it stores and every pixel it truncates
-// from them is the same.
+// The show's own expressions on cosines and sines: every position it stores
+// and every pixel it truncates from them is the same with either type.
 TEST(ShowExpressions, EllipsesNibsAndPenPathAreTheSame) {
   const auto soft = [](Native n) { return Of(n).AsSoft(); };
   const auto native = [](Soft s) { return Of(s).AsNative(); };
