@@ -46,7 +46,7 @@ std::string ScratchPath(const std::string& name) {
 
 // The GIF encoding alone: 235 computed frames into one file.
 void BM_WriteOneCycleGif(benchmark::State& state) {
-  const ScaleSpec scale{static_cast<int>(state.range(0)), state.range(1) != 0};
+  const ScaleOptions scale{static_cast<int>(state.range(0)), state.range(1) != 0};
   const auto& frames = OneCycle();
   const std::string path = ScratchPath("cycle.gif");
   std::uint64_t bytes = 0;
@@ -90,7 +90,7 @@ BENCHMARK(BM_RunOneCycleWithoutOutput)->Unit(benchmark::kMillisecond);
 
 // One PNG file of a late frame (the text on the sky).
 void BM_WritePngFrame(benchmark::State& state) {
-  const ScaleSpec scale{static_cast<int>(state.range(0)), state.range(1) != 0};
+  const ScaleOptions scale{static_cast<int>(state.range(0)), state.range(1) != 0};
   const auto& frame = OneCycle()[180];
   const std::string folder = ScratchPath("png");
   std::filesystem::create_directory(folder);

@@ -43,7 +43,7 @@ int FrameDelayCentiseconds(std::int64_t k) {
   return static_cast<int>(FrameStartCentiseconds(k + 1) - FrameStartCentiseconds(k));
 }
 
-GifExport::GifExport(const std::string& path, ScaleSpec scale)
+GifExport::GifExport(const std::string& path, ScaleOptions scale)
     : scaler_(scale), gif_(path, ShowAnimation(scaler_)) {}
 
 void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
@@ -54,7 +54,7 @@ void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber
 
 void GifExport::Finish() { gif_.Finish(); }
 
-PngExport::PngExport(FramePattern pattern, ScaleSpec scale)
+PngExport::PngExport(FramePattern pattern, ScaleOptions scale)
     : pattern_(std::move(pattern)),
       scaler_(scale),
       png_(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)) {}

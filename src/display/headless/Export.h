@@ -43,7 +43,7 @@ inline constexpr PngPixelShape kVgaPixelShape{6, 5};
 // The frames as one looping animated GIF, each enlarged as `scale` says.
 class GifExport final : public FrameWriter {
  public:
-  GifExport(const std::string& path, ScaleSpec scale);
+  GifExport(const std::string& path, ScaleOptions scale);
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override;
 
@@ -61,7 +61,7 @@ class GifExport final : public FrameWriter {
 // Without the aspect the files record the VGA pixel shape instead.
 class PngExport final : public FrameWriter {
  public:
-  PngExport(FramePattern pattern, ScaleSpec scale);
+  PngExport(FramePattern pattern, ScaleOptions scale);
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override {}
 

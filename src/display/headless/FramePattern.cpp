@@ -39,12 +39,12 @@ FramePattern FramePattern::Parse(const std::string& pattern) {
       ++i;
       continue;
     }
-    std::string spec = "%";
-    while (i < pattern.size() && std::strchr("-+ #0", pattern[i]) != nullptr) spec.push_back(pattern[i++]);
+    std::string directive = "%";
+    while (i < pattern.size() && std::strchr("-+ #0", pattern[i]) != nullptr) directive.push_back(pattern[i++]);
     for (int field = 0; field < 2; ++field) {
       if (field == 1) {
         if (i >= pattern.size() || pattern[i] != '.') break;
-        spec.push_back(pattern[i++]);
+        directive.push_back(pattern[i++]);
       }
       if (i < pattern.size() && pattern[i] == '*') Refuse(pattern, "takes a width or precision from '*'");
       std::string digits;
@@ -52,7 +52,7 @@ FramePattern FramePattern::Parse(const std::string& pattern) {
       if (digits.size() > 3 || (!digits.empty() && std::stoi(digits) > kMaxField)) {
         Refuse(pattern, "has a width or precision above " + std::to_string(kMaxField));
       }
-      spec += digits;
+      directive += digits;
     }
     if (i >= pattern.size()) Refuse(pattern, "ends in an incomplete conversion '" + pattern.substr(start) + "'");
     const char type = pattern[i++];
@@ -63,7 +63,7 @@ FramePattern FramePattern::Parse(const std::string& pattern) {
       Refuse(pattern, "has the conversion '" + pattern.substr(start, i - start) + "', which is not an integer one");
     }
     if (++conversions > 1) Refuse(pattern, "has more than one conversion");
-    result.conversion_ = spec + "ll" + type;
+    result.conversion_ = directive + "ll" + type;
     result.isSigned_ = type == 'd' || type == 'i';
     literal = &result.suffix_;
   }

@@ -115,7 +115,7 @@ int main(int argc, char** argv) try {
     }
   }
 
-  const newyear::ScaleSpec scale{options.scale, options.aspect};
+  const newyear::ScaleOptions scale{options.scale, options.aspect};
   newyear::ProgressBar progress(stderr, newyear::ProgressBar::StderrIsTerminal());
   try {
     std::vector<std::unique_ptr<newyear::FrameWriter>> writers;

@@ -7,10 +7,10 @@
 
 namespace newyear {
 
-Scaler::Scaler(ScaleSpec spec) : scale_(spec.scale) {
-  if (spec.scale < kMinScale || spec.scale > kMaxScale) throw std::invalid_argument("scale out of range");
+Scaler::Scaler(ScaleOptions options) : scale_(options.scale) {
+  if (options.scale < kMinScale || options.scale > kMaxScale) throw std::invalid_argument("scale out of range");
   width_ = kScreenWidth * scale_;
-  height_ = spec.aspect ? kScreenHeight * scale_ * 6 / 5 : kScreenHeight * scale_;
+  height_ = options.aspect ? kScreenHeight * scale_ * 6 / 5 : kScreenHeight * scale_;
   sourceRow_.resize(static_cast<std::size_t>(height_));
   // Nearest row below: with the aspect every frame row covers 6*scale/5 output
   // rows on average, exactly 6*scale/5 when scale is a multiple of 5.

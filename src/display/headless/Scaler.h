@@ -13,7 +13,7 @@ namespace newyear {
 inline constexpr int kMinScale = 1;
 inline constexpr int kMaxScale = 8;
 
-struct ScaleSpec {
+struct ScaleOptions {
   int scale = 1;
   bool aspect = false;
 };
@@ -21,7 +21,7 @@ struct ScaleSpec {
 class Scaler {
  public:
   // Throws std::invalid_argument when scale is outside kMinScale..kMaxScale.
-  explicit Scaler(ScaleSpec spec);
+  explicit Scaler(ScaleOptions options);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

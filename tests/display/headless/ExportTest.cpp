@@ -299,7 +299,7 @@ TEST_F(GifRender, LaterFramesEnlargedAcrossTheReset) {
   struct Case {
     std::int64_t first;
     std::int64_t last;
-    ScaleSpec scale;
+    ScaleOptions scale;
   };
   for (const Case& c : {Case{230, 240, {2, true}}, Case{1, 3, {3, false}}, Case{17, 19, {8, true}}}) {
     SCOPED_TRACE("frames " + std::to_string(c.first) + ".." + std::to_string(c.last) + " scale " +
@@ -326,7 +326,7 @@ using PngRender = Folder;
 TEST_F(PngRender, EachFrameIsAnExactPalettisedFile) {
   struct Case {
     const char* name;
-    ScaleSpec scale;
+    ScaleOptions scale;
   };
   for (const Case& c : {Case{"plain", {1, false}}, Case{"scaled", {3, false}}, Case{"aspect", {1, true}},
                         Case{"exact", {5, true}}}) {
