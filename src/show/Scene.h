@@ -95,6 +95,9 @@ struct Scene {
   Platform* platform = nullptr;
 
   std::uint16_t Random(std::uint16_t n) { return random.Random(n); }
+  // Leaves the shared loop counter where a counted loop from 1 to `count`
+  // that ran on it would have left it, for loops that run on a local index.
+  void EndSharedLoop(std::int32_t count) { i = count >= 1 ? count + 1 : 1; }
   std::int32_t TickCount() const { return platform->TickCount(); }
 };
 

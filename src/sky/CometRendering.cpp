@@ -22,20 +22,6 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
   return steps;
 }
 
-namespace {
-
-// One mark's pixel, with the coordinates already worked out in extended
-// precision; the row is rounded only when the column is on screen.
-inline void PlotMark(std::uint8_t* frame, Extended column, Extended row, std::uint8_t color) {
-  const std::int32_t x = detail::ClippedCell(column, detail::kClipColumns);
-  if (x < 0) return;
-  const std::int32_t y = detail::ClippedCell(row, detail::kClipRows);
-  if (y < 0) return;
-  frame[x + kScreenWidth * y] = color;
-}
-
-}  // namespace
-
 void DrawComet(Scene& scene, const Body& body) {
   const Extended x = body.x;
   const Extended y = body.y;
@@ -50,14 +36,14 @@ void DrawComet(Scene& scene, const Body& body) {
     const auto color = static_cast<std::uint8_t>((r == 0 ? 132 : 148) - step.fade);
     const Extended markX = x - vx * step.t;
     const Extended markY = y - vy * step.t;
-    PlotMark(frame, markX, markY, color);
+    detail::PlotCell(frame, markX, markY, color);
     // The second and third marks share their column, worked out once.
     const std::int32_t column = detail::ClippedCell(markX + 1, detail::kClipColumns);
     if (column < 0) continue;
     const std::int32_t below = detail::ClippedCell(markY + 1, detail::kClipRows);
-    if (below >= 0) frame[column + kScreenWidth * below] = color;
+    if (below >= 0) PutPixel(frame, column, below, color);
     const std::int32_t above = detail::ClippedCell(markY - 1, detail::kClipRows);
-    if (above >= 0) frame[column + kScreenWidth * above] = color;
+    if (above >= 0) PutPixel(frame, column, above, color);
   }
   scene.random = random;
 }

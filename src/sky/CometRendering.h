@@ -40,23 +40,29 @@ inline std::int32_t ClippedCell(Extended v, std::int32_t limit) {
 inline constexpr std::int32_t kClipColumns = 320;
 inline constexpr std::int32_t kClipRows = 199;  // the bottom row is never plotted through PlotClipped
 
+// Plots at the cells that (column, row) land on once stored as Real6, when
+// both are on screen; the row is rounded only when the column is on screen.
+inline void PlotCell(std::uint8_t* frame, Extended column, Extended row, std::uint8_t color) {
+  const std::int32_t x = ClippedCell(column, kClipColumns);
+  if (x < 0) return;
+  const std::int32_t y = ClippedCell(row, kClipRows);
+  if (y < 0) return;
+  PutPixel(frame, x, y, color);
+}
+
 }  // namespace detail
 
 // Plots one pixel at the integer parts of (column, row) when it lies in
 // columns 0..319 and rows 0..198; anything else is dropped.
 inline void PlotClipped(Scene& scene, Real6 column, Real6 row, std::uint8_t color) {
-  const std::int32_t x = detail::ClippedCell(column, detail::kClipColumns);
-  if (x < 0) return;
-  const std::int32_t y = detail::ClippedCell(row, detail::kClipRows);
-  if (y < 0) return;
-  PutPixel(scene, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), color);
+  detail::PlotCell(scene.backBuffer, column, row, color);
 }
 
 // The same for a whole-numbered point, which converts to Real6 exactly: the
 // bound tests are integer tests.
 inline void PlotClipped(std::uint8_t* frame, Point p, std::uint8_t color) {
   if (p.x < 0 || p.x >= detail::kClipColumns || p.y < 0 || p.y >= detail::kClipRows) return;
-  frame[static_cast<std::int32_t>(p.x) + kScreenWidth * static_cast<std::int32_t>(p.y)] = color;
+  PutPixel(frame, p.x, p.y, color);
 }
 
 // Makes exactly 81 Random(2) draws and 243 PlotClipped calls.

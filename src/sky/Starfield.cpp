@@ -20,10 +20,9 @@ void PlotStars(Scene& scene) {
   std::uint8_t* const frame = scene.backBuffer;
   for (std::int32_t k = 1; k <= count; ++k) {
     const Star& star = scene.stars[k];
-    frame[static_cast<std::int32_t>(star.x) + kScreenWidth * static_cast<std::int32_t>(star.y)] = star.color;
+    PutPixel(frame, star.x, star.y, star.color);
   }
-  // The shared loop counter ends where the counted loop leaves it.
-  scene.i = count >= 1 ? count + 1 : 1;
+  scene.EndSharedLoop(count);
 }
 
 namespace {
@@ -39,7 +38,7 @@ void TwinkleStars(Scene& scene) {
     if (IsRampEnd(star.color)) star.step = -1;
     star.color = static_cast<std::uint8_t>(star.color + star.step);
   }
-  scene.i = count >= 1 ? count + 1 : 1;
+  scene.EndSharedLoop(count);
 }
 
 }  // namespace newyear

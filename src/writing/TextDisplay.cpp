@@ -19,18 +19,17 @@ void DrawTextPixels(Scene& scene) {
     const auto countdown = static_cast<std::uint16_t>(scene.sparkleCountdown);
     for (; p != end; ++p) {
       const auto color = static_cast<std::uint8_t>((p->lettering ? kGreyRamp : kGreenRamp) + random.Random(countdown));
-      frame[static_cast<std::int32_t>(p->x) + kScreenWidth * static_cast<std::int32_t>(p->y)] = color;
+      PutPixel(frame, p->x, p->y, color);
     }
   } else {
     // Shimmer: each pixel a little below the top of its ramp.
     for (; p != end; ++p) {
       const auto color = static_cast<std::uint8_t>((p->lettering ? kGreyRamp + 15 : kGreenRamp + 15) - random.Random(10));
-      frame[static_cast<std::int32_t>(p->x) + kScreenWidth * static_cast<std::int32_t>(p->y)] = color;
+      PutPixel(frame, p->x, p->y, color);
     }
   }
   scene.random = random;
-  // The shared loop counter ends where the counted loop leaves it.
-  scene.i = count >= 1 ? count + 1 : 1;
+  scene.EndSharedLoop(count);
 }
 
 }  // namespace newyear
