@@ -51,20 +51,18 @@ void BM_Render10000FramesNoOutput(benchmark::State& state) {
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Maximum(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_Render10000FramesRaw)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Minimum)
-    ->ComputeStatistics("max", Maximum)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Render10000FramesNoOutput)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Minimum)
-    ->ComputeStatistics("max", Maximum)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+// Both renders: one whole run per repetition, five repetitions, summarised.
+void FiveWholeRuns(benchmark::internal::Benchmark* b) {
+  b->Iterations(1)
+      ->Repetitions(5)
+      ->ComputeStatistics("min", Minimum)
+      ->ComputeStatistics("max", Maximum)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Render10000FramesRaw)->Apply(FiveWholeRuns);
+BENCHMARK(BM_Render10000FramesNoOutput)->Apply(FiveWholeRuns);
 
 }  // namespace
 }  // namespace newyear
