@@ -8,8 +8,8 @@
 #   SECONDS   how long the show runs (default 600)
 #   INTERVAL  seconds between samples (default 30)
 # Environment: NEWYEAR_BUILD, the build folder (default build), holding
-# src/display/newyear-show, src/display/newyear-render and the tests' frame
-# matcher tests/display/sdl/newyear_sdl_match_frame (scripts/build or
+# bin/newyear-show, bin/newyear-render and the tests' frame
+# matcher tests/backends/desktop/newyear_sdl_match_frame (scripts/build or
 # scripts/test build them); NEWYEAR_MEMORY_SLACK_KIB, the growth allowed
 # after the first sample (default 1024).
 #
@@ -24,9 +24,9 @@ duration="${1:-600}"
 interval="${2:-30}"
 build="${NEWYEAR_BUILD:-build}"
 slack_kib="${NEWYEAR_MEMORY_SLACK_KIB:-1024}"
-show="$build/src/display/newyear-show"
-render="$build/src/display/newyear-render"
-match="$build/tests/display/sdl/newyear_sdl_match_frame"
+show="$build/bin/newyear-show"
+render="$build/bin/newyear-render"
+match="$build/tests/backends/desktop/newyear_sdl_match_frame"
 readonly tick_hz="1193182/65536"
 readonly slice_half=150  # frames rendered either side of the expected one
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "display/headless/VirtualPlatform.h"
+#include "backends/headless/VirtualPlatform.h"
 #include "number/Extended.h"
 #include "number/Real6.h"
-#include "show/FrameSequencer.h"
-#include "show/Program.h"
+#include "core/show/FrameSequencer.h"
+#include "core/show/Program.h"
 
 namespace newyear {
 namespace {

@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-native=build/src/display/newyear-render
-software=build-software/src/display/newyear-render
+native=build/bin/newyear-render
+software=build-software/bin/newyear-render
 frames=4680  # twenty show cycles of 234 frames
 frame_bytes=64000
 

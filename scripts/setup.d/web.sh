@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The web page's test drives Debian's Chromium with the npm package
-# playwright-core, pinned in tests/display/web/package-lock.json. No browser
+# playwright-core, pinned in tests/backends/web/package-lock.json. No browser
 # is ever downloaded: playwright-core has none, and install scripts are off.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=tests/display/web
+dir=tests/backends/web
 want=$(node -p "require('./$dir/package-lock.json').packages['node_modules/playwright-core'].version")
 have=$(node -p "try { require('./$dir/node_modules/playwright-core/package.json').version } catch { '' }")
 if [ "$have" = "$want" ]; then exit 0; fi

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "show/FrameSequencer.h"
-#include "show/Program.h"
+#include "core/show/FrameSequencer.h"
+#include "core/show/Program.h"
 
 namespace newyear::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "display/headless/VirtualPlatform.h"
-#include "show/Scene.h"
+#include "backends/headless/VirtualPlatform.h"
+#include "core/scene/Scene.h"
 
 namespace newyear::testing {
 

@@ -1,0 +1,105 @@
+// Writing pictures of the show: a one-cycle GIF (frames 1..235 at scale 1)
+// from frames already computed, the same with the show computed on the way
+// as newyear-render does it, and single PNG frames.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/Platform.h"
+#include "export/Export.h"
+#include "backends/headless/Render.h"
+
+namespace newyear {
+namespace {
+
+class Collector final : public FrameWriter {
+ public:
+  void WriteFrame(const std::uint8_t* frame, std::int64_t) override { frames.emplace_back(frame, frame + kFrameBytes); }
+  void Finish() override {}
+  std::vector<std::vector<std::uint8_t>> frames;
+};
+
+class Discard final : public FrameWriter {
+ public:
+  void WriteFrame(const std::uint8_t* frame, std::int64_t) override { benchmark::DoNotOptimize(frame[0]); }
+  void Finish() override {}
+};
+
+const std::vector<std::vector<std::uint8_t>>& OneCycle() {
+  static const std::vector<std::vector<std::uint8_t>> frames = [] {
+    Collector collector;
+    RenderFrames({1, kShowCycleLastFrame}, {&collector});
+    return collector.frames;
+  }();
+  return frames;
+}
+
+std::string ScratchPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("newyear-bench-" + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+// The GIF encoding alone: 235 computed frames into one file.
+void BM_WriteOneCycleGif(benchmark::State& state) {
+  const ScaleOptions scale{static_cast<int>(state.range(0)), state.range(1) != 0};
+  const auto& frames = OneCycle();
+  const std::string path = ScratchPath("cycle.gif");
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    GifExport gif(path, scale);
+    for (std::size_t k = 0; k < frames.size(); ++k) gif.WriteFrame(frames[k].data(), static_cast<std::int64_t>(k) + 1);
+    gif.Finish();
+    bytes = gif.BytesWritten();
+  }
+  std::filesystem::remove(path);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WriteOneCycleGif)
+    ->ArgNames({"scale", "aspect"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({5, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// What `newyear-render --gif FILE` does: the show and the GIF together.
+void BM_RenderOneCycleGif(benchmark::State& state) {
+  const std::string path = ScratchPath("render.gif");
+  for (auto _ : state) {
+    GifExport gif(path, {1, false});
+    RenderFrames({1, kShowCycleLastFrame}, {&gif});
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_RenderOneCycleGif)->Unit(benchmark::kMillisecond);
+
+// The show alone over the same frames, to tell the two costs apart.
+void BM_RunOneCycleWithoutOutput(benchmark::State& state) {
+  for (auto _ : state) {
+    Discard discard;
+    RenderFrames({1, kShowCycleLastFrame}, {&discard});
+  }
+}
+BENCHMARK(BM_RunOneCycleWithoutOutput)->Unit(benchmark::kMillisecond);
+
+// One PNG file of a late frame (the text on the sky).
+void BM_WritePngFrame(benchmark::State& state) {
+  const ScaleOptions scale{static_cast<int>(state.range(0)), state.range(1) != 0};
+  const auto& frame = OneCycle()[180];
+  const std::string folder = ScratchPath("png");
+  std::filesystem::create_directory(folder);
+  PngExport png(FramePattern::Parse(folder + "/frame-%d.png"), scale);
+  for (auto _ : state) png.WriteFrame(frame.data(), 181);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder + "/frame-181.png"));
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WritePngFrame)->ArgNames({"scale", "aspect"})->Args({1, 0})->Args({5, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace newyear

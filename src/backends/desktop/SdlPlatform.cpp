@@ -1,0 +1,347 @@
+#include "backends/desktop/SdlPlatform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "backends/desktop/KeyFilter.h"
+#include "backends/desktop/Letterbox.h"
+#include "backends/desktop/PaletteMapping.h"
+#include "backends/desktop/StopSignals.h"
+#include "backends/desktop/X11WindowName.h"
+
+namespace newyear {
+
+namespace {
+
+constexpr const char* kWindowTitle = "С новым годом";
+constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
+// A present that blocks longer than this is not waiting for a retrace: the
+// display is hidden or its driver stalls, and the show's clock must go on.
+constexpr std::int64_t kSlowPresentNs = 27'000'000;  // half a tick
+constexpr int kSlowPresentsBeforeVsyncOff = 2;
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The GL_RENDERER string of the renderer's current OpenGL context, or "".
+std::string GlRendererName() {
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return "";
+  const unsigned char* name = getString(kGlRendererName);
+  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Hidden until the way of drawing is settled, so that no trial window flashes up.
+SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
+  return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
+}
+
+bool WindowOutOfSight(SDL_Window* window) {
+  return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+}  // namespace
+
+SdlPlatform::~SdlPlatform() {
+  CloseWindow();
+  if (videoStarted_) SDL_Quit();
+  std::free(frameBlock_);
+}
+
+// --- clock -----------------------------------------------------------------
+
+void SdlPlatform::IdleUntilTick(std::int32_t tick) {
+  PumpEvents();
+  const std::int64_t now = MonotonicNow();
+  const std::int64_t deadline = clock_.WhenCountReaches(tick, now);
+  if (deadline > now) SleepUntil(deadline);
+}
+
+// --- keyboard --------------------------------------------------------------
+
+bool SdlPlatform::KeyWaiting() {
+  PumpEvents();
+  return endsWaiting_ > 0;
+}
+
+void SdlPlatform::ReadKey() {
+  if (endsWaiting_ > 0) --endsWaiting_;
+}
+
+void SdlPlatform::PumpEvents() {
+  if (stopSignal_ == 0) {
+    stopSignal_ = StopSignalReceived();
+    if (stopSignal_ != 0) ++endsWaiting_;
+  }
+  if (!videoStarted_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        if (CountsAsKeyPress(event.key.keysym)) ++endsWaiting_;
+        break;
+      case SDL_QUIT:  // the window's close button, or the session ending
+        ++endsWaiting_;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            barsStale_ = true;
+            Redraw();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            Redraw();
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// --- display ---------------------------------------------------------------
+
+void SdlPlatform::StartVideo() {
+  // SIGINT and SIGTERM are ours (StopSignals), not turned into SDL_QUIT.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a display SDL 2.26 quietly falls back to its invisible offscreen
+  // driver. Unless the user has picked a driver, offer only those that show
+  // a window, and only where their display is named.
+  const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
+  if (!driverChosen) {
+    std::string drivers;
+    if (EnvironmentSet("DISPLAY")) drivers = "x11";
+    if (EnvironmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      throw DisplayUnavailable("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string where;
+    if (EnvironmentSet("DISPLAY")) where += " DISPLAY=" + EnvironmentValue("DISPLAY");
+    if (EnvironmentSet("WAYLAND_DISPLAY")) where += " WAYLAND_DISPLAY=" + EnvironmentValue("WAYLAND_DISPLAY");
+    throw DisplayUnavailable("cannot open the window: cannot connect to the display" + where + " (" +
+                             SDL_GetError() + ")");
+  }
+  videoStarted_ = true;
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (!driverChosen && driver != "x11" && driver != "wayland") {
+    throw DisplayUnavailable("cannot open the window: no display (SDL chose the video driver '" + driver + "')");
+  }
+  SDL_StopTextInput();  // key presses only, no text or input-method events
+}
+
+void SdlPlatform::EnterGraphicsMode() {
+  if (!videoStarted_) StartVideo();
+  palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
+  coloursStale_ = true;
+  shown_.fill(0);
+  OpenWindow();
+  Redraw();
+  clock_.Start(MonotonicNow());
+}
+
+void SdlPlatform::OpenWindow() {
+  SDL_Rect usable{};
+  PixelSize area;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) area = PixelSize{usable.w, usable.h};
+  const PixelSize size = InitialWindowSize(area);
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window surface as a plain shared-memory image, not through a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+  bool ready = false;
+  if (EnvironmentSet("SDL_RENDER_DRIVER")) {
+    // The user has picked SDL's renderer: use it as it is.
+    window_ = CreateWindow(size, 0);
+    ready = window_ != nullptr && TryRenderer(SDL_RENDERER_PRESENTVSYNC);
+  } else {
+    ready = TryHardwareRenderer(size) || TryWindowSurface(size);
+    if (!ready) {
+      window_ = CreateWindow(size, 0);
+      ready = window_ != nullptr && TryRenderer(SDL_RENDERER_PRESENTVSYNC);
+    }
+  }
+  if (!ready) {
+    const std::string reason = SDL_GetError();
+    CloseWindow();
+    throw DisplayUnavailable("cannot open the window: " + reason);
+  }
+  SetX11WindowName(window_, kWindowTitle);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+// Keeps an OpenGL renderer only when a GPU draws it.
+bool SdlPlatform::TryHardwareRenderer(PixelSize size) {
+  window_ = CreateWindow(size, SDL_WINDOW_OPENGL);
+  if (window_ == nullptr) return false;
+  if (TryRenderer(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    const std::string name = info.name != nullptr ? info.name : "";
+    const bool openGl = name.rfind("opengl", 0) == 0;  // "opengl", "opengles2"
+    if (openGl && (info.flags & SDL_RENDERER_ACCELERATED) != 0 && !IsSoftwareRasterizer(GlRendererName())) {
+      return true;
+    }
+  }
+  CloseWindow();  // a fresh window without OpenGL for the window surface
+  return false;
+}
+
+bool SdlPlatform::TryWindowSurface(PixelSize size) {
+  window_ = CreateWindow(size, 0);
+  if (window_ == nullptr) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface != nullptr && surface->format->BytesPerPixel == 4) {
+    presentation_ = Presentation::kWindowSurface;
+    return true;
+  }
+  CloseWindow();
+  return false;
+}
+
+bool SdlPlatform::TryRenderer(Uint32 flags) {
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  if (renderer_ == nullptr) return false;
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                               kScreenHeight);
+  if (texture_ == nullptr) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  slowPresents_ = 0;
+  presentation_ = Presentation::kRenderer;
+  coloursStale_ = true;
+  return true;
+}
+
+void SdlPlatform::CloseWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  surface_ = nullptr;
+}
+
+void SdlPlatform::LeaveGraphicsMode() {
+  CloseWindow();
+  if (videoStarted_) SDL_Quit();
+  videoStarted_ = false;
+}
+
+void SdlPlatform::SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  palette_[index] = PaletteLevels{red, green, blue};
+  coloursStale_ = true;  // the next picture uses it
+}
+
+void SdlPlatform::PresentFrame(const std::uint8_t* frame) {
+  std::memcpy(shown_.data(), frame, kFrameBytes);
+  Redraw();
+}
+
+void SdlPlatform::UpdateColours(const SDL_PixelFormat* format) {
+  for (std::size_t k = 0; k < colours_.size(); ++k) {
+    const PaletteLevels& levels = palette_[k];
+    colours_[k] = SDL_MapRGB(format, LevelIntensity(levels.red), LevelIntensity(levels.green),
+                             LevelIntensity(levels.blue));
+  }
+  black_ = SDL_MapRGB(format, 0, 0, 0);
+  coloursStale_ = false;
+}
+
+void SdlPlatform::Redraw() {
+  if (window_ == nullptr || WindowOutOfSight(window_)) return;  // nothing to see: the clock goes on
+  if (presentation_ == Presentation::kWindowSurface) {
+    DrawToSurface();
+  } else {
+    DrawWithRenderer();
+  }
+}
+
+void SdlPlatform::DrawToSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  const PixelSize size{surface->w, surface->h};
+  if (surface != surface_ || size != scaler_.TargetSize()) {
+    surface_ = surface;
+    scaler_.Resize(size);
+    barsStale_ = true;
+    coloursStale_ = true;
+  }
+  if (coloursStale_) UpdateColours(surface->format);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const PixelBuffer target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, size};
+  scaler_.Paint(shown_.data(), colours_, black_, target, barsStale_);
+  barsStale_ = false;
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlPlatform::DrawWithRenderer() {
+  if (coloursStale_) {
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    if (format == nullptr) return;
+    UpdateColours(format);
+    SDL_FreeFormat(format);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+    const std::uint8_t* in = shown_.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) out[x] = colours_[in[x]];
+  }
+  SDL_UnlockTexture(texture_);
+
+  PixelSize output;
+  SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
+  const PixelRect picture = LetterboxRect(output);
+  const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+
+  const std::int64_t before = MonotonicNow();
+  SDL_RenderPresent(renderer_);  // with vertical sync: flips at the next retrace
+  if (vsync_) {
+    slowPresents_ = MonotonicNow() - before > kSlowPresentNs ? slowPresents_ + 1 : 0;
+    if (slowPresents_ >= kSlowPresentsBeforeVsyncOff && SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
+  }
+}
+
+// --- memory and console ----------------------------------------------------
+
+std::uint8_t* SdlPlatform::AllocateFrameBlock(std::size_t bytes) {
+  // Held until the process ends: freed only by the destructor, after the show.
+  frameBlock_ = std::malloc(bytes);
+  return static_cast<std::uint8_t*>(frameBlock_);
+}
+
+void SdlPlatform::WriteConsoleLine(std::string_view line) { std::cerr << line << '\n' << std::flush; }
+
+}  // namespace newyear

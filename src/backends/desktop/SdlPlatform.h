@@ -1,0 +1,98 @@
+// The show in a desktop window through SDL2.
+//
+// The window shows the 320x200 frame at the VGA screen's 4:3 shape, scaled
+// to the nearest pixel and letterboxed in black, through the 256-entry
+// palette applied in software. The tick count runs from a monotonic clock,
+// zero once the window is open. Key presses, a request to close the window
+// and SIGINT/SIGTERM are all keys waiting for the show; lone modifier and
+// lock keys are not.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+#include "machine/PaletteLevels.h"
+#include "machine/Platform.h"
+#include "backends/desktop/NearestScaler.h"
+#include "backends/desktop/RendererChoice.h"
+#include "backends/desktop/TickClock.h"
+
+namespace newyear {
+
+// No window can be opened: no display, or nothing to draw with.
+class DisplayUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform() = default;
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  std::int32_t TickCount() override { return clock_.Count(MonotonicNow()); }
+  void IdleUntilTick(std::int32_t tick) override;
+  bool KeyWaiting() override;
+  void ReadKey() override;
+  // Opens the window (this is the first use of SDL's video); throws
+  // DisplayUnavailable when there is no display.
+  void EnterGraphicsMode() override;
+  // Closes the window and shuts SDL down.
+  void LeaveGraphicsMode() override;
+  void SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
+  // Returns at once: a window surface has no retrace to wait for, and with a
+  // renderer the present that follows is the one that waits for vertical sync.
+  void WaitRetrace() override {}
+  void PresentFrame(const std::uint8_t* frame) override;
+  std::uint8_t* AllocateFrameBlock(std::size_t bytes) override;
+  void WriteConsoleLine(std::string_view line) override;
+
+  // The stop signal that ended the show, or 0.
+  int StopSignal() const { return stopSignal_; }
+  Presentation PresentationUsed() const { return presentation_; }
+
+ private:
+  void StartVideo();
+  void OpenWindow();
+  bool TryHardwareRenderer(PixelSize size);
+  bool TryWindowSurface(PixelSize size);
+  bool TryRenderer(Uint32 flags);
+  void CloseWindow();
+  void PumpEvents();
+  void Redraw();
+  void DrawToSurface();
+  void DrawWithRenderer();
+  void UpdateColours(const SDL_PixelFormat* format);
+
+  TickClock clock_;
+  int endsWaiting_ = 0;  // key presses, close requests and stop signals not yet read
+  int stopSignal_ = 0;
+
+  std::array<PaletteLevels, 256> palette_{};
+  bool coloursStale_ = true;
+  PixelColours colours_{};
+  std::uint32_t black_ = 0;
+  std::array<std::uint8_t, kFrameBytes> shown_{};  // what the window shows (redrawn after a resize)
+
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  Presentation presentation_ = Presentation::kWindowSurface;
+  // Window surface
+  NearestScaler scaler_;
+  SDL_Surface* surface_ = nullptr;
+  bool barsStale_ = true;
+  // Renderer
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool vsync_ = false;
+  int slowPresents_ = 0;
+
+  void* frameBlock_ = nullptr;
+};
+
+}  // namespace newyear

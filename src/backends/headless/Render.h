@@ -1,0 +1,22 @@
+// Runs the show on the virtual machine and hands frames to the writers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "export/FrameWriter.h"
+
+namespace newyear {
+
+struct RenderRange {
+  std::int64_t first = 1;  // the first frame written; earlier ones are computed only
+  std::int64_t last = 1;
+};
+
+// Frames first..last of the show, each to every writer, then Finish on each.
+// `progress` (may be empty) is told after each computed frame.
+void RenderFrames(const RenderRange& range, const std::vector<FrameWriter*>& writers,
+                  const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
+
+}  // namespace newyear

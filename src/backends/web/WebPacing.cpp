@@ -1,0 +1,36 @@
+#include "backends/web/WebPacing.h"
+
+#include <cmath>
+
+#include "machine/Ticks.h"
+
+namespace newyear {
+
+std::int32_t WebPacing::TickAt(double elapsedMs) {
+  if (!(elapsedMs > 0.0)) return 0;
+  // The count is 32 bits wide and wraps like the PC's, after about 7 years.
+  const double ticks = std::fmod(std::floor(elapsedMs / kMillisecondsPerTick), 4294967296.0);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks));
+}
+
+bool WebPacing::BeginFrame(double nowMs) {
+  if (!started_) {
+    started_ = true;
+    originMs_ = nowMs;
+    reported_ = frameTick_ = resumeTick_ = 0;
+    return true;
+  }
+  const std::int32_t now = TickAt(nowMs - originMs_);
+  // A new tick since the last frame began, and no earlier than the closing
+  // wait asked for (the show only ever waits for the next tick).
+  if (TicksSince(now, frameTick_) <= 0 || TicksSince(now, resumeTick_) < 0) return false;
+  reported_ = frameTick_ = now;
+  return true;
+}
+
+void WebPacing::IdleUntilTick(std::int32_t tick) {
+  if (TicksSince(tick, reported_) > 0) reported_ = tick;
+  resumeTick_ = tick;
+}
+
+}  // namespace newyear

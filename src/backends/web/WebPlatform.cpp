@@ -1,0 +1,32 @@
+#include "backends/web/WebPlatform.h"
+
+#include <new>
+
+#include "backends/web/KeyFilter.h"
+
+namespace newyear {
+
+void WebPlatform::ReadKey() {
+  if (keysWaiting_ > 0) --keysWaiting_;
+}
+
+void WebPlatform::KeyDown(std::string_view key) {
+  if (KeyEndsShow(key)) ++keysWaiting_;
+}
+
+void WebPlatform::EnterGraphicsMode() {
+  palette_.Reset();
+  screen_.Clear();
+}
+
+void WebPlatform::PresentFrame(const std::uint8_t* frame) {
+  palette_.Convert(frame, rgba_.data());
+  screen_.Present(rgba_.data());
+}
+
+std::uint8_t* WebPlatform::AllocateFrameBlock(std::size_t bytes) {
+  block_.reset(new (std::nothrow) std::uint8_t[bytes]);
+  return block_.get();
+}
+
+}  // namespace newyear

@@ -1,0 +1,47 @@
+// The show driven by the page's animation callbacks instead of a blocking
+// main loop. Each callback that finds a new tick begun does what one pass of
+// the main loop does: the key test, then one frame (which presents itself).
+// When a key waits, the keys are drained, the display leaves graphics mode
+// and the show is over.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "backends/web/WebPacing.h"
+#include "backends/web/WebPlatform.h"
+#include "backends/web/WebScreen.h"
+#include "core/scene/Scene.h"
+
+namespace newyear {
+
+class WebShow {
+ public:
+  explicit WebShow(WebScreen& screen);
+
+  // Start-up up to the first frame: frame block, graphics mode, InitScene.
+  // False (after the run-time error line on the console) when the frame
+  // block cannot be had.
+  bool Start();
+
+  // One animation callback at `nowMs` (performance.now()). Returns false once
+  // the show has ended: the page stops asking.
+  bool AnimationFrame(double nowMs);
+
+  // A key press on the page, by its DOM key value.
+  void KeyDown(std::string_view key) { platform_.KeyDown(key); }
+
+  std::int64_t FramesRun() const { return framesRun_; }
+  bool Ended() const { return ended_; }
+
+ private:
+  std::unique_ptr<Scene> scene_;
+  WebPacing pacing_;
+  WebPlatform platform_;
+  bool started_ = false;
+  bool ended_ = false;
+  std::int64_t framesRun_ = 0;
+};
+
+}  // namespace newyear

@@ -1,0 +1,126 @@
+#include "core/show/FrameSequencer.h"
+
+#include "core/scene/FrameBuffer.h"
+#include "core/show/WriterLaunchTable.h"
+#include "core/sky/CometRendering.h"
+#include "core/sky/Comets.h"
+#include "core/sky/Starfield.h"
+#include "core/writing/TextDisplay.h"
+#include "core/writing/Writers.h"
+
+namespace newyear {
+
+namespace {
+
+bool MoreThanTicksSince(const Scene& scene, std::int32_t stored, std::int32_t n) {
+  return TicksSince(scene.TickCount(), stored) > n;
+}
+
+void CometLaunch(Scene& scene) {
+  // Drawn in every frame, whether or not a launch can happen.
+  const std::int32_t r = scene.Random(5);
+  if (MoreThanTicksSince(scene, scene.cometTimer, 20 - r) && scene.cometCount < kCometCapacity) {
+    ++scene.cometCount;
+    LaunchComet(scene, scene.comets[scene.cometCount]);
+    scene.cometTimer = scene.TickCount();
+  }
+}
+
+void LaunchWriter(Scene& scene) {
+  if (!(MoreThanTicksSince(scene, scene.launchTimer, 10) && scene.writerCount < kWriterCount)) return;
+  scene.launchTimer = scene.TickCount();
+  ++scene.writerCount;
+  const std::int32_t k = scene.writerCount;
+  scene.arrived[k] = false;
+  Body& writer = scene.writers[k];
+  // Only the draws of this call matter; the launch set replaces what it stored.
+  LaunchComet(scene, writer);
+  const WriterLaunch& row = writerLaunchTable[static_cast<std::size_t>(k - 1)];
+  writer.x = row.x;
+  writer.y = row.y;
+  writer.vx = row.vx;
+  writer.vy = row.vy;
+  writer.color = row.color;
+}
+
+void DrawComets(Scene& scene) {
+  const std::int32_t count = scene.cometCount;
+  for (scene.i = 1; scene.i <= count; ++scene.i) DrawComet(scene, scene.comets[scene.i]);
+}
+
+void DrawWriters(Scene& scene) {
+  const std::int32_t count = scene.writerCount;
+  for (scene.i = 1; scene.i <= count; ++scene.i) DrawWriterInFlight(scene, scene.i);
+}
+
+void MoveComets(Scene& scene) {
+  // The bound is re-read: a retirement shortens the running loop.
+  for (scene.i = 1; scene.i <= scene.cometCount; ++scene.i) MoveBody(scene, scene.comets[scene.i]);
+}
+
+void SparkleClock(Scene& scene) {
+  if (!(scene.sparkling && MoreThanTicksSince(scene, scene.sparkleTimer, 2))) return;
+  scene.sparkleTimer = scene.TickCount();
+  --scene.sparkleCountdown;
+  if (scene.sparkleCountdown == 0) ShowReset(scene);
+}
+
+void FinaleStart(Scene& scene) {
+  if (!scene.finaleStarted && scene.departed[7]) {
+    scene.finaleStarted = true;
+    scene.finaleTimer = scene.TickCount();
+  }
+}
+
+void SparkleStart(Scene& scene) {
+  if (scene.finaleStarted && !scene.sparkling && MoreThanTicksSince(scene, scene.finaleTimer, 60)) {
+    scene.sparkling = true;
+    scene.sparkleTimer = scene.TickCount();
+    scene.sparkleCountdown = 15;
+  }
+}
+
+}  // namespace
+
+void WaitTicksSince(Scene& scene, std::int32_t n) {
+  for (;;) {
+    if (TicksSince(scene.TickCount(), scene.frameStart) > n) return;
+    scene.platform->IdleUntilTick(static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(scene.frameStart) + static_cast<std::uint32_t>(n) + 1U));
+  }
+}
+
+void ShowReset(Scene& scene) {
+  for (std::int32_t k = 1; k <= kWriterCount; ++k) {
+    scene.departed[k] = false;
+    scene.finished[k] = false;
+    scene.arrived[k] = false;
+  }
+  scene.launchTimer = scene.TickCount();
+  scene.writerCount = 0;
+  scene.textPixelCount = 0;
+  scene.sparkling = false;
+  scene.finaleStarted = false;
+}
+
+void RunFrame(Scene& scene) {
+  scene.frameStart = scene.TickCount();
+  CometLaunch(scene);
+  LaunchWriter(scene);
+  ClearBuffer(scene, 0);
+  PlotStars(scene);
+  DrawTextPixels(scene);
+  DrawComets(scene);
+  DrawWriters(scene);
+  TwinkleStars(scene);
+  MoveComets(scene);
+  StepWriters(scene);
+  SparkleClock(scene);
+  FinaleStart(scene);
+  SparkleStart(scene);
+  WaitRetrace(scene);
+  PresentBuffer(scene);
+  WaitTicksSince(scene, 0);
+}
+
+}  // namespace newyear

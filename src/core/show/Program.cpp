@@ -1,0 +1,78 @@
+#include "core/show/Program.h"
+
+#include <string>
+
+#include "core/scene/FrameBuffer.h"
+#include "core/scene/Palette.h"
+#include "core/show/FrameSequencer.h"
+#include "core/sky/Starfield.h"
+#include "core/writing/Glyphs.h"
+#include "core/writing/PenPath.h"
+
+namespace newyear {
+
+namespace {
+
+template <std::size_t N>
+void CopyGlyph(Glyph& target, const std::array<Point, N>& source) {
+  for (std::size_t k = 0; k < N; ++k) target[static_cast<std::int32_t>(k + 1)] = source[k];
+}
+
+std::string CodeLocation(const char* file, int line) {
+  std::string name = file;
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  return name + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+void InitScene(Scene& scene) {
+  scene.finaleStarted = false;
+  scene.sparkling = false;
+  BuildPenPath(scene);
+  scene.glyphLengths[1] = static_cast<std::int32_t>(glyph1.size());
+  scene.glyphLengths[2] = static_cast<std::int32_t>(glyph2.size());
+  scene.glyphLengths[3] = static_cast<std::int32_t>(glyph3.size());
+  CopyGlyph(scene.glyphs[1], glyph1);
+  CopyGlyph(scene.glyphs[2], glyph2);
+  CopyGlyph(scene.glyphs[3], glyph3);
+  scene.starCount = kStarCapacity;
+  const std::int32_t count = scene.starCount;
+  for (scene.i = 1; scene.i <= count; ++scene.i) InitStar(scene, scene.stars[scene.i]);
+  InitPalette(scene);
+  scene.cometCount = 0;
+  scene.cometTimer = scene.TickCount();
+  scene.writerCount = 0;
+  scene.launchTimer = scene.TickCount();
+  scene.textPixelCount = 0;
+}
+
+bool StartProgram(Scene& scene, Platform& platform) {
+  scene.platform = &platform;
+  std::uint8_t* block = platform.AllocateFrameBlock(kFrameBlockBytes);
+  if (block == nullptr) {
+    platform.WriteConsoleLine("Runtime error " + std::to_string(kExitHeapOverflow) + " at " +
+                              CodeLocation(__FILE__, __LINE__ - 2) + ".");
+    return false;
+  }
+  scene.backBuffer = PlaceFrameInBlock(block);
+  EnterGraphicsMode(scene);
+  InitScene(scene);
+  return true;
+}
+
+void RunMainLoopAndEnd(Scene& scene) {
+  Platform& platform = *scene.platform;
+  while (!platform.KeyWaiting()) RunFrame(scene);
+  while (platform.KeyWaiting()) platform.ReadKey();
+  LeaveGraphicsMode(scene);
+}
+
+int RunProgram(Scene& scene, Platform& platform) {
+  if (!StartProgram(scene, platform)) return kExitHeapOverflow;
+  RunMainLoopAndEnd(scene);
+  return kExitOk;
+}
+
+}  // namespace newyear

@@ -1,0 +1,44 @@
+#include "core/sky/Starfield.h"
+
+#include "core/scene/FrameBuffer.h"
+
+namespace newyear {
+
+void InitStar(Scene& scene, Star& star) {
+  star.x = static_cast<std::int16_t>(scene.Random(320));
+  star.y = static_cast<std::int16_t>(scene.Random(200));
+  star.color = static_cast<std::uint8_t>(100 + scene.Random(64));
+  do {
+    star.step = static_cast<std::int8_t>(scene.Random(3) - 1);
+  } while (star.step == 0);
+  // Never used, but the draw shifts every later one.
+  star.speed = static_cast<std::uint8_t>(scene.Random(3));
+}
+
+void PlotStars(Scene& scene) {
+  const std::int32_t count = scene.starCount;
+  std::uint8_t* const frame = scene.backBuffer;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const Star& star = scene.stars[k];
+    PutPixel(frame, star.x, star.y, star.color);
+  }
+  scene.EndSharedLoop(count);
+}
+
+namespace {
+bool IsRampStart(std::uint8_t color) { return color == 100 || color == 116 || color == 132 || color == 148; }
+bool IsRampEnd(std::uint8_t color) { return color == 115 || color == 131 || color == 147 || color == 163; }
+}  // namespace
+
+void TwinkleStars(Scene& scene) {
+  const std::int32_t count = scene.starCount;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    Star& star = scene.stars[k];
+    if (IsRampStart(star.color)) star.step = 1;
+    if (IsRampEnd(star.color)) star.step = -1;
+    star.color = static_cast<std::uint8_t>(star.color + star.step);
+  }
+  scene.EndSharedLoop(count);
+}
+
+}  // namespace newyear

@@ -1,0 +1,12 @@
+// Two hundred fixed stars that twinkle by walking their colour ramps.
+#pragma once
+
+#include "core/scene/Scene.h"
+
+namespace newyear {
+
+void InitStar(Scene& scene, Star& star);
+void PlotStars(Scene& scene);
+void TwinkleStars(Scene& scene);
+
+}  // namespace newyear

@@ -1,0 +1,84 @@
+#include "export/FramePattern.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace newyear {
+
+namespace {
+
+constexpr int kMaxField = 255;  // longest width or precision: a file name is at most 255 bytes
+
+[[noreturn]] void Refuse(const std::string& pattern, const std::string& why) {
+  throw FramePatternError("the file name pattern '" + pattern + "' " + why +
+                          "; it needs exactly one integer conversion for the frame number, "
+                          "e.g. frame-%04d.png (%% for a literal percent sign)");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+FramePattern FramePattern::Parse(const std::string& pattern) {
+  FramePattern result;
+  result.text_ = pattern;
+  int conversions = 0;
+  std::string* literal = &result.prefix_;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    const char c = pattern[i];
+    if (c != '%') {
+      literal->push_back(c);
+      ++i;
+      continue;
+    }
+    const std::size_t start = i++;
+    if (i < pattern.size() && pattern[i] == '%') {
+      literal->push_back('%');
+      ++i;
+      continue;
+    }
+    std::string directive = "%";
+    while (i < pattern.size() && std::strchr("-+ #0", pattern[i]) != nullptr) directive.push_back(pattern[i++]);
+    for (int field = 0; field < 2; ++field) {
+      if (field == 1) {
+        if (i >= pattern.size() || pattern[i] != '.') break;
+        directive.push_back(pattern[i++]);
+      }
+      if (i < pattern.size() && pattern[i] == '*') Refuse(pattern, "takes a width or precision from '*'");
+      std::string digits;
+      while (i < pattern.size() && IsDigit(pattern[i])) digits.push_back(pattern[i++]);
+      if (digits.size() > 3 || (!digits.empty() && std::stoi(digits) > kMaxField)) {
+        Refuse(pattern, "has a width or precision above " + std::to_string(kMaxField));
+      }
+      directive += digits;
+    }
+    if (i >= pattern.size()) Refuse(pattern, "ends in an incomplete conversion '" + pattern.substr(start) + "'");
+    const char type = pattern[i++];
+    if (std::strchr("hlLqjzt", type) != nullptr) {
+      Refuse(pattern, "has a length modifier in '" + pattern.substr(start, i - start) + "...'");
+    }
+    if (std::strchr("diouxX", type) == nullptr) {
+      Refuse(pattern, "has the conversion '" + pattern.substr(start, i - start) + "', which is not an integer one");
+    }
+    if (++conversions > 1) Refuse(pattern, "has more than one conversion");
+    result.conversion_ = directive + "ll" + type;
+    result.isSigned_ = type == 'd' || type == 'i';
+    literal = &result.suffix_;
+  }
+  if (conversions == 0) Refuse(pattern, "has no conversion");
+  return result;
+}
+
+std::string FramePattern::Format(std::int64_t number) const {
+  std::vector<char> buffer(2 * kMaxField + 32);
+  const int length =
+      isSigned_ ? std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(), static_cast<long long>(number))
+                : std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(),
+                                static_cast<unsigned long long>(number));
+  if (length < 0) throw std::runtime_error("cannot format a frame number");
+  return prefix_ + std::string(buffer.data(), static_cast<std::size_t>(length)) + suffix_;
+}
+
+}  // namespace newyear

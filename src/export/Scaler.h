@@ -1,0 +1,41 @@
+// Enlarges a 320x200 frame by whole pixels: `scale` times in both directions,
+// and with `aspect` every 5 rows become 6, so the picture has the 4:3 shape a
+// VGA screen gave it (320x240 at scale 1, 1600x1200 at scale 5).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "export/IndexedImage.h"
+
+namespace newyear {
+
+inline constexpr int kMinScale = 1;
+inline constexpr int kMaxScale = 8;
+
+struct ScaleOptions {
+  int scale = 1;
+  bool aspect = false;
+};
+
+class Scaler {
+ public:
+  // Throws std::invalid_argument when scale is outside kMinScale..kMaxScale.
+  explicit Scaler(ScaleOptions options);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The frame row that output row y repeats.
+  int SourceRow(int y) const { return sourceRow_[static_cast<std::size_t>(y)]; }
+
+  // `frame` is 64,000 palette indices; `out` is resized to Width() x Height().
+  void Scale(const std::uint8_t* frame, IndexedImage& out) const;
+
+ private:
+  int scale_;
+  int width_;
+  int height_;
+  std::vector<int> sourceRow_;
+};
+
+}  // namespace newyear

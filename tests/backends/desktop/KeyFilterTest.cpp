@@ -1,0 +1,71 @@
+// Which key-down events end the show: every key but a lone modifier or lock key.
+#include <gtest/gtest.h>
+
+#include "backends/desktop/KeyFilter.h"
+
+namespace newyear {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  SDL_Scancode scancode;
+  SDL_Keycode sym;
+  bool counts;
+};
+
+SDL_Keysym Key(const KeyCase& c) {
+  SDL_Keysym key{};
+  key.scancode = c.scancode;
+  key.sym = c.sym;
+  return key;
+}
+
+TEST(SdlKeyFilter, OrdinaryKeysCount) {
+  const KeyCase cases[] = {
+      {"Space", SDL_SCANCODE_SPACE, SDLK_SPACE, true},
+      {"Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true},
+      {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, true},
+      {"A", SDL_SCANCODE_A, SDLK_a, true},
+      {"Cyrillic letter on the A key", SDL_SCANCODE_F, static_cast<SDL_Keycode>(0x430), true},
+      {"F1", SDL_SCANCODE_F1, SDLK_F1, true},
+      {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, true},
+      {"Menu", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, true},
+      {"Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, true},
+      {"keypad 5", SDL_SCANCODE_KP_5, SDLK_KP_5, true},
+      {"a key SDL does not know", SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, true},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
+}
+
+TEST(SdlKeyFilter, LoneModifiersAndLocksDoNotCount) {
+  const KeyCase cases[] = {
+      {"left Shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false},
+      {"right Shift", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, false},
+      {"left Ctrl", SDL_SCANCODE_LCTRL, SDLK_LCTRL, false},
+      {"right Ctrl", SDL_SCANCODE_RCTRL, SDLK_RCTRL, false},
+      {"left Alt", SDL_SCANCODE_LALT, SDLK_LALT, false},
+      {"right Alt", SDL_SCANCODE_RALT, SDLK_RALT, false},
+      {"AltGr", SDL_SCANCODE_RALT, SDLK_MODE, false},
+      {"left Super", SDL_SCANCODE_LGUI, SDLK_LGUI, false},
+      {"right Super", SDL_SCANCODE_RGUI, SDLK_RGUI, false},
+      {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, false},
+      {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, false},
+      {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, false},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
+}
+
+TEST(SdlKeyFilter, TheLayoutsMeaningDecides) {
+  const KeyCase cases[] = {
+      {"Caps Lock mapped to Escape", SDL_SCANCODE_CAPSLOCK, SDLK_ESCAPE, true},
+      {"Caps Lock mapped to Ctrl", SDL_SCANCODE_CAPSLOCK, SDLK_LCTRL, false},
+      {"Super mapped to a letter", SDL_SCANCODE_LGUI, SDLK_z, true},
+      {"a letter key mapped to Shift", SDL_SCANCODE_Q, SDLK_LSHIFT, false},
+      {"a modifier key with no meaning in the layout", SDL_SCANCODE_LSHIFT, SDLK_UNKNOWN, false},
+      {"a letter key with no meaning in the layout", SDL_SCANCODE_B, SDLK_UNKNOWN, true},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
+}
+
+}  // namespace
+}  // namespace newyear

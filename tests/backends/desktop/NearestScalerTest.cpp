@@ -1,0 +1,129 @@
+// Painting the frame into 32-bit pixel buffers: every frame pixel comes back
+// from the centre of its window area, the bars are black, and nothing is
+// written outside the buffer's rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/Platform.h"
+#include "backends/desktop/NearestScaler.h"
+
+namespace newyear {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000U;
+constexpr std::uint32_t kUntouched = 0xDEADBEEFU;
+
+PixelColours TestColours() {
+  PixelColours colours{};
+  for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = 0xFF000000U | static_cast<std::uint32_t>(k * 0x010203U);
+  return colours;
+}
+
+std::vector<std::uint8_t> TestFrame() {
+  std::vector<std::uint8_t> frame(kFrameBytes);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      frame[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) & 0xFF);
+  return frame;
+}
+
+struct Canvas {
+  PixelSize size;
+  int pitch;  // in pixels, at least size.w
+  std::vector<std::uint32_t> pixels;
+  Canvas(PixelSize s, int extra) : size(s), pitch(s.w + extra), pixels(static_cast<std::size_t>(pitch * s.h), kUntouched) {}
+  PixelBuffer Buffer() { return PixelBuffer{pixels.data(), pitch, size}; }
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * pitch + x)]; }
+};
+
+TEST(SdlNearestScaler, FramePixelsComeBackFromTheirCentres) {
+  const PixelSize sizes[] = {{960, 720}, {1600, 1200}, {1280, 720}, {800, 800}, {500, 700}, {321, 241}, {1919, 1081}};
+  const std::vector<std::uint8_t> frame = TestFrame();
+  const PixelColours colours = TestColours();
+  for (const PixelSize size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+    Canvas canvas(size, 5);
+    NearestScaler scaler;
+    scaler.Resize(size);
+    const PixelRect picture = scaler.Picture();
+    ASSERT_EQ(picture, LetterboxRect(size));
+    scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), true);
+    int wrong = 0;
+    for (int sy = 0; sy < kScreenHeight; ++sy) {
+      for (int sx = 0; sx < kScreenWidth; ++sx) {
+        const int x = picture.x + (2 * sx + 1) * picture.w / (2 * kScreenWidth);
+        const int y = picture.y + (2 * sy + 1) * picture.h / (2 * kScreenHeight);
+        if (canvas.At(x, y) != colours[frame[static_cast<std::size_t>(sy * kScreenWidth + sx)]]) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "frame pixels not found under their centres";
+    int bars = 0;
+    int barsWrong = 0;
+    int padding = 0;
+    for (int y = 0; y < size.h; ++y) {
+      for (int x = 0; x < canvas.pitch; ++x) {
+        const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+        if (x >= size.w) {
+          if (canvas.At(x, y) != kUntouched) ++padding;
+        } else if (!inPicture) {
+          ++bars;
+          if (canvas.At(x, y) != kBlack) ++barsWrong;
+        }
+      }
+    }
+    EXPECT_EQ(barsWrong, 0) << "of " << bars << " bar pixels";
+    EXPECT_EQ(padding, 0) << "pixels written past the end of a row";
+  }
+}
+
+TEST(SdlNearestScaler, RowsAndColumnsRepeatWithoutBlending) {
+  // 320x200 onto 960x720: each frame pixel is a block 3 wide and 3 or 4 tall.
+  const std::vector<std::uint8_t> frame = TestFrame();
+  const PixelColours colours = TestColours();
+  Canvas canvas({960, 720}, 0);
+  NearestScaler scaler;
+  scaler.Resize(canvas.size);
+  scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), true);
+  const std::vector<int> rows = NearestSourceTable(720, 200);
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 960; ++x) {
+      const int sy = rows[static_cast<std::size_t>(y)];
+      ASSERT_EQ(canvas.At(x, y), colours[frame[static_cast<std::size_t>(sy * kScreenWidth + x / 3)]]) << x << "," << y;
+    }
+  }
+}
+
+TEST(SdlNearestScaler, BarsArePaintedOnlyWhenAsked) {
+  const std::vector<std::uint8_t> frame = TestFrame();
+  const PixelColours colours = TestColours();
+  Canvas canvas({1280, 720}, 0);
+  NearestScaler scaler;
+  scaler.Resize(canvas.size);
+  scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), false);
+  EXPECT_EQ(canvas.At(0, 0), kUntouched) << "left bar left alone";
+  EXPECT_EQ(canvas.At(1279, 719), kUntouched) << "right bar left alone";
+  EXPECT_EQ(canvas.At(160, 0), colours[frame[0]]) << "picture painted";
+  scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), true);
+  EXPECT_EQ(canvas.At(0, 0), kBlack);
+  EXPECT_EQ(canvas.At(1279, 719), kBlack);
+}
+
+TEST(SdlNearestScaler, BufferOfAnotherSizeIsLeftAlone) {
+  const std::vector<std::uint8_t> frame = TestFrame();
+  const PixelColours colours = TestColours();
+  NearestScaler scaler;
+  scaler.Resize({960, 720});
+  Canvas other({640, 480}, 0);
+  scaler.Paint(frame.data(), colours, kBlack, other.Buffer(), true);
+  for (const std::uint32_t p : other.pixels) ASSERT_EQ(p, kUntouched);
+  NearestScaler empty;
+  empty.Resize({0, 0});
+  Canvas none({0, 0}, 3);
+  empty.Paint(frame.data(), colours, kBlack, none.Buffer(), true);  // nothing to paint, nothing to crash on
+  EXPECT_EQ(empty.Picture(), PixelRect{});
+}
+
+}  // namespace
+}  // namespace newyear

@@ -1,0 +1,245 @@
+// newyear-render as a user runs it: the outputs it writes, and every way it
+// refuses or fails: the message, the exit code (2 for usage errors), and no
+// file left behind under the final name or a temporary one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ExportReadBack.h"
+#include "machine/Platform.h"
+
+namespace newyear::testing {
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RenderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTempFolder();
+    capture_ = MakeTempFolder();
+  }
+  void TearDown() override {
+    RemoveTree(folder_);
+    RemoveTree(capture_);
+  }
+
+  // Runs `command` under bash in the work folder, with "$R" naming the
+  // renderer; stdout and stderr are captured outside the work folder, in
+  // "$CAPTURE", where the command may put other files of its own.
+  RunResult Shell(const std::string& command) const {
+    const std::string script = capture_ + "/run.sh";
+    std::ofstream(script) << "cd '" << folder_ << "' || exit 99\nexport R='" << NEWYEAR_RENDER << "'\nCAPTURE='"
+                          << capture_ << "'\n"
+                          << command << "\n";
+    const std::string line = "bash '" + script + "' >'" + capture_ + "/out' 2>'" + capture_ + "/err' </dev/null";
+    const int status = std::system(line.c_str());  // NOLINT(cert-env33-c): the test runs shell command lines
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadText(capture_ + "/out");
+    result.err = ReadText(capture_ + "/err");
+    return result;
+  }
+  RunResult Render(const std::string& arguments) const { return Shell("\"$R\" " + arguments); }
+
+  std::string folder_;
+  std::string capture_;
+};
+
+// --- usage errors ----------------------------------------------------------
+
+struct UsageCase {
+  const char* name;
+  const char* arguments;
+  const char* message;  // part of what stderr must say
+};
+
+TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
+  const UsageCase cases[] = {
+      {"unknown option", "--frobnicate --gif g.gif", "--frobnicate"},
+      {"no output", "--frames 5", "choose at least one output"},
+      {"frames missing for png", "--png 'f%d.png'", "--frames is required"},
+      {"frames missing for raw", "--raw r.raw", "--frames is required"},
+      {"frames zero", "--frames 0 --gif g.gif", "--frames"},
+      {"frames negative", "--frames -3 --gif g.gif", "--frames"},
+      {"frames too many", "--frames 1000000001 --gif g.gif", "--frames"},
+      {"frames not a number", "--frames ten --gif g.gif", "--frames"},
+      {"from zero", "--frames 5 --from 0 --gif g.gif", "--from"},
+      {"from after frames", "--frames 5 --from 6 --gif g.gif --raw r.raw", "--from 6 is after the last frame 5"},
+      {"from after the cycle", "--from 236 --gif g.gif", "--from 236 is after the last frame 235"},
+      {"scale zero", "--frames 2 --gif g.gif --scale 0", "--scale"},
+      {"scale nine", "--frames 2 --png 'f%d.png' --scale 9", "--scale"},
+      {"scale not a number", "--frames 2 --gif g.gif --scale big", "--scale"},
+      {"scale for raw only", "--frames 2 --raw r.raw --scale 2", "apply to --gif and --png output only"},
+      {"aspect for raw only", "--frames 2 --raw r.raw --aspect", "apply to --gif and --png output only"},
+      {"pattern without conversion", "--frames 2 --png frame.png --gif g.gif", "has no conversion"},
+      {"pattern with two conversions", "--frames 2 --png 'f%d-%d.png'", "has more than one conversion"},
+      {"pattern with a string conversion", "--frames 2 --png 'f%s.png'", "not an integer one"},
+      {"pattern with a length modifier", "--frames 2 --png 'f%ld.png'", "length modifier"},
+      {"pattern with a lone percent", "--frames 2 --png 'f%'", "incomplete conversion"},
+      {"option without its value", "--frames 2 --gif", "--gif"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = Render(c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("newyear-render: "), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(FilesIn(folder_).empty()) << FilesIn(folder_).size() << " files left";
+  }
+}
+
+TEST_F(RenderCli, HelpNamesEveryOption) {
+  const RunResult result = Render("--help");
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* option : {"--frames", "--from", "--raw", "--gif", "--png", "--scale", "--aspect"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
+// --- failures while writing --------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  const char* command;  // shell; "$R" is the renderer
+  const char* message;
+  std::vector<std::string> filesLeft;  // besides those the case made itself
+};
+
+TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
+  const FailureCase cases[] = {
+      {"gif into a missing folder", "\"$R\" --frames 3 --gif missing/g.gif", "cannot create 'missing/g.gif'", {}},
+      {"png into a missing folder", "\"$R\" --frames 3 --png 'missing/f%d.png'", "cannot create 'missing/f1.png'",
+       {}},
+      {"raw into a missing folder", "\"$R\" --frames 3 --raw missing/r.raw", "cannot create 'missing/r.raw'", {}},
+      {"gif under a file", "echo x >blocker; \"$R\" --frames 3 --gif blocker/g.gif", "cannot create 'blocker/g.gif'",
+       {"blocker"}},
+      {"gif into a read-only file system", "\"$R\" --frames 3 --gif /proc/g.gif", "cannot create '/proc/g.gif'", {}},
+      {"one failing output takes the others with it", "\"$R\" --frames 3 --raw r.raw --gif missing/g.gif",
+       "cannot create 'missing/g.gif'", {}},
+      {"disk full while writing a gif", "trap '' XFSZ; ulimit -f 64; \"$R\" --gif g.gif", "cannot write 'g.gif'", {}},
+      {"disk full while writing a png", "trap '' XFSZ; ulimit -f 1; \"$R\" --frames 2 --png 'f%d.png' --scale 4",
+       "cannot write 'f1.png'", {}},
+      {"disk full while writing raw frames", "trap '' XFSZ; ulimit -f 64; \"$R\" --frames 10 --raw r.raw",
+       "cannot write 'r.raw'", {}},
+      {"disk full in a gif next to raw frames",
+       "set -o pipefail; trap '' XFSZ; ulimit -f 400; \"$R\" --frames 235 --raw - --gif g.gif | wc -c", "cannot write 'g.gif'",
+       {}},
+      {"broken pipe for raw frames", "set -o pipefail; \"$R\" --frames 300 --raw - | head -c 1000 | wc -c",
+       "cannot write '-'", {}},
+      {"broken pipe for a gif", "set -o pipefail; \"$R\" --gif - | head -c 1000 | wc -c", "cannot write '-'", {}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(folder_);
+    std::filesystem::create_directory(folder_);
+    const RunResult result = Shell(c.command);
+    EXPECT_NE(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.exitCode, 2) << "not a usage error: " << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(FilesIn(folder_), c.filesLeft);
+  }
+}
+
+TEST_F(RenderCli, BrokenPipeMessageNamesTheCause) {
+  const RunResult result = Shell("set -o pipefail; \"$R\" --frames 300 --raw - | head -c 10 | wc -c");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Broken pipe"), std::string::npos) << result.err;
+}
+
+// --- outputs -----------------------------------------------------------------
+
+TEST_F(RenderCli, GifWithoutFramesIsOneShowCycle) {
+  const RunResult result = Render("--gif greeting.gif");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "") << "nothing extra when stderr is not a terminal";
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"greeting.gif"});
+  const DecodedGif gif = ReadGif(folder_ + "/greeting.gif");
+  EXPECT_EQ(gif.pictures.size(), 235U);
+  int total = 0;
+  for (const GifImageInfo& image : gif.images) total += image.delay;
+  EXPECT_EQ(total, 1291);
+  EXPECT_EQ(gif.loopCount, 0);
+  std::printf("one-cycle GIF: %llu bytes\n",
+              static_cast<unsigned long long>(std::filesystem::file_size(folder_ + "/greeting.gif")));
+}
+
+TEST_F(RenderCli, AllOutputsTogetherShowTheSameFrames) {
+  const RunResult result =
+      Render("--frames 14 --from 11 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
+  // The PNG folder must exist: the renderer makes no folders.
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("cannot create 'shots/f-011.png'"), std::string::npos) << result.err;
+  EXPECT_TRUE(FilesIn(folder_).empty());
+
+  std::filesystem::create_directory(folder_ + "/shots");
+  const RunResult again =
+      Render("--frames 14 --from 11 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(FilesIn(folder_), (std::vector<std::string>{"g.gif", "r.raw", "shots"}));
+  EXPECT_EQ(FilesIn(folder_ + "/shots"),
+            (std::vector<std::string>{"f-011.png", "f-012.png", "f-013.png", "f-014.png"}));
+  const std::string raw = ReadText(folder_ + "/r.raw");
+  ASSERT_EQ(raw.size(), 4 * kFrameBytes) << "raw output is never scaled";
+  const DecodedGif gif = ReadGif(folder_ + "/g.gif");
+  ASSERT_EQ(gif.pictures.size(), 4U);
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 480);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(11 + k));
+    const DecodedPng png = ReadPng(folder_ + "/shots/f-0" + std::to_string(11 + k) + ".png");
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_FALSE(png.hasPhys) << "the aspect is already in the pixels";
+    EXPECT_EQ(png.pixels, gif.pictures[static_cast<std::size_t>(k)]);
+    // Spot checks against the raw frame: pixel (x, y) of the enlargement is
+    // frame pixel (x / 2, y * 5 / 12).
+    for (int y = 0; y < 480; y += 7) {
+      for (int x = 0; x < 640; x += 3) {
+        const std::size_t source = static_cast<std::size_t>(k) * kFrameBytes +
+                                   static_cast<std::size_t>((y * 5 / 12) * 320 + x / 2);
+        ASSERT_EQ(png.pixels[static_cast<std::size_t>(y * 640 + x)], static_cast<std::uint8_t>(raw[source]))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(RenderCli, GifToStandardOutput) {
+  const RunResult result = Shell("\"$R\" --frames 5 --gif - > out.gif");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadGif(folder_ + "/out.gif").pictures.size(), 5U);
+}
+
+TEST_F(RenderCli, ProgressBarOnlyOnATerminal) {
+  // `script` gives the renderer a terminal for stdout and stderr.
+  const RunResult result = Shell("script -qec '\"$R\" --gif g.gif' \"$CAPTURE/typescript\"");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("frame 235 of 235"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("[########################################] 100%"), std::string::npos);
+  EXPECT_NE(result.out.find('\r'), std::string::npos) << "redrawn in place";
+  const RunResult quiet = Render("--gif g.gif");
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+}  // namespace
+}  // namespace newyear::testing

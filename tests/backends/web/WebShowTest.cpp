@@ -1,0 +1,202 @@
+// The show driven by animation callbacks: the same frames as the virtual
+// machine, one per tick, the key test before each frame, the end of the show,
+// and the return after a hidden page.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/scene/Palette.h"
+#include "backends/web/RgbaPalette.h"
+#include "backends/web/WebPacing.h"
+#include "backends/web/WebShow.h"
+#include "support/TestShow.h"
+
+namespace newyear {
+namespace {
+
+constexpr double kDisplayFrameMs = 1000.0 / 60.0;
+
+// Records what the page would show.
+class FakeScreen final : public WebScreen {
+ public:
+  void Clear() override { ++clears; }
+  void Present(const std::uint8_t* rgba) override {
+    ++presents;
+    last.assign(rgba, rgba + kRgbaFrameBytes);
+  }
+  void ShowEnded() override { ++endings; }
+  void ConsoleLine(std::string_view line) override { console.emplace_back(line); }
+
+  int clears = 0;
+  int presents = 0;
+  int endings = 0;
+  std::vector<std::uint8_t> last;
+  std::vector<std::string> console;
+};
+
+// The virtual machine's frames as the page's colours.
+class ExpectedFrames {
+ public:
+  ExpectedFrames() {
+    show_.Start();
+    for (int index = 0; index < 256; ++index) {
+      const PaletteLevels levels = ShowPaletteEntry(static_cast<std::uint8_t>(index));
+      palette_.Set(static_cast<std::uint8_t>(index), levels.red, levels.green, levels.blue);
+    }
+  }
+  // The next frame of the show, in RGBA.
+  const std::vector<std::uint8_t>& Next() {
+    show_.Frame();
+    rgba_.resize(kRgbaFrameBytes);
+    palette_.Convert(show_.platform.LastFrame().data(), rgba_.data());
+    return rgba_;
+  }
+
+ private:
+  testing::TestShow show_;
+  RgbaPalette palette_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+struct Page {
+  FakeScreen screen;
+  WebShow show{screen};
+  static constexpr double kOrigin = 40000.0;  // the page's clock at the first callback
+  double now = kOrigin;
+
+  // The tick in which the next callback falls.
+  std::int32_t NextTick() const { return WebPacing::TickAt(now - kOrigin); }
+
+  // Animation callbacks at 60 Hz until `frames` frames have run; returns false
+  // if the show stopped first.
+  bool RunUntilFrame(std::int64_t frames) {
+    while (show.FramesRun() < frames) {
+      if (!Callback()) return false;
+    }
+    return true;
+  }
+  bool Callback() {
+    const bool more = show.AnimationFrame(now);
+    now += kDisplayFrameMs;
+    return more;
+  }
+};
+
+TEST(WebShow, ShowsTheVirtualMachinesFramesOnePerTick) {
+  Page page;
+  ASSERT_TRUE(page.show.Start());
+  EXPECT_EQ(page.screen.clears, 1) << "graphics mode starts with a black canvas";
+  ExpectedFrames expected;
+  int callbacks = 0;
+  while (page.show.FramesRun() < 300) {
+    const int before = page.screen.presents;
+    ASSERT_TRUE(page.Callback());
+    ++callbacks;
+    ASSERT_LE(page.screen.presents - before, 1) << "more than one frame in one callback";
+    if (page.screen.presents == before) continue;
+    ASSERT_EQ(page.screen.presents, page.show.FramesRun());
+    ASSERT_TRUE(page.screen.last == expected.Next()) << "frame " << page.show.FramesRun() << " differs";
+  }
+  // Frame 300 begins in tick 299.
+  EXPECT_EQ(WebPacing::TickAt(page.now - kDisplayFrameMs - Page::kOrigin), 299);
+  EXPECT_GT(callbacks, 3 * 300) << "a 60 Hz display calls back three or four times a tick";
+  EXPECT_EQ(page.screen.endings, 0);
+  EXPECT_TRUE(page.screen.console.empty());
+}
+
+struct KeyCase {
+  std::string name;
+  std::vector<std::string> keys;  // DOM key values, pressed after frame 5
+  bool ends;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class WebShowKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(WebShowKeys, AnyKeyButALoneModifierEndsTheShowBeforeTheNextFrame) {
+  const KeyCase& c = GetParam();
+  Page page;
+  ASSERT_TRUE(page.show.Start());
+  ASSERT_TRUE(page.RunUntilFrame(5));
+  for (const std::string& key : c.keys) page.show.KeyDown(key);
+  // Keys are tested before each frame, so the rest of tick 4 runs nothing either way.
+  const int presented = page.screen.presents;
+  bool running = true;
+  for (int k = 0; k < 40 && running; ++k) running = page.Callback();
+  if (!c.ends) {
+    EXPECT_TRUE(running);
+    EXPECT_GT(page.show.FramesRun(), 5);
+    EXPECT_EQ(page.screen.endings, 0);
+    return;
+  }
+  EXPECT_FALSE(running);
+  EXPECT_TRUE(page.show.Ended());
+  EXPECT_EQ(page.show.FramesRun(), 5) << "no frame after the key";
+  EXPECT_EQ(page.screen.presents, presented);
+  EXPECT_EQ(page.screen.endings, 1) << "the canvas goes black and the end line shows, once";
+  // The loop has stopped: later callbacks do nothing.
+  for (int k = 0; k < 10; ++k) EXPECT_FALSE(page.Callback());
+  EXPECT_EQ(page.screen.presents, presented);
+  EXPECT_EQ(page.screen.endings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WebShowKeys,
+    ::testing::Values(KeyCase{"Letter", {"a"}, true}, KeyCase{"Space", {" "}, true},
+                      KeyCase{"Escape", {"Escape"}, true}, KeyCase{"ShiftThenLetter", {"Shift", "A"}, true},
+                      KeyCase{"SeveralKeys", {"x", "y", "Enter"}, true}, KeyCase{"LoneShift", {"Shift"}, false},
+                      KeyCase{"LoneModifiers", {"Control", "Alt", "Meta", "AltGraph"}, false},
+                      KeyCase{"LockKeys", {"CapsLock", "NumLock", "ScrollLock"}, false}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST(WebShow, AKeyInTheMiddleOfATickEndsTheShowWhenTheNextFrameWouldBegin) {
+  Page page;
+  ASSERT_TRUE(page.show.Start());
+  ASSERT_TRUE(page.RunUntilFrame(3));  // frame 3 began in tick 2
+  page.show.KeyDown("q");
+  // The closing wait of frame 3 lasts until tick 3; the show ends there.
+  while (page.NextTick() < 3) {
+    ASSERT_TRUE(page.Callback());
+    EXPECT_FALSE(page.show.Ended());
+  }
+  EXPECT_FALSE(page.Callback());
+  EXPECT_TRUE(page.show.Ended());
+  EXPECT_EQ(page.show.FramesRun(), 3);
+}
+
+TEST(WebShow, AKeyWaitingAtStartEndsTheShowBeforeAnyFrame) {
+  Page page;
+  page.show.KeyDown("Enter");
+  ASSERT_TRUE(page.show.Start());
+  EXPECT_EQ(page.screen.clears, 1);
+  EXPECT_FALSE(page.Callback());
+  EXPECT_EQ(page.show.FramesRun(), 0);
+  EXPECT_EQ(page.screen.presents, 0);
+  EXPECT_EQ(page.screen.endings, 1);
+}
+
+TEST(WebShow, AHiddenPageResumesWithOneFrame) {
+  Page page;
+  ASSERT_TRUE(page.show.Start());
+  ASSERT_TRUE(page.RunUntilFrame(20));
+  page.now += 30000.0;  // no callbacks while the tab was hidden
+  ASSERT_TRUE(page.Callback());
+  EXPECT_EQ(page.show.FramesRun(), 21);
+  const std::int32_t resumed = WebPacing::TickAt(page.now - kDisplayFrameMs - Page::kOrigin);
+  EXPECT_GT(resumed, 500);
+  // The next frame waits for the next tick, however far behind the show is.
+  while (page.NextTick() == resumed) {
+    ASSERT_TRUE(page.Callback());
+    EXPECT_EQ(page.show.FramesRun(), 21);
+  }
+  ASSERT_TRUE(page.Callback());
+  EXPECT_EQ(page.show.FramesRun(), 22);
+}
+
+}  // namespace
+}  // namespace newyear

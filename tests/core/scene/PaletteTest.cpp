@@ -1,0 +1,83 @@
+// The four colour ramps as start-up loads them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/scene/Palette.h"
+#include "support/TestShow.h"
+
+namespace newyear::testing {
+namespace {
+
+TEST(Palette, KnownEntries) {
+  TestShow show;
+  show.Start();
+  const auto& palette = show.platform.PaletteState();
+  struct Entry {
+    int index;
+    PaletteLevels levels;
+  };
+  const Entry entries[] = {
+      {0, {0, 0, 0}},       {100, {0, 0, 0}},    {107, {28, 28, 28}}, {115, {60, 60, 60}},
+      {116, {0, 0, 0}},     {131, {60, 60, 0}},  {132, {0, 0, 0}},    {147, {60, 0, 0}},
+      {148, {0, 0, 0}},     {155, {0, 28, 0}},   {163, {0, 60, 0}},   {120, {16, 16, 0}},
+      {140, {32, 0, 0}},
+  };
+  for (const Entry& e : entries) {
+    EXPECT_EQ(palette[static_cast<std::size_t>(e.index)], e.levels) << "entry " << e.index;
+  }
+}
+
+TEST(Palette, FourRampsOfSixteenStepsFromBlack) {
+  TestShow show;
+  show.Start();
+  const auto& palette = show.platform.PaletteState();
+  for (int step = 0; step < 16; ++step) {
+    const auto level = static_cast<std::uint8_t>(4 * step);
+    EXPECT_EQ(palette[static_cast<std::size_t>(100 + step)], (PaletteLevels{level, level, level})) << step;
+    EXPECT_EQ(palette[static_cast<std::size_t>(116 + step)], (PaletteLevels{level, level, 0})) << step;
+    EXPECT_EQ(palette[static_cast<std::size_t>(132 + step)], (PaletteLevels{level, 0, 0})) << step;
+    EXPECT_EQ(palette[static_cast<std::size_t>(148 + step)], (PaletteLevels{0, level, 0})) << step;
+  }
+  // No level reaches 63.
+  for (const PaletteLevels& p : palette) {
+    EXPECT_LE(p.red, 60);
+    EXPECT_LE(p.green, 60);
+    EXPECT_LE(p.blue, 60);
+  }
+}
+
+TEST(Palette, SixtyFourWritesInterleavedByStepAfterTheModeSwitch) {
+  TestShow show;
+  show.Start();
+  std::vector<std::uint8_t> want;
+  for (int step = 0; step < 16; ++step) {
+    for (const int ramp : {100, 116, 132, 148}) want.push_back(static_cast<std::uint8_t>(ramp + step));
+  }
+  EXPECT_EQ(show.platform.PaletteWriteOrder(), want);
+  // The mode switch loads the default palette; the ramps are there, so they came after it.
+  EXPECT_EQ(show.platform.GraphicsModeEntries(), 1);
+  EXPECT_EQ(show.platform.PaletteState()[115], (PaletteLevels{60, 60, 60}));
+}
+
+TEST(Palette, NothingChangesItWhileTheShowRuns) {
+  TestShow show;
+  show.Start();
+  const auto loaded = show.platform.PaletteState();
+  show.RunUntil(240);  // a whole cycle with its reset
+  EXPECT_EQ(show.platform.PaletteWriteOrder().size(), 64U);
+  EXPECT_EQ(show.platform.PaletteState(), loaded);
+}
+
+TEST(Palette, ShowPaletteEntryGivesTheSameLevels) {
+  TestShow show;
+  show.Start();
+  for (int index = 0; index < 256; ++index) {
+    EXPECT_EQ(ShowPaletteEntry(static_cast<std::uint8_t>(index)), show.platform.PaletteState()[static_cast<std::size_t>(index)])
+        << "entry " << index;
+  }
+}
+
+}  // namespace
+}  // namespace newyear::testing

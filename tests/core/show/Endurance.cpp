@@ -1,0 +1,318 @@
+// newyear-endurance: runs the show headless for many frames and checks the
+// scene after every frame: the counts within their capacities, the writer
+// flags in their order, the written text on screen and never more than one
+// cycle's worth, every star walking its own ramp, the show reset leaving the
+// sky alone and coming every 234 frames, and memory that does not grow.
+//
+//   newyear-endurance [--frames N] [--sample-every N]
+//
+// Prints memory samples and a summary; exits 1 at the first broken rule. No
+// C++ allocation may happen after the first show cycle, and the resident size
+// may not grow by more than 256 KiB in the second half of the run.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/scene/FrameBuffer.h"
+#include "backends/headless/VirtualPlatform.h"
+#include "core/show/FrameSequencer.h"
+#include "core/show/Program.h"
+
+// Every C++ allocation of the process is counted, so that a frame that
+// allocates shows up even when the allocator hides it from the resident size.
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t bytes) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t bytes) { return ::operator new(bytes); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*bytes*/) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t /*bytes*/) noexcept { std::free(p); }
+
+namespace newyear {
+namespace {
+
+constexpr std::int32_t kCycleTextPixels = 2370;
+constexpr std::int64_t kFirstResetFrame = 235;
+constexpr std::int64_t kCycleFrames = 234;
+
+struct Options {
+  std::int64_t frames = 100000;
+  std::int64_t sampleEvery = 10000;
+};
+
+[[noreturn]] void Fail(std::int64_t frame, const std::string& what) {
+  std::fprintf(stderr, "newyear-endurance: frame %lld: %s\n", static_cast<long long>(frame), what.c_str());
+  std::exit(1);
+}
+
+// Resident memory from /proc/self/statm (its second field, in pages), read
+// without the heap so that the reading itself allocates nothing.
+std::int64_t ResidentKiB() {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::array<char, 256> text{};
+  const ssize_t length = read(fd, text.data(), text.size() - 1);
+  close(fd);
+  if (length <= 0) return -1;
+  const char* const begin = text.data();
+  const char* const end = begin + length;
+  const char* const field = std::find(begin, end, ' ');
+  std::int64_t pages = 0;
+  if (field == end || std::from_chars(field + 1, end, pages).ec != std::errc()) return -1;
+  return pages * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+bool SameBody(const Body& a, const Body& b) {
+  return a.x.ToBytes() == b.x.ToBytes() && a.y.ToBytes() == b.y.ToBytes() && a.vx.ToBytes() == b.vx.ToBytes() &&
+         a.vy.ToBytes() == b.vy.ToBytes() && a.heading.ToBytes() == b.heading.ToBytes() && a.color == b.color;
+}
+
+bool SameStar(const Star& a, const Star& b) {
+  return a.x == b.x && a.y == b.y && a.color == b.color && a.step == b.step && a.speed == b.speed;
+}
+
+// The four ramps start at 100, 116, 132 and 148; a star belongs to one for ever.
+int RampOf(std::uint8_t color) { return (color - 100) / 16; }
+
+// What a star looks like one twinkle later.
+Star Twinkled(Star star) {
+  const int inRamp = (star.color - 100) % 16;
+  if (inRamp == 0) star.step = 1;
+  if (inRamp == 15) star.step = -1;
+  star.color = static_cast<std::uint8_t>(star.color + star.step);
+  return star;
+}
+
+class Checker {
+ public:
+  explicit Checker(const Scene& scene) : start_(scene.stars), previous_(scene.stars) {}
+
+  void AfterFrame(const Scene& s, std::int64_t frame) {
+    if (s.cometCount < 0 || s.cometCount > kCometCapacity) Fail(frame, "cometCount " + std::to_string(s.cometCount));
+    if (s.writerCount < 0 || s.writerCount > kWriterCount) Fail(frame, "writerCount " + std::to_string(s.writerCount));
+    for (std::int32_t k = 1; k <= kWriterCount; ++k) {
+      const bool a = s.arrived[k];
+      const bool f = s.finished[k];
+      const bool d = s.departed[k];
+      if (k > s.writerCount && (a || f || d)) Fail(frame, "writer " + std::to_string(k) + " not launched but flagged");
+      if (d && !f) Fail(frame, "writer " + std::to_string(k) + " departed but not finished");
+      if (f && !a) Fail(frame, "writer " + std::to_string(k) + " finished but not arrived");
+    }
+    if (s.textPixelCount < 0 || s.textPixelCount > kCycleTextPixels || s.textPixelCount % 3 != 0) {
+      Fail(frame, "textPixelCount " + std::to_string(s.textPixelCount));
+    }
+    for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
+      const TextPixel& p = s.textPixels[k];
+      if (p.x < 0 || p.x >= kScreenWidth || p.y < 0 || p.y >= kScreenHeight) {
+        Fail(frame, "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," +
+                        std::to_string(p.y));
+      }
+    }
+    if (s.starCount != kStarCapacity) Fail(frame, "starCount " + std::to_string(s.starCount));
+    for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
+      const Star& star = s.stars[k];
+      const Star& first = start_[k];
+      if (star.x != first.x || star.y != first.y || star.speed != first.speed) {
+        Fail(frame, "star " + std::to_string(k) + " moved");
+      }
+      if (star.color < 100 || star.color > 163 || RampOf(star.color) != RampOf(first.color)) {
+        Fail(frame, "star " + std::to_string(k) + " left its ramp: colour " + std::to_string(star.color));
+      }
+      if (star.step != 1 && star.step != -1) Fail(frame, "star " + std::to_string(k) + " step " + std::to_string(star.step));
+      if (!SameStar(star, Twinkled(previous_[k]))) Fail(frame, "star " + std::to_string(k) + " did not twinkle by one");
+    }
+    previous_ = s.stars;
+    maxComets_ = std::max(maxComets_, s.cometCount);
+  }
+
+  void Reset(std::int64_t frame) {
+    const std::int64_t expected = resets_ == 0 ? kFirstResetFrame : lastReset_ + kCycleFrames;
+    if (frame != expected) {
+      Fail(frame, "show reset in frame " + std::to_string(frame) + ", expected " + std::to_string(expected));
+    }
+    lastReset_ = frame;
+    ++resets_;
+  }
+
+  std::int64_t Resets() const { return resets_; }
+  std::int32_t MaxComets() const { return maxComets_; }
+
+ private:
+  OneBasedArray<Star, kStarCapacity> start_;
+  OneBasedArray<Star, kStarCapacity> previous_;
+  std::int64_t resets_ = 0;
+  std::int64_t lastReset_ = 0;
+  std::int32_t maxComets_ = 0;
+};
+
+// The frame that ends the sparkle is run a second time on a copy of the show
+// whose countdown is one higher, so that it does not reset. The copy makes the
+// same random draws (only the ranges of the text's draws differ), so its stars
+// and comets are what the real frame would leave without a reset; the real
+// ones must be identical. The copies are made once and reused.
+class ResetWitness {
+ public:
+  ResetWitness() : scene_(std::make_unique<Scene>()) {}
+
+  void Before(const Scene& real, const VirtualPlatform& realPlatform) {
+    *scene_ = real;
+    platform_ = realPlatform;
+    std::uint8_t* block = platform_.AllocateFrameBlock(kFrameBlockBytes);
+    scene_->platform = &platform_;
+    scene_->backBuffer = PlaceFrameInBlock(block);
+    scene_->sparkleCountdown += 1;
+    RunFrame(*scene_);
+  }
+
+  void After(const Scene& real, std::int64_t frame, Checker& checker) {
+    const Scene& twin = *scene_;
+    if (real.sparkling || !twin.sparkling) {
+      if (real.sparkling != twin.sparkling) Fail(frame, "the reset went wrong");
+      return;  // the sparkle clock did not run out in this frame
+    }
+    checker.Reset(frame);
+    if (twin.textPixelCount != kCycleTextPixels) {
+      Fail(frame, "the cycle wrote " + std::to_string(twin.textPixelCount) + " text pixels");
+    }
+    if (real.writerCount != 0 || real.textPixelCount != 0 || real.finaleStarted || real.sparkleCountdown != 0) {
+      Fail(frame, "the reset left writers or text behind");
+    }
+    for (std::int32_t k = 1; k <= kWriterCount; ++k) {
+      if (real.arrived[k] || real.finished[k] || real.departed[k]) Fail(frame, "the reset left writer flags set");
+    }
+    if (real.cometCount != twin.cometCount || real.cometTimer != twin.cometTimer) {
+      Fail(frame, "the reset changed the comet count or clock");
+    }
+    for (std::int32_t k = 1; k <= kCometCapacity; ++k) {
+      if (!SameBody(real.comets[k], twin.comets[k])) Fail(frame, "the reset changed comet slot " + std::to_string(k));
+    }
+    for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
+      if (!SameStar(real.stars[k], twin.stars[k])) Fail(frame, "the reset changed star " + std::to_string(k));
+    }
+    if (real.random.State() != twin.random.State() || real.random.Draws() != twin.random.Draws()) {
+      Fail(frame, "the reset touched the random sequence");
+    }
+  }
+
+ private:
+  std::unique_ptr<Scene> scene_;
+  VirtualPlatform platform_;
+};
+
+Options Parse(int argc, char** argv) {
+  Options options;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    const bool hasValue = k + 1 < argc;
+    if ((arg == "--frames" || arg == "--sample-every") && hasValue) {
+      const std::string value = argv[++k];
+      std::int64_t& target = arg == "--frames" ? options.frames : options.sampleEvery;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), target);
+      if (error != std::errc() || end != value.data() + value.size()) {
+        std::fprintf(stderr, "newyear-endurance: %s takes a count, not '%s'\n", arg.c_str(), value.c_str());
+        std::exit(2);
+      }
+    } else {
+      std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N]\n");
+      std::exit(2);
+    }
+  }
+  if (options.frames < 1 || options.sampleEvery < 1) {
+    std::fprintf(stderr, "newyear-endurance: --frames and --sample-every take positive counts\n");
+    std::exit(2);
+  }
+  return options;
+}
+
+int Run(const Options& options) {
+  auto scene = std::make_unique<Scene>();
+  VirtualPlatform platform;
+  if (!StartProgram(*scene, platform)) {
+    std::fprintf(stderr, "newyear-endurance: the frame block could not be had\n");
+    return 1;
+  }
+  Checker checker(*scene);
+  ResetWitness witness;
+  std::printf("newyear-endurance: %lld frames, checking the scene after each\n",
+              static_cast<long long>(options.frames));
+  std::fflush(stdout);
+
+  // The first frame and the first reset witness make the run's only
+  // allocations (the kept copy of the last frame, the witness's frame block).
+  // From the end of the first cycle on, nothing may allocate.
+  const auto started = std::chrono::steady_clock::now();
+  // Resident memory is compared between the middle and the end of the run:
+  // before the middle, a sanitizer's own bookkeeping may still be touching
+  // fresh pages though the show allocates nothing.
+  std::uint64_t allocationsAfterFirstCycle = 0;
+  std::int64_t residentAfterFirstCycle = 0;
+  std::int64_t residentMiddle = -1;
+  std::int64_t residentMax = 0;
+  for (std::int64_t frame = 1; frame <= options.frames; ++frame) {
+    const bool mayReset = scene->sparkling && scene->sparkleCountdown == 1;
+    if (mayReset) witness.Before(*scene, platform);
+    RunFrame(*scene);
+    if (platform.FramesPresented() != frame || scene->frameStart != static_cast<std::int32_t>(frame - 1)) {
+      Fail(frame, "the frame clock drifted");
+    }
+    checker.AfterFrame(*scene, frame);
+    if (mayReset) witness.After(*scene, frame, checker);
+    if (frame == kFirstResetFrame + 1) {
+      allocationsAfterFirstCycle = allocations.load();
+      residentAfterFirstCycle = ResidentKiB();
+    }
+    if (frame % options.sampleEvery == 0 || frame == options.frames) {
+      const std::int64_t resident = ResidentKiB();
+      residentMax = std::max(residentMax, resident);
+      if (residentMiddle < 0 && frame >= options.frames / 2) residentMiddle = resident;
+      const std::uint64_t since = frame > kFirstResetFrame ? allocations.load() - allocationsAfterFirstCycle : 0;
+      std::printf("frame %9lld  resets %6lld  resident %7lld KiB  allocations since the first cycle %llu\n",
+                  static_cast<long long>(frame), static_cast<long long>(checker.Resets()),
+                  static_cast<long long>(resident), static_cast<unsigned long long>(since));
+      std::fflush(stdout);
+      if (since != 0) Fail(frame, "the show allocated memory while running");
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::int64_t residentEnd = ResidentKiB();
+  std::printf(
+      "newyear-endurance: %lld frames in %.1f s (%.0f frames/s), %lld show resets, up to %d comets; "
+      "every invariant held after every frame\n",
+      static_cast<long long>(options.frames), seconds, static_cast<double>(options.frames) / seconds,
+      static_cast<long long>(checker.Resets()), checker.MaxComets());
+  if (options.frames > kFirstResetFrame) {
+    std::printf(
+        "newyear-endurance: resident %lld KiB after the first cycle, %lld KiB half way, %lld KiB at the end "
+        "(max %lld KiB)\n",
+        static_cast<long long>(residentAfterFirstCycle), static_cast<long long>(residentMiddle),
+        static_cast<long long>(residentEnd), static_cast<long long>(residentMax));
+    if (residentEnd > residentMiddle + 256) {
+      Fail(options.frames, "resident memory grew by more than 256 KiB in the second half of the run");
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace newyear
+
+int main(int argc, char** argv) { return newyear::Run(newyear::Parse(argc, argv)); }

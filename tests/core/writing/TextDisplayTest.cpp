@@ -1,0 +1,118 @@
+// The written text: one draw per pixel per frame, shimmering or sparkling.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "support/TestShow.h"
+#include "core/writing/TextDisplay.h"
+
+namespace newyear::testing {
+namespace {
+
+struct TextScene {
+  std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+  std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(kFrameBytes, 0xEE);
+  TextScene() { scene->backBuffer = frame.data(); }
+  std::uint8_t At(int x, int y) const { return frame[static_cast<std::size_t>(x + 320 * y)]; }
+};
+
+// A few pixels of each kind, two of them on the same place (the later one shows).
+void AddPixels(Scene& s) {
+  const TextPixel pixels[] = {{54, 6, false}, {271, 199, true}, {100, 100, false}, {100, 100, true},
+                              {200, 50, true}, {150, 150, false}};
+  s.textPixelCount = 0;
+  for (const TextPixel& p : pixels) s.textPixels[++s.textPixelCount] = p;
+}
+
+TEST(DrawTextPixels, NothingToDrawDrawsNothing) {
+  TextScene t;
+  t.scene->textPixelCount = 0;
+  DrawTextPixels(*t.scene);
+  EXPECT_EQ(t.scene->random.Draws(), 0U);
+  for (const std::uint8_t b : t.frame) ASSERT_EQ(b, 0xEE);
+}
+
+TEST(DrawTextPixels, ShimmerTakesTheTenBrightestEntriesOfEachRamp) {
+  TextScene t;
+  Scene& s = *t.scene;
+  AddPixels(s);
+  for (int k = 0; k < 40; ++k) s.Random(1);
+  RandomSource predict = s.random;
+  std::vector<int> colors;
+  for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
+    colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
+  }
+  DrawTextPixels(s);
+  EXPECT_EQ(s.random.State(), predict.State());
+  EXPECT_EQ(s.random.Draws(), 40U + 6U);
+  EXPECT_EQ(t.At(54, 6), colors[0]);
+  EXPECT_EQ(t.At(271, 199), colors[1]);
+  EXPECT_EQ(t.At(100, 100), colors[3]) << "the later of two pixels on one place shows";
+  EXPECT_EQ(t.At(200, 50), colors[4]);
+  EXPECT_EQ(t.At(150, 150), colors[5]);
+  int drawn = 0;
+  for (const std::uint8_t b : t.frame) drawn += b != 0xEE ? 1 : 0;
+  EXPECT_EQ(drawn, 5);
+}
+
+TEST(DrawTextPixels, SparkleDrawsFromTheBottomOfEachRampByTheCountdown) {
+  for (std::int32_t countdown = 1; countdown <= 15; ++countdown) {
+    TextScene t;
+    Scene& s = *t.scene;
+    AddPixels(s);
+    s.sparkling = true;
+    s.sparkleCountdown = countdown;
+    RandomSource predict = s.random;
+    std::vector<int> colors;
+    for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
+      colors.push_back((s.textPixels[k].lettering ? 100 : 148) + predict.Random(static_cast<std::uint16_t>(countdown)));
+    }
+    DrawTextPixels(s);
+    EXPECT_EQ(s.random.State(), predict.State());
+    EXPECT_EQ(t.At(54, 6), colors[0]) << "countdown " << countdown;
+    EXPECT_EQ(t.At(271, 199), colors[1]) << "countdown " << countdown;
+    EXPECT_EQ(t.At(100, 100), colors[3]) << "countdown " << countdown;
+    EXPECT_EQ(t.At(200, 50), colors[4]) << "countdown " << countdown;
+    EXPECT_EQ(t.At(150, 150), colors[5]) << "countdown " << countdown;
+    if (countdown == 1) {
+      // Every pixel in the black first entry of its ramp.
+      EXPECT_EQ(t.At(54, 6), 148);
+      EXPECT_EQ(t.At(271, 199), 100);
+    }
+  }
+}
+
+TEST(DrawTextPixels, WrittenTextShimmersInTheShow) {
+  // Frame 60: writers 1 and 2 have written part of their zeros; one draw per pixel.
+  TestShow show;
+  show.Start();
+  show.RunUntil(59);
+  Scene& s = *show.scene;
+  const std::int32_t pixels = s.textPixelCount;
+  ASSERT_GT(pixels, 0);
+  RandomSource predict = s.random;
+  predict.Random(5);  // the frame's comet draw
+  std::vector<int> colors;
+  for (std::int32_t k = 1; k <= pixels; ++k) colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
+  // Stop the frame right after the text: run the steps before it by hand.
+  const std::vector<TextPixel> text(s.textPixels.begin(), s.textPixels.begin() + pixels);
+  s.Random(5);
+  DrawTextPixels(s);
+  EXPECT_EQ(s.random.State(), predict.State());
+  for (std::int32_t k = pixels; k >= 1; --k) {
+    const TextPixel& p = text[static_cast<std::size_t>(k - 1)];
+    // The last pixel drawn on each place is the one that shows.
+    bool later = false;
+    for (std::int32_t j = k + 1; j <= pixels; ++j) {
+      later = later || (text[static_cast<std::size_t>(j - 1)].x == p.x && text[static_cast<std::size_t>(j - 1)].y == p.y);
+    }
+    if (!later) {
+      ASSERT_EQ(s.backBuffer[p.x + 320 * p.y], colors[static_cast<std::size_t>(k - 1)]) << "pixel " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace newyear::testing

@@ -1,0 +1,188 @@
+// One output file: written under a temporary name, renamed into place only
+// when complete, and never left half-written under its own name.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/OutputFile.h"
+
+namespace newyear::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "newyear-output-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::string folder_;
+};
+
+TEST_F(OutputFileTest, NothingUnderTheNameUntilCommitted) {
+  const std::string path = PathOf("frames.raw");
+  {
+    OutputFile file(path);
+    file.Write("abc", 3);
+    file.Write("defg", 4);
+    EXPECT_FALSE(fs::exists(path));
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 1U);
+    EXPECT_EQ(names[0].rfind("frames.raw.tmp-", 0), 0U) << names[0];
+    file.Commit();
+    EXPECT_EQ(file.Path(), path);
+  }
+  EXPECT_EQ(Read(path), "abcdefg");
+  EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
+}
+
+TEST_F(OutputFileTest, DroppedWithoutCommitLeavesNothing) {
+  const std::string path = PathOf("frames.raw");
+  {
+    OutputFile file(path);
+    file.Write("partial", 7);
+  }
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyByACompleteOne) {
+  const std::string path = PathOf("frames.raw");
+  std::ofstream(path) << "old";
+  {
+    OutputFile file(path);
+    file.Write("new", 3);
+    EXPECT_EQ(Read(path), "old");
+  }
+  EXPECT_EQ(Read(path), "old") << "an abandoned file changes nothing";
+  {
+    OutputFile file(path);
+    file.Write("newer", 5);
+    file.Commit();
+  }
+  EXPECT_EQ(Read(path), "newer");
+  EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
+}
+
+TEST_F(OutputFileTest, CommittedFilesGetTheUsualPermissions) {
+  const mode_t old = umask(022);
+  {
+    OutputFile file(PathOf("a.raw"));
+    file.Commit();
+  }
+  umask(027);
+  {
+    OutputFile file(PathOf("b.raw"));
+    file.Commit();
+  }
+  umask(old);
+  struct stat a {};
+  struct stat b {};
+  ASSERT_EQ(stat(PathOf("a.raw").c_str(), &a), 0);
+  ASSERT_EQ(stat(PathOf("b.raw").c_str(), &b), 0);
+  EXPECT_EQ(a.st_mode & 0777, 0644U);
+  EXPECT_EQ(b.st_mode & 0777, 0640U);
+}
+
+TEST_F(OutputFileTest, ACreationFailureNamesTheFile) {
+  const std::string path = PathOf("missing/frames.raw");
+  try {
+    OutputFile file(path);
+    FAIL() << "created a file in a missing folder";
+  } catch (const OutputError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("cannot create '" + path + "'"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+  }
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(OutputFileTest, ACommitOntoAFolderFailsAndLeavesNoTemporaryFile) {
+  const std::string path = PathOf("taken");
+  fs::create_directory(path);
+  OutputFile file(path);
+  file.Write("x", 1);
+  EXPECT_THROW(file.Commit(), OutputError);
+  EXPECT_EQ(Names(), std::vector<std::string>{"taken"});
+  EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(OutputFileTest, AFailedWriteThrowsAndTheFileIsDropped) {
+  // A file size limit stands in for a full disk.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  {
+    OutputFile file(PathOf("frames.raw"));
+    const std::vector<char> frame(64000, 'x');
+    try {
+      for (int k = 0; k < 3; ++k) file.Write(frame.data(), frame.size());
+    } catch (const OutputError& e) {
+      message = e.what();
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(message.find("cannot write '" + PathOf("frames.raw") + "'"), std::string::npos) << message;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndStaysAPipe) {
+  // Renaming a finished file over a device or pipe would replace it (a
+  // rendered /dev/null would become a regular file).
+  const std::string path = PathOf("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(path); });
+  {
+    OutputFile file(path);
+    file.Write("frame", 5);
+    file.Commit();
+  }
+  reader.join();
+  EXPECT_EQ(received, "frame");
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISFIFO(after.st_mode));
+  EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
+}
+
+TEST(OutputFilePath, OnlyADashIsStandardOutput) {
+  EXPECT_TRUE(IsStdoutPath("-"));
+  EXPECT_FALSE(IsStdoutPath("--"));
+  EXPECT_FALSE(IsStdoutPath("./-"));
+  EXPECT_FALSE(IsStdoutPath(""));
+  EXPECT_FALSE(IsStdoutPath("frames.raw"));
+}
+
+}  // namespace
+}  // namespace newyear::testing
