@@ -103,7 +103,7 @@ void ShowReset(Scene& scene) {
   scene.finaleStarted = false;
 }
 
-void RunFrame(Scene& scene) {
+void FrameStep(Scene& scene) {
   scene.frameStart = scene.TickCount();
   CometLaunch(scene);
   LaunchWriter(scene);
@@ -120,6 +120,10 @@ void RunFrame(Scene& scene) {
   SparkleStart(scene);
   WaitRetrace(scene);
   PresentBuffer(scene);
+}
+
+void RunFrame(Scene& scene) {
+  FrameStep(scene);
   WaitTicksSince(scene, 0);
 }
 

@@ -62,11 +62,19 @@ bool StartProgram(Scene& scene, Platform& platform) {
   return true;
 }
 
-void RunMainLoopAndEnd(Scene& scene) {
+bool MainLoopPass(Scene& scene) {
   Platform& platform = *scene.platform;
-  while (!platform.KeyWaiting()) RunFrame(scene);
+  if (!platform.KeyWaiting()) {
+    FrameStep(scene);
+    return true;
+  }
   while (platform.KeyWaiting()) platform.ReadKey();
   LeaveGraphicsMode(scene);
+  return false;
+}
+
+void RunMainLoopAndEnd(Scene& scene) {
+  while (MainLoopPass(scene)) WaitTicksSince(scene, 0);
 }
 
 int RunProgram(Scene& scene, Platform& platform) {

@@ -74,6 +74,25 @@ INSTANTIATE_TEST_SUITE_P(Frames, KeyPressedDuringAFrame,
                            return "Frame" + std::to_string(p.param.frame) + "Keys" + std::to_string(p.param.keys);
                          });
 
+TEST(MainLoopPass, RunsOneFrameWithoutItsClosingWaitUntilAKeyWaits) {
+  TestShow show;
+  show.Start();
+  for (std::int32_t f = 1; f <= 3; ++f) {
+    ASSERT_TRUE(MainLoopPass(*show.scene));
+    EXPECT_EQ(show.platform.FramesPresented(), f);
+    EXPECT_EQ(show.scene->frameStart, f - 1);
+    EXPECT_EQ(show.platform.TickCount(), f - 1) << "the pass returns without waiting for the next tick";
+    show.platform.IdleUntilTick(f);  // the host's own wait
+  }
+  show.platform.QueueKeys(2);
+  EXPECT_FALSE(MainLoopPass(*show.scene));
+  EXPECT_EQ(show.platform.FramesPresented(), 3) << "no frame after the key";
+  EXPECT_EQ(show.platform.KeysRead(), 2);
+  EXPECT_EQ(show.platform.KeysWaiting(), 0);
+  EXPECT_EQ(show.platform.GraphicsModeExits(), 1);
+  EXPECT_FALSE(show.platform.InGraphicsMode());
+}
+
 TEST(Program, FrameBlockFailureEndsWithRuntimeError203BeforeGraphicsMode) {
   Scene scene;
   VirtualPlatform platform;
