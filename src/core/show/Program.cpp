@@ -51,9 +51,10 @@ void InitScene(Scene& scene) {
 bool StartProgram(Scene& scene, Platform& platform) {
   scene.platform = &platform;
   std::uint8_t* block = platform.AllocateFrameBlock(kFrameBlockBytes);
+  const int requestLine = __LINE__ - 1;  // the error names the line of the request
   if (block == nullptr) {
     platform.WriteConsoleLine("Runtime error " + std::to_string(kExitHeapOverflow) + " at " +
-                              CodeLocation(__FILE__, __LINE__ - 2) + ".");
+                              CodeLocation(__FILE__, requestLine) + ".");
     return false;
   }
   scene.backBuffer = PlaceFrameInBlock(block);
