@@ -130,7 +130,7 @@ TEST(Program, FrameLiesInsideItsBlockAtASixteenByteBoundary) {
   show.Start();
   const auto address = reinterpret_cast<std::uintptr_t>(show.scene->backBuffer);
   EXPECT_EQ(address % 16, 0U);
-  ASSERT_TRUE(show.platform.FrameBlockAllocated());
+  EXPECT_EQ(show.platform.FrameBlockBytes(), 64100U) << "one block of 64,100 bytes";
 }
 
 struct WaitCase {
