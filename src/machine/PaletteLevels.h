@@ -2,8 +2,8 @@
 // colour it stands for on today's screens and in today's files.
 #pragma once
 
-#include <compare>
 #include <cstdint>
+#include <tuple>
 
 namespace newyear {
 
@@ -18,7 +18,11 @@ struct Rgb {
   std::uint8_t red = 0;
   std::uint8_t green = 0;
   std::uint8_t blue = 0;
-  friend auto operator<=>(const Rgb&, const Rgb&) = default;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+  // An order, for maps and sets of colours.
+  friend bool operator<(const Rgb& a, const Rgb& b) {
+    return std::tie(a.red, a.green, a.blue) < std::tie(b.red, b.green, b.blue);
+  }
 };
 
 // A 6-bit DAC level v stands for v/63 of full intensity: round(v * 255 / 63).
