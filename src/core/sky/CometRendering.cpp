@@ -38,11 +38,11 @@ void DrawComet(Scene& scene, const Body& body) {
     const Extended markY = y - vy * step.t;
     detail::PlotCell(frame, markX, markY, color);
     // The second and third marks share their column, worked out once.
-    const std::int32_t column = detail::ClippedCell(markX + 1, detail::kClipColumns);
+    const std::int32_t column = Real6::TruncInRange(markX + 1, detail::kClipColumns);
     if (column < 0) continue;
-    const std::int32_t below = detail::ClippedCell(markY + 1, detail::kClipRows);
+    const std::int32_t below = Real6::TruncInRange(markY + 1, detail::kClipRows);
     if (below >= 0) PutPixel(frame, column, below, color);
-    const std::int32_t above = detail::ClippedCell(markY - 1, detail::kClipRows);
+    const std::int32_t above = Real6::TruncInRange(markY - 1, detail::kClipRows);
     if (above >= 0) PutPixel(frame, column, above, color);
   }
   scene.random = random;
