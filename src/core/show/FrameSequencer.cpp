@@ -18,10 +18,10 @@ bool MoreThanTicksSince(const Scene& scene, std::int32_t stored, std::int32_t n)
 
 void CometLaunch(Scene& scene) {
   // Drawn in every frame, whether or not a launch can happen.
-  const std::int32_t r = scene.Random(5);
+  const std::int32_t r = scene.random.Random(5);
   if (MoreThanTicksSince(scene, scene.cometTimer, 20 - r) && scene.cometCount < kCometCapacity) {
     ++scene.cometCount;
-    LaunchComet(scene, scene.comets[scene.cometCount]);
+    LaunchComet(scene.random, scene.comets[scene.cometCount]);
     scene.cometTimer = scene.TickCount();
   }
 }
@@ -34,7 +34,7 @@ void LaunchWriter(Scene& scene) {
   scene.arrived[k] = false;
   Body& writer = scene.writers[k];
   // Only the draws of this call matter; the launch set replaces what it stored.
-  LaunchComet(scene, writer);
+  LaunchComet(scene.random, writer);
   const WriterLaunch& row = writerLaunchTable[static_cast<std::size_t>(k - 1)];
   writer.x = row.x;
   writer.y = row.y;
@@ -45,7 +45,7 @@ void LaunchWriter(Scene& scene) {
 
 void DrawComets(Scene& scene) {
   const std::int32_t count = scene.cometCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) DrawComet(scene, scene.comets[scene.i]);
+  for (scene.i = 1; scene.i <= count; ++scene.i) DrawComet(scene.random, scene.backBuffer, scene.comets[scene.i]);
 }
 
 void DrawWriters(Scene& scene) {
@@ -109,7 +109,7 @@ void RunFrame(Scene& scene) {
   LaunchWriter(scene);
   ClearBuffer(scene, 0);
   PlotStars(scene);
-  DrawTextPixels(scene);
+  DrawTextPixels(scene, scene.random);
   DrawComets(scene);
   DrawWriters(scene);
   TwinkleStars(scene);

@@ -22,15 +22,11 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
   return steps;
 }
 
-void DrawComet(Scene& scene, const Body& body) {
+void DrawComet(RandomSource& random, std::uint8_t* frame, const Body& body) {
   const Extended x = body.x;
   const Extended y = body.y;
   const Extended vx = body.vx;
   const Extended vy = body.vy;
-  // Local copies: the stores into the frame cannot then force the random
-  // state and the frame pointer to be reloaded after every pixel.
-  RandomSource random = scene.random;
-  std::uint8_t* const frame = scene.backBuffer;
   for (const TailStep& step : TailSteps()) {
     const std::uint16_t r = random.Random(2);
     const auto color = static_cast<std::uint8_t>((r == 0 ? 132 : 148) - step.fade);
@@ -45,7 +41,6 @@ void DrawComet(Scene& scene, const Body& body) {
     const std::int32_t above = Real6::TruncInRange(markY - 1, detail::kClipRows);
     if (above >= 0) PutPixel(frame, column, above, color);
   }
-  scene.random = random;
 }
 
 }  // namespace newyear

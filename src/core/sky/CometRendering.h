@@ -50,7 +50,7 @@ inline void PlotClipped(std::uint8_t* frame, Point p, std::uint8_t color) {
   PutPixel(frame, p.x, p.y, color);
 }
 
-// Makes exactly 81 Random(2) draws and 243 PlotClipped calls.
-void DrawComet(Scene& scene, const Body& body);
+// Makes exactly 81 Random(2) draws and 243 PlotClipped calls into the frame.
+void DrawComet(RandomSource& random, std::uint8_t* frame, const Body& body);
 
 }  // namespace newyear

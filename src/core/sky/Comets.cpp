@@ -2,16 +2,16 @@
 
 namespace newyear {
 
-void LaunchComet(Scene& scene, Body& body) {
-  scene.Random(6);  // drawn and thrown away: it only takes its place in the sequence
-  const std::uint16_t side = scene.Random(2);
+void LaunchComet(RandomSource& random, Body& body) {
+  random.Random(6);  // drawn and thrown away: it only takes its place in the sequence
+  const std::uint16_t side = random.Random(2);
   body.x = side == 0 ? -5 : 325;
-  body.y = 20 + scene.Random(160);
-  const std::int32_t speed = 10 + scene.Random(10);
+  body.y = 20 + random.Random(160);
+  const std::int32_t speed = 10 + random.Random(10);
   body.vx = side == 0 ? speed : -speed;
   std::int32_t vy = 0;
   do {
-    vy = scene.Random(5) - 2;
+    vy = random.Random(5) - 2;
   } while (vy == 0);
   body.vy = vy;
 }

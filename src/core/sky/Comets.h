@@ -6,7 +6,7 @@
 namespace newyear {
 
 // Fills x, y, vx, vy of a new comet entering at the left or right edge.
-void LaunchComet(Scene& scene, Body& body);
+void LaunchComet(RandomSource& random, Body& body);
 
 // Retires comets[scene.i] when it is far off screen (refilling its slot from
 // the end of the list), otherwise adds the velocity to the position.

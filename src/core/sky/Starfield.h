@@ -5,7 +5,7 @@
 
 namespace newyear {
 
-void InitStar(Scene& scene, Star& star);
+void InitStar(RandomSource& random, Star& star);
 void PlotStars(Scene& scene);
 void TwinkleStars(Scene& scene);
 

@@ -5,11 +5,8 @@
 
 namespace newyear {
 
-void DrawTextPixels(Scene& scene) {
+void DrawTextPixels(Scene& scene, RandomSource& random) {
   const std::int32_t count = scene.textPixelCount;
-  // Local copies: the stores into the frame cannot then force the random
-  // state and the frame pointer to be reloaded after every pixel.
-  RandomSource random = scene.random;
   std::uint8_t* const frame = scene.backBuffer;
   const TextPixel* p = scene.textPixels.begin();
   const TextPixel* const end = p + (count > 0 ? count : 0);
@@ -28,7 +25,6 @@ void DrawTextPixels(Scene& scene) {
       PutPixel(frame, p->x, p->y, color);
     }
   }
-  scene.random = random;
   scene.EndSharedLoop(count);
 }
 

@@ -61,7 +61,7 @@ void FlightStep(Scene& scene, std::int32_t n) {
 }  // namespace
 
 void DrawWriterInFlight(Scene& scene, std::int32_t n) {
-  if (!scene.arrived[n]) DrawComet(scene, scene.writers[n]);
+  if (!scene.arrived[n]) DrawComet(scene.random, scene.backBuffer, scene.writers[n]);
 }
 
 void UpdateWriter(Scene& scene, std::int32_t n) {

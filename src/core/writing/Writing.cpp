@@ -22,11 +22,7 @@ void Deposit(Scene& scene, std::int32_t n) {
   scene.textPixelCount = c + 3;
 }
 
-void DrawTrail(Scene& scene, const Trail& trail) {
-  // Local copies: the stores into the frame cannot then force the random
-  // state and the frame pointer to be reloaded after every pixel.
-  RandomSource random = scene.random;
-  std::uint8_t* const frame = scene.backBuffer;
+void DrawTrail(RandomSource& random, std::uint8_t* frame, const Trail& trail) {
   const Point* entry = trail.begin();
   for (std::int32_t k = 1; k <= kTrailLength; ++k, ++entry) {
     const std::uint16_t r = random.Random(2);
@@ -34,7 +30,6 @@ void DrawTrail(Scene& scene, const Trail& trail) {
     const auto color = static_cast<std::uint8_t>((r == 0 ? 147 : 131) - band);
     PlotClipped(frame, *entry, color);
   }
-  scene.random = random;
 }
 
 // Entries 1..240 move three places toward the tail, the oldest triple drops
@@ -112,7 +107,7 @@ void Depart(Scene& scene, std::int32_t n) {
 void WritingStep(Scene& scene, std::int32_t n) {
   const bool departing = scene.finished[n];
   if (!departing) Deposit(scene, n);
-  DrawTrail(scene, scene.trails[n]);
+  DrawTrail(scene.random, scene.backBuffer, scene.trails[n]);
   AgeTrail(scene.trails[n]);
   // The heading does not change before its own step at the end, so the nib
   // and the pen move see the same angle; its cosine and sine are taken once.

@@ -49,7 +49,7 @@ TEST(DrawComet, AWhollyOffScreenCometStillMakesItsEightyOneDraws) {
   for (const Case& c : cases) {
     BareScene bare;
     Scene& s = *bare.scene;
-    DrawComet(s, MakeBody(c.x, c.y, c.vx, c.vy));
+    DrawComet(s.random, s.backBuffer, MakeBody(c.x, c.y, c.vx, c.vy));
     EXPECT_EQ(s.random.Draws(), 81U) << c.name;
     EXPECT_EQ(bare.Touched(), 0) << c.name;
   }
@@ -60,9 +60,9 @@ TEST(DrawComet, EveryOneOfTheTwoHundredFortyThreeMarksIsPlotted) {
   // moves one: step k lands on (5 + 3k, 100), (6 + 3k, 101) and (6 + 3k, 99).
   BareScene bare;
   Scene& s = *bare.scene;
-  for (int k = 0; k < 1000; ++k) s.Random(1);
+  for (int k = 0; k < 1000; ++k) s.random.Random(1);
   const std::array<int, kTailSteps> r = TailDraws(s);
-  DrawComet(s, MakeBody(Dyadic(11, 1), Dyadic(201, 1), -30, 0));
+  DrawComet(s.random, s.backBuffer, MakeBody(Dyadic(11, 1), Dyadic(201, 1), -30, 0));
   EXPECT_EQ(s.random.Draws(), 1081U);
   EXPECT_EQ(bare.Touched(), 243);
   for (int k = 0; k < kTailSteps; ++k) {
@@ -86,9 +86,9 @@ TEST(DrawComet, MarksOfTheBodyFlyingLeftAndUpFromTwoHundredByHundred) {
   for (int skip = 0;; ++skip) {
     r = TailDraws(s);
     if (r[29] != r[30] && r[49] != r[50] && r[79] != r[80]) break;
-    s.Random(1);
+    s.random.Random(1);
   }
-  DrawComet(s, MakeBody(200, 100, -15, -2));
+  DrawComet(s.random, s.backBuffer, MakeBody(200, 100, -15, -2));
 
   struct Mark {
     const char* what;
@@ -230,7 +230,7 @@ TEST(DrawComet, DrawsWhatThePlainRulesDrawAtTheEdges) {
     std::vector<std::uint8_t> unstored(kFrameBytes, kUntouched);
     RandomSource plainRandom = s.random;
     RandomSource unstoredRandom = s.random;
-    DrawComet(s, body);
+    DrawComet(s.random, s.backBuffer, body);
     PlainDrawComet(plain, plainRandom, body);
     UnstoredDrawComet(unstored, unstoredRandom, body);
     ASSERT_EQ(bare.frame, plain) << "body at " << ::testing::PrintToString(Extended(body.x)) << ", "
@@ -250,7 +250,7 @@ TEST(DrawComet, DrawsWhatThePlainRulesDrawForRandomBodies) {
   RandomSource plainRandom;
   int n = 0;
   for (const Body& body : RandomBodies(3000)) {
-    DrawComet(s, body);
+    DrawComet(s.random, s.backBuffer, body);
     PlainDrawComet(plain, plainRandom, body);
     ASSERT_EQ(bare.frame, plain) << "after body " << n;
     ++n;

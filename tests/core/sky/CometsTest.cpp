@@ -45,7 +45,7 @@ TEST(LaunchComet, DrawsInItsOrderAndStaysInItsRanges) {
     Body body;
     body.heading = 7;
     body.color = 33;
-    LaunchComet(s, body);
+    LaunchComet(s.random, body);
     ASSERT_EQ(s.random.Draws() - before, want.draws) << "launch " << n;
     ASSERT_TRUE(Extended(body.x) == Extended(want.x)) << "launch " << n;
     ASSERT_TRUE(Extended(body.y) == Extended(want.y)) << "launch " << n;
@@ -89,7 +89,7 @@ TEST(LaunchComet, AFirstVerticalDrawOfTwoIsDrawnAgain) {
   }
   BareScene bare;
   Scene& s = *bare.scene;
-  for (int k = 0; k < skip; ++k) s.Random(1);
+  for (int k = 0; k < skip; ++k) s.random.Random(1);
   RandomSource after = s.random;
   for (int k = 0; k < 5; ++k) after.Random(1);
   std::uint64_t extra = 0;
@@ -97,7 +97,7 @@ TEST(LaunchComet, AFirstVerticalDrawOfTwoIsDrawnAgain) {
   while ((secondVy = after.Random(5) - 2) == 0) ++extra;
 
   Body body;
-  LaunchComet(s, body);
+  LaunchComet(s.random, body);
   EXPECT_EQ(s.random.Draws(), static_cast<std::uint64_t>(skip) + 6 + extra);
   EXPECT_NE(Trunc(body.vy), 0);
   EXPECT_EQ(Trunc(body.vy), secondVy);

@@ -29,7 +29,7 @@ void AddPixels(Scene& s) {
 TEST(DrawTextPixels, NothingToDrawDrawsNothing) {
   TextScene t;
   t.scene->textPixelCount = 0;
-  DrawTextPixels(*t.scene);
+  DrawTextPixels(*t.scene, t.scene->random);
   EXPECT_EQ(t.scene->random.Draws(), 0U);
   for (const std::uint8_t b : t.frame) ASSERT_EQ(b, 0xEE);
 }
@@ -38,13 +38,13 @@ TEST(DrawTextPixels, ShimmerTakesTheTenBrightestEntriesOfEachRamp) {
   TextScene t;
   Scene& s = *t.scene;
   AddPixels(s);
-  for (int k = 0; k < 40; ++k) s.Random(1);
+  for (int k = 0; k < 40; ++k) s.random.Random(1);
   RandomSource predict = s.random;
   std::vector<int> colors;
   for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
     colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
   }
-  DrawTextPixels(s);
+  DrawTextPixels(s, s.random);
   EXPECT_EQ(s.random.State(), predict.State());
   EXPECT_EQ(s.random.Draws(), 40U + 6U);
   EXPECT_EQ(t.At(54, 6), colors[0]);
@@ -69,7 +69,7 @@ TEST(DrawTextPixels, SparkleDrawsFromTheBottomOfEachRampByTheCountdown) {
     for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
       colors.push_back((s.textPixels[k].lettering ? 100 : 148) + predict.Random(static_cast<std::uint16_t>(countdown)));
     }
-    DrawTextPixels(s);
+    DrawTextPixels(s, s.random);
     EXPECT_EQ(s.random.State(), predict.State());
     EXPECT_EQ(t.At(54, 6), colors[0]) << "countdown " << countdown;
     EXPECT_EQ(t.At(271, 199), colors[1]) << "countdown " << countdown;
@@ -98,8 +98,8 @@ TEST(DrawTextPixels, WrittenTextShimmersInTheShow) {
   for (std::int32_t k = 1; k <= pixels; ++k) colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
   // Stop the frame right after the text: run the steps before it by hand.
   const std::vector<TextPixel> text(s.textPixels.begin(), s.textPixels.begin() + pixels);
-  s.Random(5);
-  DrawTextPixels(s);
+  s.random.Random(5);
+  DrawTextPixels(s, s.random);
   EXPECT_EQ(s.random.State(), predict.State());
   for (std::int32_t k = pixels; k >= 1; --k) {
     const TextPixel& p = text[static_cast<std::size_t>(k - 1)];
