@@ -45,17 +45,18 @@ void LaunchWriter(Scene& scene) {
 
 void DrawComets(Scene& scene) {
   const std::int32_t count = scene.cometCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) DrawComet(scene.random, scene.backBuffer, scene.comets[scene.i]);
+  for (std::int32_t k = 1; k <= count; ++k) DrawComet(scene.random, scene.backBuffer, scene.comets[k]);
 }
 
 void DrawWriters(Scene& scene) {
   const std::int32_t count = scene.writerCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) DrawWriterInFlight(scene, scene.i);
+  for (std::int32_t k = 1; k <= count; ++k) DrawWriterInFlight(scene, k);
 }
 
 void MoveComets(Scene& scene) {
-  // The bound is re-read: a retirement shortens the running loop.
-  for (scene.i = 1; scene.i <= scene.cometCount; ++scene.i) MoveBody(scene, scene.comets[scene.i]);
+  // The bound is re-read: a retirement shortens the running loop, and the
+  // comet moved into a retired slot waits for the next frame.
+  for (std::int32_t slot = 1; slot <= scene.cometCount; ++slot) MoveBody(scene, slot);
 }
 
 void SparkleClock(Scene& scene) {

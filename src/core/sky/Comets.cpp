@@ -31,14 +31,19 @@ bool FarOffScreen(const Body& body) {
 }
 }  // namespace
 
-void MoveBody(Scene& scene, Body& body) {
-  if (FarOffScreen(body)) {
-    scene.comets[scene.i] = scene.comets[scene.cometCount];
+void AddVelocity(Body& body) {
+  body.x = body.x + body.vx;
+  body.y = body.y + body.vy;
+}
+
+void MoveBody(Scene& scene, std::int32_t slot) {
+  Body& comet = scene.comets[slot];
+  if (FarOffScreen(comet)) {
+    comet = scene.comets[scene.cometCount];
     --scene.cometCount;
     return;
   }
-  body.x = body.x + body.vx;
-  body.y = body.y + body.vy;
+  AddVelocity(comet);
 }
 
 }  // namespace newyear

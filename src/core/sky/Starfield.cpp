@@ -22,7 +22,6 @@ void PlotStars(Scene& scene) {
     const Star& star = scene.stars[k];
     PutPixel(frame, star.x, star.y, star.color);
   }
-  scene.EndSharedLoop(count);
 }
 
 namespace {
@@ -38,7 +37,6 @@ void TwinkleStars(Scene& scene) {
     if (IsRampEnd(star.color)) star.step = -1;
     star.color = static_cast<std::uint8_t>(star.color + star.step);
   }
-  scene.EndSharedLoop(count);
 }
 
 }  // namespace newyear

@@ -5,7 +5,7 @@
 
 namespace newyear {
 
-void DrawTextPixels(Scene& scene, RandomSource& random) {
+void DrawTextPixels(const Scene& scene, RandomSource& random) {
   const std::int32_t count = scene.textPixelCount;
   std::uint8_t* const frame = scene.backBuffer;
   const TextPixel* p = scene.textPixels.begin();
@@ -25,7 +25,6 @@ void DrawTextPixels(Scene& scene, RandomSource& random) {
       PutPixel(frame, p->x, p->y, color);
     }
   }
-  scene.EndSharedLoop(count);
 }
 
 }  // namespace newyear

@@ -43,7 +43,8 @@ void SeedTrail(Body& writer, Trail& trail) {
 
 void FlightStep(Scene& scene, std::int32_t n) {
   Body& writer = scene.writers[n];
-  MoveBody(scene, writer);
+  // A writer in flight never meets a retirement bound, so it is only moved.
+  AddVelocity(writer);
   const Arrival& arrival = kArrivals[static_cast<std::size_t>(n - 1)];
   if (!(Extended(writer.x) >= Extended(arrival.threshold))) return;
   writer.x = arrival.x;
@@ -73,8 +74,8 @@ void UpdateWriter(Scene& scene, std::int32_t n) {
 }
 
 void StepWriters(Scene& scene) {
-  for (scene.i = 1; scene.i <= scene.writerCount; ++scene.i) {
-    const std::int32_t n = scene.i;
+  // The bound is re-read before every visit.
+  for (std::int32_t n = 1; n <= scene.writerCount; ++n) {
     if (scene.arrived[n] && scene.finished[n] && scene.departed[n]) continue;
     std::int32_t calls = 1;
     if (scene.arrived[n]) calls = n <= 4 ? 10 : 5;

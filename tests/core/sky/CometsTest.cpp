@@ -1,4 +1,4 @@
-// Comet launch, flight and retirement, with the shared loop counter.
+// Comet launch, flight and retirement.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -119,8 +119,7 @@ TEST_P(MoveBodyBounds, RetiresOnlyStrictlyPastABoundInItsDirection) {
   Scene& s = *bare.scene;
   s.cometCount = 1;
   s.comets[1] = MakeBody(c.x, c.y, c.vx, c.vy);
-  s.i = 1;
-  MoveBody(s, s.comets[1]);
+  MoveBody(s, 1);
   const Body& b = s.comets[1];
   if (c.retired) {
     EXPECT_EQ(s.cometCount, 0);
@@ -162,11 +161,10 @@ TEST(MoveBody, MovesBeforeRetirementDependOnlyOnSpeed) {
       BareScene bare;
       Scene& s = *bare.scene;
       s.cometCount = 1;
-      s.i = 1;
       s.comets[1] = MakeBody(fromLeft ? -5 : 325, 100, fromLeft ? v : -v, fromLeft ? 2 : -2);
       int moved = 0;
       while (s.cometCount == 1 && moved < 100) {
-        MoveBody(s, s.comets[1]);
+        MoveBody(s, 1);
         if (s.cometCount == 1) ++moved;
       }
       EXPECT_EQ(moved, moves[v - 10]) << "speed " << v << (fromLeft ? " from the left" : " from the right");
@@ -181,32 +179,17 @@ TEST(MoveBody, ACometAtSeventeenReaches420After25MovesAndIsRetiredAfter26) {
   BareScene bare;
   Scene& s = *bare.scene;
   s.cometCount = 1;
-  s.i = 1;
   s.comets[1] = MakeBody(-5, 50, 17, 1);
-  for (int k = 0; k < 25; ++k) MoveBody(s, s.comets[1]);
+  for (int k = 0; k < 25; ++k) MoveBody(s, 1);
   EXPECT_TRUE(Extended(s.comets[1].x) == Extended(420));
-  MoveBody(s, s.comets[1]);
+  MoveBody(s, 1);
   EXPECT_TRUE(Extended(s.comets[1].x) == Extended(437));
   EXPECT_EQ(s.cometCount, 1);
-  MoveBody(s, s.comets[1]);
+  MoveBody(s, 1);
   EXPECT_EQ(s.cometCount, 0);
 }
 
-TEST(MoveBody, AWriterInFlightIsOnlyMoved) {
-  BareScene bare;
-  Scene& s = *bare.scene;
-  s.cometCount = 3;
-  for (std::int32_t k = 1; k <= 3; ++k) s.comets[k] = MakeBody(500, 100, 10, 1);  // all past the bound
-  s.writers[2] = MakeBody(150, 205, 15, -14);
-  s.i = 2;
-  MoveBody(s, s.writers[2]);
-  EXPECT_TRUE(Extended(s.writers[2].x) == Extended(165));
-  EXPECT_TRUE(Extended(s.writers[2].y) == Extended(191));
-  EXPECT_EQ(s.cometCount, 3);
-  for (std::int32_t k = 1; k <= 3; ++k) EXPECT_TRUE(Extended(s.comets[k].x) == Extended(500));
-}
-
-// Retirement inside a real frame, with the comet motion loop and its shared counter.
+// Retirement inside a real frame, with the comet motion loop.
 struct RetireCase {
   const char* name;
   std::int32_t count;

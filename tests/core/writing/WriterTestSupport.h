@@ -36,7 +36,6 @@ inline void PlaceAtLaunch(Scene& s, std::int32_t n) {
 inline int FlyIn(Scene& s, std::int32_t n) {
   int steps = 0;
   while (!s.arrived[n] && steps < 50) {
-    s.i = n;
     UpdateWriter(s, n);
     ++steps;
   }

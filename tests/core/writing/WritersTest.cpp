@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WriterTestSupport.h"
+#include "support/Bodies.h"
 #include "support/TestShow.h"
 #include "core/writing/Writers.h"
 
@@ -50,23 +51,25 @@ class EachWriter : public ::testing::TestWithParam<WriterFacts> {
 TEST_P(EachWriter, FliesInAndArrivesAtItsPlace) {
   const WriterFacts& f = GetParam();
   Scene& s = S();
-  s.cometCount = 2;  // a retirement through a writer would lower it
+  // Comets past the right bound: a writer's move that went through the comet
+  // list would retire one of them.
+  s.cometCount = 3;
+  for (std::int32_t k = 1; k <= 3; ++k) s.comets[k] = MakeBody(500 + k, 100, 10, 1);
   const Body heading = s.writers[f.n];
   const std::uint64_t draws = s.random.Draws();
   for (int step = 1; step < f.flightSteps; ++step) {
-    s.i = f.n;
     UpdateWriter(s, f.n);
     ASSERT_FALSE(s.arrived[f.n]) << "arrived early, after " << step << " steps";
     // A flight step only adds the velocity.
     ASSERT_TRUE(Extended(s.writers[f.n].x) == Extended(kLaunchSets[f.n].x + step * kLaunchSets[f.n].vx));
     ASSERT_TRUE(Extended(s.writers[f.n].y) == Extended(kLaunchSets[f.n].y + step * kLaunchSets[f.n].vy));
   }
-  s.i = f.n;
   UpdateWriter(s, f.n);
   ASSERT_TRUE(s.arrived[f.n]);
   EXPECT_FALSE(s.finished[f.n]);
   EXPECT_EQ(s.random.Draws(), draws) << "flight draws nothing";
-  EXPECT_EQ(s.cometCount, 2) << "the comet list is not touched by a writer";
+  EXPECT_EQ(s.cometCount, 3) << "the comet list is not touched by a writer";
+  for (std::int32_t k = 1; k <= 3; ++k) EXPECT_TRUE(SameBody(s.comets[k], MakeBody(500 + k, 100, 10, 1))) << k;
   const Body& w = s.writers[f.n];
   EXPECT_TRUE(Extended(w.x) == Extended(f.arrivalX));
   EXPECT_TRUE(Extended(w.y) == Extended(f.arrivalY));
@@ -128,7 +131,6 @@ WritingRun WriteAndDepart(Scene& s, std::int32_t n) {
     const std::uint64_t draws = s.random.Draws();
     const Extended x = s.writers[n].x;
     const Extended y = s.writers[n].y;
-    s.i = n;
     UpdateWriter(s, n);
     run.drawsPerStep.push_back(s.random.Draws() - draws);
     const std::int32_t added = s.textPixelCount - before;
@@ -191,7 +193,6 @@ TEST(Writer1, FirstRecordedNibTurnsWithTheArrivalHeading) {
   Scene& s = *show.scene;
   PlaceAtLaunch(s, 1);
   ASSERT_EQ(FlyIn(s, 1), 11);
-  s.i = 1;
   UpdateWriter(s, 1);
   // cos of 3pi/2 as stored is a tiny negative number, so x + 2 cos h truncates to 249.
   EXPECT_EQ(s.trails[1][1], (Point{250, 150}));
