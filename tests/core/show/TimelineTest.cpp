@@ -13,6 +13,7 @@
 
 #include "TimelineRecorder.h"
 #include "core/show/FrameSequencer.h"
+#include "support/Bodies.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
@@ -280,11 +281,6 @@ TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterT
     EXPECT_EQ(after[static_cast<std::size_t>(pos.first + 320 * pos.second)], 0)
         << "(" << pos.first << ", " << pos.second << ")";
   }
-}
-
-bool SameBody(const Body& a, const Body& b) {
-  return Extended(a.x) == Extended(b.x) && Extended(a.y) == Extended(b.y) && Extended(a.vx) == Extended(b.vx) &&
-         Extended(a.vy) == Extended(b.vy) && Extended(a.heading) == Extended(b.heading) && a.color == b.color;
 }
 
 TEST(ShowReset, ClearsTheWritersAndTextAndLeavesEverythingElse) {
