@@ -1,11 +1,11 @@
 #include "core/show/FrameSequencer.h"
 
 #include "core/scene/FrameBuffer.h"
-#include "core/show/WriterLaunchTable.h"
 #include "core/sky/CometRendering.h"
 #include "core/sky/Comets.h"
 #include "core/sky/Starfield.h"
 #include "core/writing/TextDisplay.h"
+#include "core/writing/WriterTable.h"
 #include "core/writing/Writers.h"
 
 namespace newyear {
@@ -35,7 +35,7 @@ void LaunchWriter(Scene& scene) {
   Body& writer = scene.writers[k];
   // Only the draws of this call matter; the launch set replaces what it stored.
   LaunchComet(scene.random, writer);
-  const WriterLaunch& row = writerLaunchTable[static_cast<std::size_t>(k - 1)];
+  const WriterLaunch& row = WriterRowOf(k).launch;
   writer.x = row.x;
   writer.y = row.y;
   writer.vx = row.vx;
@@ -67,7 +67,8 @@ void SparkleClock(Scene& scene) {
 }
 
 void FinaleStart(Scene& scene) {
-  if (!scene.finaleStarted && scene.departed[7]) {
+  // The finale waits for the last writer.
+  if (!scene.finaleStarted && scene.departed[kWriterCount]) {
     scene.finaleStarted = true;
     scene.finaleTimer = scene.TickCount();
   }
