@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "SkyTestScene.h"
 #include "core/sky/CometRendering.h"
+#include "support/BareScene.h"
+#include "support/Bodies.h"
 #include "support/NumberTestValues.h"
 
 namespace newyear::testing {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SkyTestScene.h"
 #include "core/sky/Comets.h"
+#include "support/BareScene.h"
+#include "support/Bodies.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {

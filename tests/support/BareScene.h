@@ -8,7 +8,6 @@
 
 #include "machine/Platform.h"
 #include "core/scene/Scene.h"
-#include "support/Bodies.h"
 
 namespace newyear::testing {
 
