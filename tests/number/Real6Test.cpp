@@ -134,7 +134,7 @@ std::vector<Extended> ValuesNearTheEdges() {
     }
   }
   values.push_back(-Extended(0));
-  for (const std::int32_t far : {-1000000, 1000000, 2147483647, -2147483647}) values.push_back(far);
+  for (const std::int32_t far : {-1000000, 1000000, 2147483647, -2147483647}) values.emplace_back(far);
   return values;
 }
 

@@ -15,7 +15,7 @@ void InitStar(RandomSource& random, Star& star) {
   star.speed = static_cast<std::uint8_t>(random.Random(3));
 }
 
-void PlotStars(Scene& scene) {
+void PlotStars(const Scene& scene) {
   const std::int32_t count = scene.starCount;
   std::uint8_t* const frame = scene.backBuffer;
   for (std::int32_t k = 1; k <= count; ++k) {

@@ -6,7 +6,7 @@
 namespace newyear {
 
 void InitStar(RandomSource& random, Star& star);
-void PlotStars(Scene& scene);
+void PlotStars(const Scene& scene);
 void TwinkleStars(Scene& scene);
 
 }  // namespace newyear

@@ -218,6 +218,7 @@ std::vector<Body> RandomBodies(int count) {
            Dyadic(fraction, 40);
   };
   std::vector<Body> bodies;
+  bodies.reserve(static_cast<std::size_t>(count));
   for (int n = 0; n < count; ++n) bodies.push_back(MakeBody(real(-200, 520), real(-100, 300), real(-25, 25), real(-25, 25)));
   return bodies;
 }
