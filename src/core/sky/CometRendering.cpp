@@ -22,7 +22,7 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
   return steps;
 }
 
-void DrawComet(RandomSource& random, std::uint8_t* frame, const Body& body) {
+void DrawComet(RandomSource& random, std::uint8_t* __restrict frame, const Body& body) {
   const Extended x = body.x;
   const Extended y = body.y;
   const Extended vx = body.vx;

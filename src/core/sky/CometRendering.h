@@ -51,6 +51,8 @@ inline void PlotClipped(std::uint8_t* frame, Point p, std::uint8_t color) {
 }
 
 // Makes exactly 81 Random(2) draws and 243 PlotClipped calls into the frame.
-void DrawComet(RandomSource& random, std::uint8_t* frame, const Body& body);
+// The frame overlaps neither the random source nor the body, so a store into
+// it need not reload them.
+void DrawComet(RandomSource& random, std::uint8_t* __restrict frame, const Body& body);
 
 }  // namespace newyear

@@ -23,7 +23,9 @@ void Deposit(Scene& scene, std::int32_t n) {
   scene.textPixelCount = c + 3;
 }
 
-void DrawTrail(RandomSource& random, std::uint8_t* frame, const Trail& trail) {
+// The frame overlaps neither the random source nor the trail, so a store into
+// it need not reload them.
+void DrawTrail(RandomSource& random, std::uint8_t* __restrict frame, const Trail& trail) {
   const Point* entry = trail.begin();
   for (std::int32_t k = 1; k <= kTrailLength; ++k, ++entry) {
     const std::uint16_t r = random.Random(2);
