@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
 #include "number/ExtendedParts.h"
 #include "number/ExtendedSoftware.h"
 
