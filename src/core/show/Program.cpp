@@ -39,7 +39,7 @@ void InitScene(Scene& scene) {
   CopyGlyph(scene.glyphs[3], glyph3);
   scene.starCount = kStarCapacity;
   const std::int32_t count = scene.starCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) InitStar(scene, scene.stars[scene.i]);
+  for (std::int32_t k = 1; k <= count; ++k) InitStar(scene.random, scene.stars[k]);
   InitPalette(scene);
   scene.cometCount = 0;
   scene.cometTimer = scene.TickCount();
