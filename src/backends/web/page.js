@@ -29,8 +29,8 @@
       again: 'Показать ещё раз',
     },
     en: {
-      hintKeys: 'Any key ends the show. Double-click for fullscreen.',
-      hintTouch: 'Press and hold to end the show. Double-tap for fullscreen.',
+      hintKeys: 'Any key ends the show. Double\u2011click for fullscreen.',
+      hintTouch: 'Press and hold to end the show. Double\u2011tap for fullscreen.',
       picture: 'A New Year greeting: stars, comets and the words С новым 2000 годом (Happy New Year 2000)',
       fullscreen: 'Fullscreen',
       end: 'End the show',
