@@ -1,9 +1,13 @@
 #include "core/writing/DigitFigures.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdlib>
 
 #include "core/writing/DigitStrokes.h"
+#include "core/writing/WriterTable.h"
+#include "core/writing/Year.h"
 
 namespace newyear {
 
@@ -85,6 +89,24 @@ DigitFigure BuildDigitFigure(std::int32_t digit, DigitCell cell) {
     }
   }
   return figure;
+}
+
+void BuildDigitPaths(Scene& scene, std::int32_t year) {
+  const std::array<std::int32_t, 4> digits = YearDigits(year);
+  const std::array<std::int32_t, 4> defined = YearDigits(kDefinedYear);
+  for (std::int32_t place = 1; place <= kYearDigits; ++place) scene.digitPathCounts[place] = 0;
+  for (const WriterRow& row : writerTable) {
+    if (row.yearPlace == 0) continue;
+    const auto index = static_cast<std::size_t>(row.yearPlace - 1);
+    if (digits[index] == defined[index]) continue;
+    // The ellipses' cells are the narrow ones; the pen path's is the wide one.
+    const DigitCell cell = row.figure.kind == FigureKind::kEllipse ? DigitCell::kNarrow : DigitCell::kWide;
+    const DigitFigure figure = BuildDigitFigure(digits[index], cell);
+    // Only the narrow 0 is an ellipse, and 0 is 2000's own digit in every narrow cell.
+    assert(figure.shape == FigureShape::kPointList);
+    scene.digitPaths[row.yearPlace] = figure.points;
+    scene.digitPathCounts[row.yearPlace] = figure.count;
+  }
 }
 
 }  // namespace newyear

@@ -24,18 +24,21 @@ inline constexpr std::int32_t kDigitHeight = 101;
 // nib (the 0 of writers 1-3), or along a list of points with the diagonal nib.
 enum class FigureShape : std::uint8_t { kEllipse, kPointList };
 
-using DigitPoints = OneBasedArray<Point, kPenPathCapacity>;
-
 struct DigitFigure {
   FigureShape shape = FigureShape::kPointList;
   // For a point list: the points 1..count in cell coordinates, x from the
   // cell's left edge, y from its top row.
-  DigitPoints points;
+  DigitPath points;
   std::int32_t count = 0;
 };
 
 // The figure of `digit` (0..9) in a cell of the given kind. The 2 of the wide
 // cell is the pen path point for point; the 0 of a narrow cell is the ellipse.
 DigitFigure BuildDigitFigure(std::int32_t digit, DigitCell cell);
+
+// Fills the scene's digit paths for `year` (1000..9999): the figure of every
+// digit that differs from that of 2000 in its place, in the kind of cell its
+// writer writes in; every other place is left to its writer's own figure.
+void BuildDigitPaths(Scene& scene, std::int32_t year);
 
 }  // namespace newyear

@@ -1,4 +1,4 @@
-#include "core/show/Year.h"
+#include "core/writing/Year.h"
 
 namespace newyear {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/show/Year.h"
+#include "core/writing/Year.h"
 
 namespace newyear::testing {
 namespace {
