@@ -316,6 +316,10 @@ async function main() {
     // A parameter that is not four digits from 1000 to 9999: the line saying so, and no show.
     for (const query of ['?year=27', '?year=0999', '?year=20271', '?year=', '?year=2o27']) {
       const refusedPage = await context.newPage();
+      refusedPage.on('console', (m) => {
+        if (m.type() === 'error' || m.type() === 'warning') problems.push(`${query} console ${m.type()}: ${m.text()}`);
+      });
+      refusedPage.on('pageerror', (e) => problems.push(`${query} page error: ${e.message}`));
       await refusedPage.goto(url + query);
       await refusedPage.locator('#refused').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
       const text = await refusedPage.locator('#refused').isVisible()
