@@ -2,13 +2,19 @@
 // which of them are key presses for the show. Once the module has loaded it
 // calls PageStartShow, and again for "Show again"; each show then runs one
 // WebShow::AnimationFrame per animation callback until a key press ends it.
+// The year comes from the page's address (?year=YYYY), once.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "backends/web/WebShow.h"
+#include "core/writing/Year.h"
 
 namespace {
 
@@ -38,6 +44,22 @@ EM_JS(void, PageConsoleLine, (const char* line), { console.error(UTF8ToString(li
 // What the page may call: PageStartShow and PageKeyPress below.
 EM_JS(void, PageModuleReady, (), { Module.moduleReady({startShow: _PageStartShow, keyPress: _PageKeyPress}); });
 
+// The page address's year parameter (?year=YYYY) into `buffer` as UTF-8;
+// returns its length in bytes, or -1 when the address has none.
+EM_JS(int, PageYearParameter, (char* buffer, int size), {
+  var year = new URLSearchParams(window.location.search).get('year');
+  if (year === null) return -1;
+  stringToUTF8(year, buffer, size);
+  return lengthBytesUTF8(year);
+});
+
+// A page address whose year is not one: the line in place of the show.
+EM_JS(void, PageRefuse, (const char* line), {
+  var refused = document.getElementById('refused');
+  refused.textContent = UTF8ToString(line);
+  refused.hidden = false;
+});
+
 class PageScreen final : public newyear::WebScreen {
  public:
   void Clear() override { PageClear(); }
@@ -47,10 +69,22 @@ class PageScreen final : public newyear::WebScreen {
 };
 
 PageScreen screen;
+std::int32_t year = newyear::kDefinedYear;
 std::unique_ptr<newyear::WebShow> show;
 
 EM_BOOL OnAnimationFrame(double /*time*/, void* /*userData*/) {
   return show->AnimationFrame(emscripten_get_now()) ? EM_TRUE : EM_FALSE;
+}
+
+// The year the page names: 2000 without a parameter, nothing when the
+// parameter is not four digits from 1000 to 9999.
+std::optional<std::int32_t> PageYear() {
+  std::array<char, 16> buffer{};
+  const int length = PageYearParameter(buffer.data(), static_cast<int>(buffer.size()));
+  if (length < 0) return newyear::kDefinedYear;
+  // A longer parameter is cut in the buffer; it is no year either way.
+  if (length >= static_cast<int>(buffer.size())) return std::nullopt;
+  return newyear::ParseYear(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
 }
 
 }  // namespace
@@ -65,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE int PageStartShow() {
   if (show && !show->Ended()) return 0;
   show.reset();
   show = std::make_unique<newyear::WebShow>(screen);
-  if (!show->Start()) return 0;
+  if (!show->Start(year)) return 0;
   emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
   return 1;
 }
@@ -78,6 +112,12 @@ EMSCRIPTEN_KEEPALIVE void PageKeyPress() {
 }  // extern "C"
 
 int main() {
+  const std::optional<std::int32_t> named = PageYear();
+  if (!named) {
+    PageRefuse("The year in the page address must be four digits from 1000 to 9999, as in ?year=2027.");
+    return 2;
+  }
+  year = *named;
   PageModuleReady();
   return 0;
 }

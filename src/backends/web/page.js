@@ -22,7 +22,7 @@
     ru: {
       hintKeys: 'Любая клавиша завершает показ. Двойной щелчок — во весь экран.',
       hintTouch: 'Нажмите и удерживайте, чтобы завершить показ. Двойное касание — во весь экран.',
-      picture: 'Новогоднее поздравление: звёзды, кометы и надпись «С новым 2000 годом»',
+      picture: 'Новогоднее поздравление: звёзды, кометы и надпись «С новым годом»',
       fullscreen: 'Во весь экран',
       end: 'Завершить показ',
       ended: 'Показ окончен.',
@@ -31,7 +31,7 @@
     en: {
       hintKeys: 'Any key ends the show. Double\u2011click for fullscreen.',
       hintTouch: 'Press and hold to end the show. Double\u2011tap for fullscreen.',
-      picture: 'A New Year greeting: stars, comets and the words С новым 2000 годом (Happy New Year 2000)',
+      picture: 'A New Year greeting: stars, comets and the words С новым годом (Happy New Year) written in light',
       fullscreen: 'Fullscreen',
       end: 'End the show',
       ended: 'The show has ended.',

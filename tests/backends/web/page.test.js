@@ -13,6 +13,8 @@
 //   - on a phone (touch, 390x844, Russian): a tap does nothing, a double tap
 //     gives fullscreen, a long press and the end control end the show;
 //   - the hint in the visitor's language, in the border, gone after a while;
+//   - ?year=YYYY: newyear-render --year's frames, also after "Show again";
+//     a parameter that is no year is refused with a line and no show;
 //   - metadata: languages, favicon, description, link preview tags and image,
 //     the manifest as Chromium parses it, with its icons;
 //   - offline: with the network gone and the server stopped, a reload shows
@@ -39,6 +41,7 @@ const kWidth = 320;
 const kHeight = 200;
 const kFrameBytes = kWidth * kHeight;
 const kNativeFrames = 1000;  // 55 s of the show, more than any one show the test watches
+const kYearFrames = 300;  // for the pages of other years, watched for a few seconds
 const kTicksPerSecond = 1193182 / 65536;
 const kFirstVisitLimit = 260000;  // bytes
 const kWatchdogMs = 240000;
@@ -109,10 +112,10 @@ function frameHash(indices) {
   return crypto.createHash('sha256').update(indices).digest('hex');
 }
 
-// Frame hash -> frame number for frames 1..count of newyear-render.
-function renderNativeFrames(render, count, canonical) {
+// Frame hash -> frame number for frames 1..count of newyear-render (with `extra` arguments).
+function renderNativeFrames(render, count, canonical, extra = []) {
   return new Promise((resolve, reject) => {
-    const child = childProcess.spawn(render, ['--frames', String(count), '--raw', '-'],
+    const child = childProcess.spawn(render, ['--frames', String(count), '--raw', '-', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     const hashes = new Map();
     let pending = Buffer.alloc(0);
@@ -416,6 +419,7 @@ async function main() {
 
   const nativeStart = Date.now();
   const native = await renderNativeFrames(render, kNativeFrames, canonical);
+  const native2027 = await renderNativeFrames(render, kYearFrames, canonical, ['--year', '2027']);
   console.log(`newyear-render: ${kNativeFrames} frames in ${Date.now() - nativeStart} ms`);
 
   try {
@@ -609,6 +613,41 @@ async function main() {
     await touch.tap('#end');
     check('a tap on the end control ends the show', await waitForShow(touch, 'ended', 2000));
     await phone.close();
+
+    // Other years, each on a fresh page: ?year=2027 shows newyear-render --year 2027's frames, which
+    // differ from the default show's from frame 23 on; ?year=2000 is the default show.
+    for (const [query, frames, other] of [['?year=2027', native2027, native], ['?year=2000', native, null]]) {
+      const yearPage = await context.newPage();
+      await yearPage.goto(url + query);
+      await yearPage.waitForTimeout(3000);
+      const shot = await readCanvas(yearPage, colours);
+      const frame = frames.get(shot.hash);
+      check(`${query} shows a frame of newyear-render --year ${query.slice(6)}, past frame 22`,
+        frame !== undefined && frame > 22 && (other === null || !other.has(shot.hash)), `frame ${frame}`);
+      if (other !== null) {
+        // "Show again" shows the same year's show from frame 1.
+        await yearPage.keyboard.press('x');
+        await waitForShow(yearPage, 'ended', 2000);
+        await yearPage.click('#again');
+        await checkShownAgain(yearPage, colours, frames, query);
+      }
+      await yearPage.close();
+    }
+    // A parameter that is not four digits from 1000 to 9999: the line saying so, and no show.
+    for (const query of ['?year=27', '?year=0999', '?year=20271', '?year=', '?year=2o27']) {
+      const refusedPage = await context.newPage();
+      await refusedPage.goto(url + query);
+      await refusedPage.locator('#refused').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
+      const text = await refusedPage.locator('#refused').isVisible()
+        ? (await refusedPage.locator('#refused').textContent()).trim() : '';
+      await refusedPage.waitForTimeout(300);
+      const shot = await readCanvas(refusedPage, colours);
+      const refused = await pageState(refusedPage);
+      check(`${query} is refused with one line and no show`,
+        /four digits from 1000 to 9999/.test(text) && shot.lit === 0 && !refused.hint.shown && !refused.endControlShown,
+        `${JSON.stringify(text)}, ${shot.lit} lit pixels`);
+      await refusedPage.close();
+    }
 
     // Offline: the network gone and the server stopped, a reload shows the show from the worker's cache.
     await context.setOffline(true);
