@@ -1,9 +1,13 @@
-// newyear-show: the show in a desktop window until a key is pressed.
-// No arguments, no settings.
+// newyear-show: the show in a desktop window until a key is pressed; or, as a
+// screensaver, in a window it is given until it is told to stop.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "backends/desktop/SdlPlatform.h"
+#include "backends/desktop/ShowOptions.h"
 #include "backends/desktop/StopSignals.h"
 #include "core/show/Program.h"
 
@@ -12,17 +16,38 @@ namespace {
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
+// The help or the version; output that cannot be written is an error.
+int PrintAndEnd(const std::string& text) {
+  std::cout << text << std::flush;
+  if (!std::cout) {
+    std::cerr << "newyear-show: cannot write to standard output\n";
+    return kExitNoDisplay;
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
+  if (!line.run) {
+    if (!line.error.empty()) std::cerr << line.error << "\n";
+    return line.status != 0 ? line.status : PrintAndEnd(line.output);
+  }
+  const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
+  if (!choice.request) {
+    std::cerr << "newyear-show: " << choice.error << "\n";
+    return kExitNoDisplay;
+  }
+
   newyear::InstallStopSignalHandlers();
-  newyear::SdlPlatform platform;
+  newyear::SdlPlatform platform(*choice.request);
   static newyear::Scene scene;  // not on the heap: the frame block is the show's one allocation
   int status = 0;
   try {
     status = newyear::RunProgram(scene, platform);
   } catch (const newyear::DisplayUnavailable& e) {
-    std::cerr << "newyear-show: " << e.what() << "\n";
+    std::cerr << "newyear-show: " << newyear::OneLine(e.what()) << "\n";
     return kExitNoDisplay;
   }
   if (status == newyear::kExitOk && platform.StopSignal() != 0) status = kExitSignalBase + platform.StopSignal();
