@@ -510,6 +510,67 @@ case "$case_name" in
     expect_quiet
     ;;
 
+  xscreensaver)
+    # Debian's XScreenSaver itself, told to run the show: its daemon starts
+    # the hack in a window of its own, the screen shows the show's frames,
+    # and deactivating ends the hack. (XScreenSaver runs no hacks as root:
+    # as root, the daemon runs as nobody.)
+    for tool in xscreensaver xscreensaver-command; do
+      command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xscreensaver)"
+    done
+    start_display
+    home="$work/home"
+    mkdir -p "$home"
+    cat >"$home/.xscreensaver" <<EOF_SETTINGS
+mode: one
+selected: 0
+lock: False
+fade: False
+unfade: False
+splash: False
+programs: newyear-show --root \\n\\
+EOF_SETTINGS
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      chown -R nobody "$home"
+      chmod 755 "$work"
+      as_user=(runuser -u nobody --)
+    fi
+    saver() {
+      "${as_user[@]}" env DISPLAY="$DISPLAY" HOME="$home" PATH="$(dirname "$NEWYEAR_SHOW"):$PATH" "$@"
+    }
+    saver xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
+    helper_pids+=($!)
+    for _ in $(seq 100); do
+      if saver xscreensaver-command -time >/dev/null 2>&1; then break; fi
+      sleep 0.1
+    done
+    saver xscreensaver-command -activate >/dev/null || fail "xscreensaver does not answer: $(tail -n 5 "$work/xscreensaver.log")"
+    # The show that xscreensaver started on this display (other tests may run shows of their own).
+    hack=""
+    for _ in $(seq 100); do
+      for pid in $(pgrep -x newyear-show || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -Eqx "DISPLAY=$DISPLAY(\.0)?"; then hack="$pid"; fi
+      done
+      if [ -n "$hack" ]; then break; fi
+      sleep 0.1
+    done
+    [ -n "$hack" ] || fail "xscreensaver did not start the show: $(grep -i 'newyear\|hack' "$work/xscreensaver.log" | tail -n 5)"
+    window="$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')"
+    [ -n "$window" ] || fail "the hack has no XSCREENSAVER_WINDOW"
+    echo "xscreensaver started the show (pid $hack) in window $window"
+    sleep 1.5
+    wid=root
+    grab screen
+    saver xscreensaver-command -deactivate >/dev/null
+    for _ in $(seq 50); do
+      if ! kill -0 "$hack" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    if kill -0 "$hack" 2>/dev/null; then fail "the show still runs after xscreensaver deactivated"; fi
+    echo "deactivated: the show ended"
+    ;;
+
   command-line)
     # The answers that need no display, as a user's shell sees them: status,
     # which stream, one line for an error; run without DISPLAY, so that
