@@ -259,6 +259,10 @@ case "$case_name" in
     xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 600
     sleep 0.3
     grab wide
+    press F11
+    sleep 0.5
+    [ "$(window_place)" = "$screen_size+0+0" ] || fail "F11 gave $(window_place), not fullscreen"
+    grab fullscreen
     press space
     wait_show "$exit_limit_ms"
     expect_status 0
