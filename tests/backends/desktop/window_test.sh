@@ -160,6 +160,33 @@ window_place() {
          END {print w "x" h "+" x "+" y}'
 }
 
+# wait_place PLACE: waits until the window is at PLACE (WxH+X+Y), then a few
+# ticks more, so that the show has drawn it at that size.
+wait_place() {
+  for _ in $(seq 100); do
+    running || fail "the show ended"
+    if [ "$(window_place)" = "$1" ]; then
+      sleep 0.3
+      return
+    fi
+    sleep 0.05
+  done
+  fail "the window is at $(window_place), not $1"
+}
+
+# wait_size WxH: the same for the size alone (a window manager places the window).
+wait_size() {
+  for _ in $(seq 100); do
+    running || fail "the show ended"
+    if [ "$(window_size)" = "$1" ]; then
+      sleep 0.3
+      return
+    fi
+    sleep 0.05
+  done
+  fail "the window is $(window_size), not $1"
+}
+
 # The mouse cursor over the middle of the window: "shown" or "hidden".
 cursor_over_window() {
   local place w h x y
@@ -261,8 +288,7 @@ case "$case_name" in
     sleep 0.3
     grab wide
     press F11
-    sleep 0.5
-    [ "$(window_place)" = "$screen_size+0+0" ] || fail "F11 gave $(window_place), not fullscreen"
+    wait_place "$screen_size+0+0"
     grab fullscreen
     press space
     wait_show "$exit_limit_ms"
@@ -399,25 +425,22 @@ case "$case_name" in
     show_args=(--fullscreen)
     start_show
     find_window
-    sleep 1
-    [ "$(window_place)" = "$screen_size+0+0" ] || fail "fullscreen window at $(window_place), not $screen_size+0+0"
+    wait_place "$screen_size+0+0"
     [ "$(cursor_over_window)" = hidden ] || fail "the mouse cursor shows over the fullscreen window"
     grab fullscreen
     read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+    mode=fullscreen
     for key in F11 alt+Return F11 alt+KP_Enter; do
       press "$key"
-      sleep 0.5
-      running || fail "$key ended the show"
-      if [ "$(window_size)" = "$screen_size" ]; then mode=fullscreen; cursor=hidden; else mode=window; cursor=shown; fi
+      if [ "$mode" = fullscreen ]; then mode=window; cursor=shown; else mode=fullscreen; cursor=hidden; fi
+      if [ "$mode" = fullscreen ]; then wait_place "$screen_size+0+0"; else wait_size 960x720; fi
       [ "$(cursor_over_window)" = "$cursor" ] || fail "the mouse cursor is not $cursor in $mode mode"
       echo "$key: $mode at $(window_place), cursor $cursor"
       grab "after-$key"
     done
-    [ "$mode" = fullscreen ] || fail "four switches did not end in fullscreen"
     expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
     press F11
-    sleep 0.5
-    [ "$(window_size)" = 960x720 ] || fail "back in the window at $(window_size), not 960x720"
+    wait_size 960x720
     press space
     wait_show "$exit_limit_ms"
     expect_status 0
