@@ -34,6 +34,9 @@ foreach(pair IN LISTS IMAGES)
   file(COPY_FILE ${from} ${SITE_DIR}/${to} ONLY_IF_DIFFERENT)
 endforeach()
 
+# The linker marks newyear.wasm executable; it is a file to serve like the rest.
+file(CHMOD ${SITE_DIR}/newyear.wasm PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 # What a visit needs, offline too; the page is cached under the folder's
 # address, which is where visitors come. The preview image (for link
 # previews) and the large icons (for installing) stay out.
