@@ -247,6 +247,7 @@ int main(int argc, char** argv) try {
     std::vector<std::uint8_t> rgba;
   };
   std::vector<Picture> pictures;
+  pictures.reserve(kSizes.size() + kWebSizes.size() + 1);
   for (const int n : kSizes) {
     pictures.push_back({dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps" / "newyear-show.png",
                         n, n, false, IconPixels(keep.kept, colours, n)});
