@@ -20,8 +20,10 @@
 
   const kTexts = {
     ru: {
-      hintKeys: 'Любая клавиша завершает показ. Двойной щелчок — во весь экран.',
-      hintTouch: 'Нажмите и удерживайте, чтобы завершить показ. Двойное касание — во весь экран.',
+      endByKeys: 'Любая клавиша завершает показ.',
+      endByTouch: 'Нажмите и удерживайте, чтобы завершить показ.',
+      fullscreenByKeys: 'Двойной щелчок — во весь экран.',
+      fullscreenByTouch: 'Двойное касание — во весь экран.',
       picture: 'Новогоднее поздравление: звёзды, кометы и надпись «С новым годом»',
       fullscreen: 'Во весь экран',
       end: 'Завершить показ',
@@ -29,8 +31,10 @@
       again: 'Показать ещё раз',
     },
     en: {
-      hintKeys: 'Any key ends the show. Double\u2011click for fullscreen.',
-      hintTouch: 'Press and hold to end the show. Double\u2011tap for fullscreen.',
+      endByKeys: 'Any key ends the show.',
+      endByTouch: 'Press and hold to end the show.',
+      fullscreenByKeys: 'Double\u2011click for fullscreen.',
+      fullscreenByTouch: 'Double\u2011tap for fullscreen.',
       picture: 'A New Year greeting: stars, comets and the words С новым годом (Happy New Year) written in light',
       fullscreen: 'Fullscreen',
       end: 'End the show',
@@ -72,7 +76,9 @@
       if (element instanceof HTMLButtonElement) element.title = texts[element.dataset.label];
       element.lang = language;
     }
-    hint.textContent = touchOnly ? texts.hintTouch : texts.hintKeys;
+    // Where the browser has no fullscreen for a page (iPhone), the hint does not offer it.
+    const hints = touchOnly ? [texts.endByTouch, texts.fullscreenByTouch] : [texts.endByKeys, texts.fullscreenByKeys];
+    hint.textContent = document.fullscreenEnabled ? hints.join(' ') : hints[0];
     hint.lang = language;
   }
 
