@@ -65,7 +65,7 @@ const FormatInfo kFormats[] = {
      "libvpx-vp9",
      "VP9",
      AV_PIX_FMT_YUV420P,
-     {{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "40"}, {"tune-content", "screen"}}},
+     {{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "36"}, {"tune-content", "screen"}}},
      {{{nullptr, nullptr}}}},
     {VideoFormat::kMkv,
      ".mkv",

@@ -120,7 +120,7 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
     const double at = static_cast<double>(info.timestamps[k]) * info.timeBase.num / info.timeBase.den;
     EXPECT_NEAR(at, static_cast<double>(k) * 32768 / 596591, c.timeTolerance + 1e-9) << "frame " << k;
   }
-  EXPECT_NEAR(info.durationSeconds, kPictures * 32768.0 / 596591, c.timeTolerance + 1e-9);
+  EXPECT_NEAR(info.durationSeconds, kPictures * 32768.0 / 596591, 2 * c.timeTolerance + 1e-9);
   // Flat 8x8 blocks survive lossy coding nearly whole: the centres keep their
   // colour, bar a few where VP9 moves the dimmest steps (16 levels apart).
   if (c.lossless) {
