@@ -84,9 +84,10 @@ int main(int argc, char** argv) try {
                  "conversion for the frame number, e.g. shots/frame-%04d.png ('%%' is a percent sign)")
       ->type_name("PATTERN");
   CLI::Option* scaleOption =
-      app.add_option("--scale", options.scale, "Enlarge each pixel N times in GIF, PNG and video output (default 1, for video 4)")
+      app.add_option("--scale", options.scale, "Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for video)")
           ->check(CLI::Range(newyear::kMinScale, newyear::kMaxScale))
-          ->type_name("N");
+          ->type_name("N")
+          ->default_str("");
   CLI::Option* aspectOption = app.add_flag(
       "--aspect", options.aspect,
       "The default: GIF, PNG and video output get the VGA screen's 4:3 shape, every 5 rows become 6 "
