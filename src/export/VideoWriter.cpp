@@ -195,6 +195,7 @@ struct VideoWriter::Encoder {
   SwsContext* converter = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
+  Reader reader;  // the faststart pass's, one at a time
   ColourTable colours{};
   std::vector<std::uint8_t> rgb;
   std::int64_t lastTimestamp = std::numeric_limits<std::int64_t>::min();
@@ -361,15 +362,14 @@ struct VideoWriter::Encoder {
 
   static int OpenReader(AVFormatContext* context, AVIOContext** io, const char* /*url*/, int flags,
                         AVDictionary** /*options*/) {
-    // Only the muxer's own second pass over this file comes here.
+    // Only the muxer's own second pass over this file comes here, once.
     if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
     auto* self = static_cast<Encoder*>(context->opaque);
-    auto* reader = new (std::nothrow) Reader{self->fd, 0};
+    self->reader = Reader{self->fd, 0};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    *io = reader && buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, reader, &ReadBack, nullptr, &SeekBack)
-                           : nullptr;
+    *io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &self->reader, &ReadBack, nullptr, &SeekBack)
+                 : nullptr;
     if (!*io) {
-      delete reader;
       av_free(buffer);
       return AVERROR(ENOMEM);
     }
@@ -377,7 +377,6 @@ struct VideoWriter::Encoder {
   }
 
   static int CloseReader(AVFormatContext* /*context*/, AVIOContext* io) {
-    delete static_cast<Reader*>(io->opaque);
     FreeIoContext(io);
     return 0;
   }

@@ -48,17 +48,8 @@ struct Contexts {
   }
 };
 
-int SwsColourSpace(AVColorSpace space) {
-  switch (space) {
-    case AVCOL_SPC_BT709:
-      return SWS_CS_ITU709;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-      return SWS_CS_ITU601;
-    default:
-      return SWS_CS_DEFAULT;
-  }
-}
+// The matrix a player applies: BT.709 where the file says so, else BT.601.
+int SwsColourSpace(AVColorSpace space) { return space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601; }
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 

@@ -19,7 +19,7 @@
 namespace newyear::testing {
 namespace {
 
-constexpr std::size_t kFrame = 320 * 200;
+constexpr std::size_t kFrame = std::size_t{320} * 200;
 constexpr std::size_t kCycle = 235;
 constexpr double kTick = 32768.0 / 596591;  // seconds
 
@@ -95,7 +95,7 @@ TEST_F(RenderCli, VideoOfAWindowOfFramesStartsAtZero) {
   const RunResult result = Render("--frames 40 --from 31 --video part.mkv --rgb part.rgb --scale 1 --no-aspect");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string rgb = ReadText(folder_ + "/part.rgb");
-  ASSERT_EQ(rgb.size(), 10 * 3 * kFrame);
+  ASSERT_EQ(rgb.size(), kFrame * 3 * 10);
   ExpectSameFrames(folder_ + "/part.mkv", rgb, 10, 320, 200);
   const VideoInfo info = ReadVideo(folder_ + "/part.mkv");
   ASSERT_EQ(info.timestamps.size(), 10U);
