@@ -46,7 +46,7 @@ struct FormatInfo {
   const char* encoder;
   const char* label;  // for messages
   AVPixelFormat pixelFormat;
-  std::array<Option, 4> encoderOptions;
+  std::array<Option, 5> encoderOptions;
   std::array<Option, 1> muxerOptions;
 };
 
@@ -57,7 +57,7 @@ const FormatInfo kFormats[] = {
      "libx264",
      "H.264",
      AV_PIX_FMT_YUV420P,
-     {{{"preset", "veryfast"}, {"crf", "28"}, {"x264-params", "me=dia:subme=1"}, {nullptr, nullptr}}},
+     {{{"preset", "veryfast"}, {"crf", "28"}, {"x264-params", "me=dia:subme=1"}, {nullptr, nullptr}, {nullptr, nullptr}}},
      {{{"movflags", "+faststart"}}}},
     {VideoFormat::kWebm,
      ".webm",
@@ -65,7 +65,7 @@ const FormatInfo kFormats[] = {
      "libvpx-vp9",
      "VP9",
      AV_PIX_FMT_YUV420P,
-     {{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "36"}, {"tune-content", "screen"}}},
+     {{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "36"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
      {{{nullptr, nullptr}}}},
     {VideoFormat::kMkv,
      ".mkv",
@@ -73,7 +73,7 @@ const FormatInfo kFormats[] = {
      "ffv1",
      "FFV1",
      AV_PIX_FMT_BGR0,
-     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}}},
+     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {nullptr, nullptr}}},
      {{{nullptr, nullptr}}}},
 };
 
