@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "export/PngWriter.h"
 #include "export/Scaler.h"
 #include "export/VideoWriter.h"
+#include "machine/Ticks.h"
 
 namespace newyear {
 
@@ -38,9 +40,11 @@ int FrameDelayCentiseconds(std::int64_t k);
 // A VGA pixel is 5 wide and 6 tall; a PNG records that as 6:5 pixels per unit.
 inline constexpr PngPixelShape kVgaPixelShape{6, 5};
 
-// One timer tick, 65536 / 1193182 s, in lowest terms: a video's time unit,
-// so that each frame's timestamp is its tick.
-inline constexpr Ratio kTickSeconds{32768, 596591};
+// One timer tick, 65536 / 1193182 s, in lowest terms (32768 / 596591): a
+// video's time unit, so that each frame's timestamp is its tick.
+inline constexpr Ratio kTickSeconds{
+    static_cast<int>(kTimerCyclesPerTick / std::gcd(kTimerCyclesPerTick, kTimerInputHz)),
+    static_cast<int>(kTimerInputHz / std::gcd(kTimerCyclesPerTick, kTimerInputHz))};
 
 // Videos are 4 times enlarged unless told otherwise: 1280x960 with the 4:3
 // shape, where one show pixel still has a colour of its own after 4:2:0.
