@@ -37,8 +37,9 @@ struct Option {
   const char* value;
 };
 
-// What each format is made of. The encoder settings keep a cycle well
-// faster than real time on one core (see bench/export).
+// What each format is made of. The lossy encoders run at fast settings with
+// a constant quality that keeps the ramps' dim steps; FFV1 takes its fastest
+// coder (bench/export has the times and sizes).
 struct FormatInfo {
   VideoFormat format;
   const char* extension;
