@@ -427,12 +427,17 @@ struct VideoWriter::Encoder {
 };
 
 VideoWriter::VideoWriter(const std::string& path, const VideoSettings& settings) : file_(path) {
-  // The index goes in last, by seeking back: a pipe or a device cannot take it.
+  // The index goes in last, by seeking back: a pipe or a device cannot take
+  // it, and the offsets are the file's own, so it must start empty (a file
+  // of the writer's own, not a stream or a file already holding something).
   struct stat opened {};
-  if (IsStdoutPath(path) || ::fstat(file_.Descriptor(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    throw OutputError("cannot write '" + path + "': a video needs a regular file (its index is written last)");
+  const int fd = file_.Descriptor();
+  if (IsStdoutPath(path) || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
+      ::lseek(fd, 0, SEEK_CUR) != 0) {
+    throw OutputError("cannot write '" + path +
+                      "': a video needs a regular file to itself (its index is written last)");
   }
-  encoder_ = std::make_unique<Encoder>(&file_, file_.Descriptor(), settings);
+  encoder_ = std::make_unique<Encoder>(&file_, fd, settings);
 }
 
 VideoWriter::~VideoWriter() = default;

@@ -4,7 +4,7 @@
 // written through an OutputFile, so it appears under its name only when
 // complete.
 // MP4 and Matroska are finished by seeking back (the index, +faststart), so
-// the destination must be a regular file.
+// the destination must be a regular file that the video has to itself.
 #pragma once
 
 #include <cstdint>

@@ -210,7 +210,8 @@ TEST_F(VideoRefusals, DestinationsThatCannotSeek) {
       VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48));
       ADD_FAILURE() << "accepted";
     } catch (const OutputError& e) {
-      EXPECT_EQ(std::string(e.what()), "cannot write '" + path + "': a video needs a regular file (its index is written last)");
+      EXPECT_EQ(std::string(e.what()),
+                "cannot write '" + path + "': a video needs a regular file to itself (its index is written last)");
     }
   }
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"null.mkv"});

@@ -116,7 +116,7 @@ TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
       {"video into a missing folder", "\"$R\" --frames 3 --video missing/v.mp4", "cannot create 'missing/v.mp4'",
        {}},
       {"video to a device", "ln -s /dev/null null.mkv; \"$R\" --frames 3 --video null.mkv",
-       "cannot write 'null.mkv': a video needs a regular file (its index is written last)", {"null.mkv"}},
+       "cannot write 'null.mkv': a video needs a regular file to itself (its index is written last)", {"null.mkv"}},
       {"disk full while writing an mp4", "trap '' XFSZ; ulimit -f 200; \"$R\" --video v.mp4", "cannot write 'v.mp4'",
        {}},
       {"disk full while writing a webm", "trap '' XFSZ; ulimit -f 200; \"$R\" --video v.webm",
