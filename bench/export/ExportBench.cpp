@@ -75,7 +75,7 @@ BENCHMARK(BM_WriteOneCycleGif)
 void BM_RenderOneCycleGif(benchmark::State& state) {
   const std::string path = ScratchPath("render.gif");
   for (auto _ : state) {
-    GifExport gif(path, {1, false});
+    GifExport gif(path, {1, true});
     RenderFrames({1, kShowCycleLastFrame}, {&gif});
   }
   std::filesystem::remove(path);
