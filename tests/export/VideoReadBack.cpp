@@ -162,8 +162,8 @@ std::vector<std::string> Mp4Boxes(const std::string& path) {
   return boxes;
 }
 
-ColourMatch MatchColours(const std::uint8_t* frame, int frameWidth, int frameHeight, const std::vector<std::uint8_t>& rgb,
-                         int width, int height) {
+ColourMatch MatchColours(const std::uint8_t* frame, int frameWidth, int frameHeight,
+                         const std::vector<std::uint8_t>& rgb, int width, int height) {
   static const ColourTable colours = ShowColourTable();
   std::vector<int> drawn{0};
   for (int i = 100; i <= 163; ++i) drawn.push_back(i);

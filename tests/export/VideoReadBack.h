@@ -51,7 +51,7 @@ struct ColourMatch {
   std::size_t lit = 0;         // pixels whose colour is not black
   std::size_t litNear = 0;     // of those: on the pixel's ramp at most one step off (black counts as step 0)
 };
-ColourMatch MatchColours(const std::uint8_t* frame, int frameWidth, int frameHeight, const std::vector<std::uint8_t>& rgb,
-                         int width, int height);
+ColourMatch MatchColours(const std::uint8_t* frame, int frameWidth, int frameHeight,
+                         const std::vector<std::uint8_t>& rgb, int width, int height);
 
 }  // namespace newyear::testing

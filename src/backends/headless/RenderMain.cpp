@@ -87,7 +87,9 @@ int main(int argc, char** argv) try {
                  "conversion for the frame number, e.g. shots/frame-%04d.png ('%%' is a percent sign)")
       ->type_name("PATTERN");
   CLI::Option* scaleOption =
-      app.add_option("--scale", options.scale, "Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for video)")
+      app.add_option("--scale", options.scale,
+                     "Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for "
+                     "video)")
           ->check(CLI::Range(newyear::kMinScale, newyear::kMaxScale))
           ->type_name("N")
           ->default_str("");

@@ -157,7 +157,8 @@ TEST_P(LossyVideo, KeepsTheColoursAndTheTicks) {
   });
   const double exact = static_cast<double>(total.exact) / static_cast<double>(total.pixels);
   const double lit = static_cast<double>(total.litNear) / static_cast<double>(total.lit);
-  std::printf("%s: %ju bytes; pixels exact %.2f %% (worst frame %.2f %%), lit pixels within a step %.2f %% (worst %.2f %%)\n",
+  std::printf("%s: %ju bytes; pixels exact %.2f %% (worst frame %.2f %%), lit pixels within a step %.2f %% "
+              "(worst %.2f %%)\n",
               c.file, static_cast<std::uintmax_t>(std::filesystem::file_size(folder_ + "/" + c.file)), 100 * exact,
               100 * worstExact, 100 * lit, 100 * worstLit);
   EXPECT_GE(exact, 0.95);
