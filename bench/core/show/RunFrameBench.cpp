@@ -45,7 +45,7 @@ void BM_RunFrame(benchmark::State& state) {
     state.SetIterationTime(seconds);
     frameSeconds.push_back(seconds);
   }
-  benchmark::DoNotOptimize(platform.LastFrame().data());
+  benchmark::DoNotOptimize(scene->backBuffer);
   state.counters["frame_p50_us"] = Percentile(frameSeconds, 0.5) * 1e6;
   state.counters["frame_p90_us"] = Percentile(frameSeconds, 0.9) * 1e6;
   state.counters["frame_max_us"] = *std::max_element(frameSeconds.begin(), frameSeconds.end()) * 1e6;
