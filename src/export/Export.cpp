@@ -43,8 +43,8 @@ int FrameDelayCentiseconds(std::int64_t k) {
   return static_cast<int>(FrameStartCentiseconds(k + 1) - FrameStartCentiseconds(k));
 }
 
-GifExport::GifExport(const std::string& path, ScaleOptions scale)
-    : scaler_(scale), gif_(path, ShowAnimation(scaler_)) {}
+GifExport::GifExport(const Destination& destination, ScaleOptions scale)
+    : scaler_(scale), gif_(destination, ShowAnimation(scaler_)) {}
 
 void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
   scaler_.Scale(frame, image_);

@@ -38,7 +38,8 @@ inline constexpr PngPixelShape kVgaPixelShape{6, 5};
 // The frames as one looping animated GIF, each enlarged as `scale` says.
 class GifExport final : public FrameWriter {
  public:
-  GifExport(const std::string& path, ScaleOptions scale);
+  GifExport(const Destination& destination, ScaleOptions scale);
+  GifExport(const std::string& path, ScaleOptions scale) : GifExport(Destination::Find(path), scale) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override;
 

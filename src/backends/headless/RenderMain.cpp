@@ -2,16 +2,22 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "export/ConsoleText.h"
+#include "export/DecimalCount.h"
+#include "export/Destination.h"
 #include "export/Export.h"
 #include "export/FramePattern.h"
 #include "export/OutputFile.h"
 #include "export/ProgressBar.h"
 #include "export/RawWriter.h"
+#include "export/StandardStreams.h"
 #include "backends/headless/Render.h"
 
 namespace {
@@ -32,13 +38,43 @@ struct Options {
 };
 
 int UsageError(const std::string& message) {
-  std::cerr << kProgram << ": " << message << " (see --help)\n";
+  newyear::PrintErrorLine(kProgram, message + " (see --help)");
   return kExitUsage;
 }
+
+int Failure(const std::string& message) {
+  newyear::PrintErrorLine(kProgram, message);
+  return kExitFailure;
+}
+
+// Counts are decimal digits only; the number passes on without its leading
+// zeros, so that CLI11 never reads "010" as octal.
+CLI::Validator Count(std::int64_t min, std::int64_t max) {
+  return CLI::Validator(
+      [min, max](std::string& text) -> std::string {
+        try {
+          text = std::to_string(newyear::ParseCount(text, min, max));
+          return "";
+        } catch (const newyear::CountError& e) {
+          return e.what();
+        }
+      },
+      "COUNT in [" + std::to_string(min) + " - " + std::to_string(max) + "]", "count");
+}
+
+// One output named on the command line, and how its writer is made.
+struct NamedOutput {
+  const char* option;
+  newyear::Destination destination;
+  std::function<std::unique_ptr<newyear::FrameWriter>(const newyear::Destination&)> open;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) try {
+  newyear::OpenStandardDescriptors();
+  newyear::CheckStandardOutputAtExit(kProgram);
+  newyear::RemoveTemporaryFilesOnSignals();
   Options options;
   CLI::App app{
       "Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
@@ -47,30 +83,33 @@ int main(int argc, char** argv) try {
       "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
       "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
       "  --png   one 8-bit palettised PNG per frame.\n"
-      "Every file is written under a temporary name and renamed when complete.",
+      "Every file is written under a temporary name and renamed when complete;\n"
+      "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.",
       kProgram};
   app.option_defaults()->always_capture_default();
   CLI::Option* framesOption =
       app.add_option("--frames,-n", options.frames,
                      "Last frame to render; the show always starts at frame 1. Required, except with --gif, "
                      "which then takes one show cycle: frames 1..235, up to the show reset")
-          ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
+          ->transform(Count(1, kMaxFrames))
           ->type_name("N")
           ->default_str("");
   app.add_option("--from", options.from, "First frame to write; the frames before it are computed but not written")
-      ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
+      ->transform(Count(1, kMaxFrames))
       ->type_name("K");
-  app.add_option("--raw", options.rawPath, "Write the raw frames to FILE ('-' for standard output)")
-      ->type_name("FILE");
-  app.add_option("--gif", options.gifPath, "Write an animated GIF to FILE ('-' for standard output)")
-      ->type_name("FILE");
-  app.add_option("--png", options.pngPattern,
+  CLI::Option* rawOption =
+      app.add_option("--raw", options.rawPath, "Write the raw frames to FILE ('-' for standard output)")
+          ->type_name("FILE");
+  CLI::Option* gifOption =
+      app.add_option("--gif", options.gifPath, "Write an animated GIF to FILE ('-' for standard output)")
+          ->type_name("FILE");
+  CLI::Option* pngOption = app.add_option("--png", options.pngPattern,
                  "Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
                  "conversion for the frame number, e.g. shots/frame-%04d.png ('%%' is a percent sign)")
       ->type_name("PATTERN");
   CLI::Option* scaleOption =
       app.add_option("--scale", options.scale, "Enlarge each pixel N times in GIF and PNG output")
-          ->check(CLI::Range(newyear::kMinScale, newyear::kMaxScale))
+          ->transform(Count(newyear::kMinScale, newyear::kMaxScale))
           ->type_name("N");
   CLI::Option* aspectOption = app.add_flag(
       "--aspect", options.aspect,
@@ -91,9 +130,14 @@ int main(int argc, char** argv) try {
     return UsageError(e.what());
   }
 
-  const bool gif = !options.gifPath.empty();
-  const bool png = !options.pngPattern.empty();
-  const bool raw = !options.rawPath.empty();
+  for (const CLI::Option* option : {rawOption, gifOption, pngOption}) {
+    if (option->count() > 0 && option->as<std::string>().empty()) {
+      return UsageError(option->get_name() + ": an empty name names no file");
+    }
+  }
+  const bool gif = gifOption->count() > 0;
+  const bool png = pngOption->count() > 0;
+  const bool raw = rawOption->count() > 0;
   if (!raw && !gif && !png) return UsageError("choose at least one output: --raw, --gif or --png");
   if (framesOption->count() == 0) {
     if (!gif) return UsageError("--frames is required, except with --gif (one show cycle)");
@@ -115,12 +159,49 @@ int main(int argc, char** argv) try {
     }
   }
 
+  // Where each output goes, decided before anything is written: two outputs
+  // in one place would mix or lose one of them.
   const newyear::ScaleOptions scale{options.scale, options.aspect};
+  std::vector<NamedOutput> outputs;
+  if (raw) {
+    outputs.push_back({"--raw", newyear::Destination::Find(options.rawPath), [](const newyear::Destination& d) {
+                         return std::make_unique<newyear::RawWriter>(d);
+                       }});
+  }
+  if (gif) {
+    outputs.push_back({"--gif", newyear::Destination::Find(options.gifPath), [scale](const newyear::Destination& d) {
+                         return std::make_unique<newyear::GifExport>(d, scale);
+                       }});
+  }
+  for (std::size_t a = 0; a < outputs.size(); ++a) {
+    for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+      if (outputs[a].destination.SamePlaceAs(outputs[b].destination)) {
+        return UsageError(std::string(outputs[a].option) + " '" + outputs[a].destination.Path() + "' and " +
+                          outputs[b].option + " '" + outputs[b].destination.Path() + "' name the same destination");
+      }
+    }
+  }
+  if (png) {
+    for (const NamedOutput& output : outputs) {
+      if (const auto frame = newyear::FrameReaching(*pattern, options.from, options.frames, output.destination)) {
+        return UsageError("--png '" + pattern->Text() + "' names '" + pattern->Format(*frame) + "' for frame " +
+                          std::to_string(*frame) + ", the destination of " + output.option + " '" +
+                          output.destination.Path() + "'");
+      }
+    }
+  }
+  // Every refusal before the first frame.
+  try {
+    for (const NamedOutput& output : outputs) output.destination.Check();
+    if (png) newyear::Destination::Find(pattern->Format(options.from)).Check();
+  } catch (const newyear::OutputError& e) {
+    return Failure(e.what());
+  }
+
   newyear::ProgressBar progress(stderr, newyear::ProgressBar::StderrIsTerminal());
   try {
     std::vector<std::unique_ptr<newyear::FrameWriter>> writers;
-    if (raw) writers.push_back(std::make_unique<newyear::RawWriter>(options.rawPath));
-    if (gif) writers.push_back(std::make_unique<newyear::GifExport>(options.gifPath, scale));
+    for (const NamedOutput& output : outputs) writers.push_back(output.open(output.destination));
     if (png) writers.push_back(std::make_unique<newyear::PngExport>(*pattern, scale));
     std::vector<newyear::FrameWriter*> targets;
     targets.reserve(writers.size());
@@ -130,12 +211,10 @@ int main(int argc, char** argv) try {
     progress.End();
   } catch (const std::exception& e) {
     progress.End();
-    std::cerr << kProgram << ": " << e.what() << "\n";
-    return kExitFailure;
+    return Failure(e.what());
   }
   return 0;
 } catch (const std::exception& e) {
   // Only a failed allocation or a fault in the option table gets here.
-  std::cerr << kProgram << ": " << e.what() << "\n";
-  return kExitFailure;
+  return Failure(e.what());
 }
