@@ -2,10 +2,8 @@
 // refuses or fails: the message, the exit code (2 for usage errors), and no
 // file left behind under the final name or a temporary one.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,16 +11,13 @@
 #include <vector>
 
 #include "ExportReadBack.h"
+#include "ShellRun.h"
 #include "machine/Platform.h"
 
 namespace newyear::testing {
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = ShellResult;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,35 +26,12 @@ std::string ReadText(const std::string& path) {
 
 class RenderCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = MakeTempFolder();
-    capture_ = MakeTempFolder();
-  }
-  void TearDown() override {
-    RemoveTree(folder_);
-    RemoveTree(capture_);
-  }
-
-  // Runs `command` under bash in the work folder, with "$R" naming the
-  // renderer; stdout and stderr are captured outside the work folder, in
-  // "$CAPTURE", where the command may put other files of its own.
-  RunResult Shell(const std::string& command) const {
-    const std::string script = capture_ + "/run.sh";
-    std::ofstream(script) << "cd '" << folder_ << "' || exit 99\nexport R='" << NEWYEAR_RENDER << "'\nCAPTURE='"
-                          << capture_ << "'\n"
-                          << command << "\n";
-    const std::string line = "bash '" + script + "' >'" + capture_ + "/out' 2>'" + capture_ + "/err' </dev/null";
-    const int status = std::system(line.c_str());  // NOLINT(cert-env33-c): the test runs shell command lines
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(capture_ + "/out");
-    result.err = ReadText(capture_ + "/err");
-    return result;
-  }
+  // "$R" names the renderer.
+  RunResult Shell(const std::string& command) const { return work_.Run(command, {{"R", NEWYEAR_RENDER}}); }
   RunResult Render(const std::string& arguments) const { return Shell("\"$R\" " + arguments); }
 
-  std::string folder_;
-  std::string capture_;
+  ShellFolder work_;
+  const std::string& folder_ = work_.Folder();
 };
 
 // --- usage errors ----------------------------------------------------------
@@ -148,8 +120,7 @@ TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(folder_);
-    std::filesystem::create_directory(folder_);
+    work_.Empty();
     const RunResult result = Shell(c.command);
     EXPECT_NE(result.exitCode, 0) << result.err;
     EXPECT_NE(result.exitCode, 2) << "not a usage error: " << result.err;
