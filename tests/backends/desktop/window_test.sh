@@ -193,12 +193,6 @@ case "$case_name" in
     # CPU, or SDL's software renderer).
     start_display
     export SDL_RENDER_DRIVER="${case_name#content-}"
-    if [ "$SDL_RENDER_DRIVER" = opengl ]; then
-      # In a sanitizer build, unwinding each of Mesa's many allocations the
-      # slow way (which leak checking through SDL needs) makes frames late;
-      # the renderer path's leaks are checked with the software renderer.
-      export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}fast_unwind_on_malloc=1:detect_leaks=0"
-    fi
     start_show
     find_window
     sleep 1
