@@ -22,7 +22,10 @@ std::int64_t ParseCount(std::string_view text, std::int64_t min, std::int64_t ma
   if (tooLarge || value < min || value > max) {
     // Shown without its leading zeros, and shortened when very long.
     std::string shown(text.substr(std::min(text.find_first_not_of('0'), text.size() - 1)));
-    if (shown.size() > 24) shown = shown.substr(0, 20) + "...";
+    if (shown.size() > 24) {
+      shown.resize(20);
+      shown += "...";
+    }
     throw CountError(shown + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
   }
   return value;

@@ -78,7 +78,10 @@ std::string HeldMessages::Take() {
     start = end + 1;
   }
   constexpr std::size_t kMaxLine = 600;
-  if (joined.size() > kMaxLine) joined = joined.substr(0, kMaxLine) + "...";
+  if (joined.size() > kMaxLine) {
+    joined.resize(kMaxLine);
+    joined += "...";
+  }
   return joined;
 }
 

@@ -201,6 +201,7 @@ int main(int argc, char** argv) try {
   newyear::ProgressBar progress(stderr, newyear::ProgressBar::StderrIsTerminal());
   try {
     std::vector<std::unique_ptr<newyear::FrameWriter>> writers;
+    writers.reserve(outputs.size() + 1);
     for (const NamedOutput& output : outputs) writers.push_back(output.open(output.destination));
     if (png) writers.push_back(std::make_unique<newyear::PngExport>(*pattern, scale));
     std::vector<newyear::FrameWriter*> targets;

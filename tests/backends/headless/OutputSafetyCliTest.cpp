@@ -8,7 +8,6 @@
 // other builds of the programs to run the cases against.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
