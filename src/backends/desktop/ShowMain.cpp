@@ -1,10 +1,17 @@
-// newyear-show: the show in a desktop window until a key is pressed.
-// No arguments, no settings.
+// newyear-show: the show in a desktop window until a key is pressed; or, as a
+// screensaver, in a window it is given until it is told to stop.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <string>
 
 #include "backends/desktop/SdlPlatform.h"
+#include "backends/desktop/ShowOptions.h"
 #include "backends/desktop/StopSignals.h"
 #include "core/show/Program.h"
+#include "core/writing/Year.h"
 #include "export/ConsoleText.h"
 #include "export/StandardStreams.h"
 
@@ -13,17 +20,37 @@ namespace {
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
+// The help or the version. Whether it could be written is checked when
+// standard output is closed at exit (CheckStandardOutputAtExit).
+int PrintAndEnd(const std::string& text) {
+  std::cout << text;
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   newyear::OpenStandardDescriptors();
   newyear::CheckStandardOutputAtExit("newyear-show");
+  const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
+  if (!line.run) {
+    if (!line.error.empty()) std::cerr << line.error << "\n";
+    return line.status != 0 ? line.status : PrintAndEnd(line.output);
+  }
+  const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
+  if (!choice.request) {
+    std::cerr << "newyear-show: " << choice.error << "\n";
+    return kExitNoDisplay;
+  }
+  const std::int32_t year =
+      line.options.year.empty() ? newyear::kDefinedYear : *newyear::ParseYear(line.options.year);
+
   newyear::InstallStopSignalHandlers();
-  newyear::SdlPlatform platform;
+  newyear::SdlPlatform platform(*choice.request);
   static newyear::Scene scene;  // not on the heap: the frame block is the show's one allocation
   int status = 0;
   try {
-    status = newyear::RunProgram(scene, platform);
+    status = newyear::RunProgram(scene, platform, year);
   } catch (const newyear::DisplayUnavailable& e) {
     newyear::PrintErrorLine("newyear-show", e.what());
     return kExitNoDisplay;

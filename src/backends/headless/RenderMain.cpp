@@ -19,6 +19,7 @@
 #include "export/RawWriter.h"
 #include "export/StandardStreams.h"
 #include "backends/headless/Render.h"
+#include "core/writing/Year.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Options {
   std::string pngPattern;
   int scale = 1;
   bool aspect = false;
+  std::string year;
 };
 
 int UsageError(const std::string& message) {
@@ -86,6 +88,7 @@ int main(int argc, char** argv) try {
       "Every file is written under a temporary name and renamed when complete;\n"
       "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.",
       kProgram};
+  app.set_version_flag("--version", std::string(kProgram) + " " + NEWYEAR_VERSION, "Print the version and exit");
   app.option_defaults()->always_capture_default();
   CLI::Option* framesOption =
       app.add_option("--frames,-n", options.frames,
@@ -115,16 +118,29 @@ int main(int argc, char** argv) try {
       "--aspect", options.aspect,
       "Give GIF and PNG output the VGA screen's 4:3 shape: every 5 rows become 6 (320x240 at scale 1, "
       "1600x1200 at scale 5). Without it, PNG files record the 5:6 pixel shape in their pHYs chunk");
+  app.add_option("--year", options.year,
+                 "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
+                 "always was): the digit writers write its digits, and nothing else changes")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return newyear::ParseYear(text) ? std::string() : "a year is four digits from 1000 to 9999, not '" + text + "'";
+          },
+          ""))
+      ->type_name("YYYY");
   app.footer(
       "Examples:\n"
       "  newyear-render --gif greeting.gif\n"
       "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5 --aspect\n"
-      "  newyear-render --frames 300 --raw frames.raw");
+      "  newyear-render --frames 300 --raw frames.raw\n"
+      "  newyear-render --year 2027 --gif greeting-2027.gif");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";  // checked when standard output is closed at exit
     return 0;
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
@@ -207,7 +223,8 @@ int main(int argc, char** argv) try {
     std::vector<newyear::FrameWriter*> targets;
     targets.reserve(writers.size());
     for (auto& w : writers) targets.push_back(w.get());
-    newyear::RenderFrames({options.from, options.frames}, targets,
+    const std::int32_t year = options.year.empty() ? newyear::kDefinedYear : *newyear::ParseYear(options.year);
+    newyear::RenderFrames({options.from, options.frames, year}, targets,
                           [&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
     progress.End();
   } catch (const std::exception& e) {

@@ -1,15 +1,13 @@
 #include "backends/web/WebShow.h"
 
-#include "core/scene/FrameBuffer.h"
-#include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 
 namespace newyear {
 
 WebShow::WebShow(WebScreen& screen) : scene_(std::make_unique<Scene>()), platform_(pacing_, screen) {}
 
-bool WebShow::Start() {
-  started_ = StartProgram(*scene_, platform_);
+bool WebShow::Start(std::int32_t year) {
+  started_ = StartProgram(*scene_, platform_, year);
   if (!started_) ended_ = true;
   return started_;
 }
@@ -17,13 +15,10 @@ bool WebShow::Start() {
 bool WebShow::AnimationFrame(double nowMs) {
   if (ended_ || !started_) return false;
   if (!pacing_.BeginFrame(nowMs)) return true;
-  if (platform_.KeyWaiting()) {
-    while (platform_.KeyWaiting()) platform_.ReadKey();
-    LeaveGraphicsMode(*scene_);
+  if (!MainLoopPass(*scene_)) {
     ended_ = true;
     return false;
   }
-  RunFrame(*scene_);
   ++framesRun_;
   return true;
 }

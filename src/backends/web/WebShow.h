@@ -1,8 +1,7 @@
 // The show driven by the page's animation callbacks instead of a blocking
-// main loop. Each callback that finds a new tick begun does what one pass of
-// the main loop does: the key test, then one frame (which presents itself).
-// When a key waits, the keys are drained, the display leaves graphics mode
-// and the show is over.
+// main loop. Each callback that finds a new tick begun runs one pass of the
+// show's main loop (MainLoopPass: the key test, then one frame step that
+// presents itself); the pass that finds a key waiting ends the show.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "backends/web/WebPlatform.h"
 #include "backends/web/WebScreen.h"
 #include "core/scene/Scene.h"
+#include "core/writing/Year.h"
 
 namespace newyear {
 
@@ -20,10 +20,10 @@ class WebShow {
  public:
   explicit WebShow(WebScreen& screen);
 
-  // Start-up up to the first frame: frame block, graphics mode, InitScene.
-  // False (after the run-time error line on the console) when the frame
-  // block cannot be had.
-  bool Start();
+  // Start-up up to the first frame: frame block, graphics mode, InitScene
+  // with the year the greeting names. False (after the run-time error line
+  // on the console) when the frame block cannot be had.
+  bool Start(std::int32_t year = kDefinedYear);
 
   // One animation callback at `nowMs` (performance.now()). Returns false once
   // the show has ended: the page stops asking.

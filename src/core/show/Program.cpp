@@ -6,6 +6,7 @@
 #include "core/scene/Palette.h"
 #include "core/show/FrameSequencer.h"
 #include "core/sky/Starfield.h"
+#include "core/writing/DigitFigures.h"
 #include "core/writing/Glyphs.h"
 #include "core/writing/PenPath.h"
 
@@ -27,10 +28,11 @@ std::string CodeLocation(const char* file, int line) {
 
 }  // namespace
 
-void InitScene(Scene& scene) {
+void InitScene(Scene& scene, std::int32_t year) {
   scene.finaleStarted = false;
   scene.sparkling = false;
   BuildPenPath(scene);
+  BuildDigitPaths(scene, year);
   scene.glyphLengths[1] = static_cast<std::int32_t>(glyph1.size());
   scene.glyphLengths[2] = static_cast<std::int32_t>(glyph2.size());
   scene.glyphLengths[3] = static_cast<std::int32_t>(glyph3.size());
@@ -39,7 +41,7 @@ void InitScene(Scene& scene) {
   CopyGlyph(scene.glyphs[3], glyph3);
   scene.starCount = kStarCapacity;
   const std::int32_t count = scene.starCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) InitStar(scene, scene.stars[scene.i]);
+  for (std::int32_t k = 1; k <= count; ++k) InitStar(scene.random, scene.stars[k]);
   InitPalette(scene);
   scene.cometCount = 0;
   scene.cometTimer = scene.TickCount();
@@ -48,29 +50,38 @@ void InitScene(Scene& scene) {
   scene.textPixelCount = 0;
 }
 
-bool StartProgram(Scene& scene, Platform& platform) {
+bool StartProgram(Scene& scene, Platform& platform, std::int32_t year) {
   scene.platform = &platform;
   std::uint8_t* block = platform.AllocateFrameBlock(kFrameBlockBytes);
+  const int requestLine = __LINE__ - 1;  // the error names the line of the request
   if (block == nullptr) {
     platform.WriteConsoleLine("Runtime error " + std::to_string(kExitHeapOverflow) + " at " +
-                              CodeLocation(__FILE__, __LINE__ - 2) + ".");
+                              CodeLocation(__FILE__, requestLine) + ".");
     return false;
   }
   scene.backBuffer = PlaceFrameInBlock(block);
   EnterGraphicsMode(scene);
-  InitScene(scene);
+  InitScene(scene, year);
   return true;
 }
 
-void RunMainLoopAndEnd(Scene& scene) {
+bool MainLoopPass(Scene& scene) {
   Platform& platform = *scene.platform;
-  while (!platform.KeyWaiting()) RunFrame(scene);
+  if (!platform.KeyWaiting()) {
+    FrameStep(scene);
+    return true;
+  }
   while (platform.KeyWaiting()) platform.ReadKey();
   LeaveGraphicsMode(scene);
+  return false;
 }
 
-int RunProgram(Scene& scene, Platform& platform) {
-  if (!StartProgram(scene, platform)) return kExitHeapOverflow;
+void RunMainLoopAndEnd(Scene& scene) {
+  while (MainLoopPass(scene)) WaitTicksSince(scene, 0);
+}
+
+int RunProgram(Scene& scene, Platform& platform, std::int32_t year) {
+  if (!StartProgram(scene, platform, year)) return kExitHeapOverflow;
   RunMainLoopAndEnd(scene);
   return kExitOk;
 }

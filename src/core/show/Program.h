@@ -6,6 +6,7 @@
 
 #include "machine/Platform.h"
 #include "core/scene/Scene.h"
+#include "core/writing/Year.h"
 
 namespace newyear {
 
@@ -13,17 +14,25 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitHeapOverflow = 203;
 
 // Sets every item of a fresh scene to its start value (stars, pen path,
-// words, palette, counters, clocks).
-void InitScene(Scene& scene);
+// the year's digits, words, palette, counters, clocks). The year (1000..9999)
+// changes only the figures of the digit writers.
+void InitScene(Scene& scene, std::int32_t year = kDefinedYear);
 
 // Steps up to the first frame: obtains the frame block, enters graphics mode
 // and runs InitScene. On failure writes the run-time error line and returns false.
-bool StartProgram(Scene& scene, Platform& platform);
+bool StartProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
 
-// Runs frames while no key is waiting, then drains the keys and leaves graphics mode.
+// One pass of the main loop, for every back end: the key test, then
+// FrameStep. When a key is waiting, drains the keys, leaves graphics mode and
+// returns false instead. The pass does not wait for the next tick: a back end
+// that owns its loop calls it once a new tick has begun.
+bool MainLoopPass(Scene& scene);
+
+// The main loop of a back end that may block: passes, each with the frame's
+// closing wait (so each pass runs RunFrame), until a key ends the show.
 void RunMainLoopAndEnd(Scene& scene);
 
 // The whole program on a fresh scene; returns the exit code.
-int RunProgram(Scene& scene, Platform& platform);
+int RunProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
 
 }  // namespace newyear

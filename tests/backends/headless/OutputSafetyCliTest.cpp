@@ -4,8 +4,9 @@
 // Every refusal comes before the work, with one line and its status, and no
 // file outside the named destination is ever written or replaced.
 //
-// NEWYEAR_RENDER_UNDER_TEST and NEWYEAR_ENDURANCE_UNDER_TEST, when set, name
-// other builds of the programs to run the cases against.
+// NEWYEAR_RENDER_UNDER_TEST, NEWYEAR_ENDURANCE_UNDER_TEST and
+// NEWYEAR_SHOW_UNDER_TEST, when set, name other builds of the programs to run
+// the cases against.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,11 +45,12 @@ bool IsOneLine(const std::string& text) {
 
 class OutputSafety : public ::testing::Test {
  protected:
-  // "$R" is the renderer, "$E" the endurance run. Files are kept to 20 MB,
+  // "$R" is the renderer, "$E" the endurance run, "$S" the window ("" when not built). Files are kept to 20 MB,
   // so that a build which misreads a case cannot fill the disk.
   ShellResult Shell(const std::string& command) const {
     return work_.Run("trap '' XFSZ; ulimit -f 20000\n" + command, {{"R", ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER)},
-                               {"E", ProgramUnderTest("NEWYEAR_ENDURANCE_UNDER_TEST", NEWYEAR_ENDURANCE)}});
+                               {"E", ProgramUnderTest("NEWYEAR_ENDURANCE_UNDER_TEST", NEWYEAR_ENDURANCE)},
+                               {"S", ProgramUnderTest("NEWYEAR_SHOW_UNDER_TEST", NEWYEAR_SHOW)}});
   }
   std::vector<std::string> Files() const { return FilesIn(work_.Folder()); }
 
@@ -266,9 +268,14 @@ TEST_F(OutputSafety, LostStandardOutputIsAnError) {
       {"help on a closed standard output", "\"$R\" --help >&-", "newyear-render"},
       {"endurance on a full disk", "\"$E\" --frames 300 >/dev/full", "newyear-endurance"},
       {"endurance on a closed standard output", "\"$E\" --frames 300 >&-", "newyear-endurance"},
+      {"the renderer's version on a full disk", "\"$R\" --version >/dev/full", "newyear-render"},
+      {"the window's help on a full disk", "\"$S\" --help >/dev/full", "newyear-show"},
+      {"the window's help on a closed standard output", "\"$S\" --help >&-", "newyear-show"},
+      {"the window's version on a full disk", "\"$S\" --version >/dev/full", "newyear-show"},
   };
   for (const LostOutputCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.program) == "newyear-show" && std::string(NEWYEAR_SHOW).empty()) continue;
     const ShellResult result = Shell(c.command);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_TRUE(IsOneLine(result.err)) << result.err;
