@@ -194,7 +194,8 @@ void OutputFile::CreateTemporary() {
       error = EMFILE;
       break;
     }
-    const int fd = openat(folder_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Readable too: a writer may read back what it wrote (the video index).
+    const int fd = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       slots[slot].folder = folder_;
       std::memcpy(slots[slot].name, name, kNameBytes);

@@ -39,6 +39,11 @@ class OutputFile {
   void Commit();
 
   const std::string& Path() const { return path_; }
+  // What is written to until Commit: for writers that must seek (video).
+  int Descriptor() const { return fd_; }
+  // A new file of this output's own (under its temporary name), not a
+  // descriptor, device or pipe shared with others.
+  bool IsNewFile() const { return slot_ >= 0; }
 
  private:
   void CreateTemporary();
