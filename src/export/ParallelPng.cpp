@@ -1,6 +1,9 @@
 #include "export/ParallelPng.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 #include "machine/Platform.h"
@@ -16,11 +19,28 @@ constexpr std::size_t kFramesPerThread = 2;
 ParallelPngFiles::ParallelPngFiles(PngWriter png, ScaleOptions scale, unsigned threads)
     : png_(std::move(png)), scaler_(scale) {
   if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
+  // Signals from outside go to the thread that opens the files, whose
+  // handler removes the temporary ones: the workers start with them blocked
+  // (a fault stays with the thread that makes it).
+  sigset_t outside;
+  sigfillset(&outside);
+  for (const int fault : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS}) sigdelset(&outside, fault);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &outside, &previous);
   workers_.reserve(threads);
-  for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+  try {
+    for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    Stop();
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-ParallelPngFiles::~ParallelPngFiles() {
+ParallelPngFiles::~ParallelPngFiles() { Stop(); }
+
+void ParallelPngFiles::Stop() noexcept {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

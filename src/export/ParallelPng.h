@@ -48,6 +48,7 @@ class ParallelPngFiles {
     std::future<std::vector<std::uint8_t>> bytes;
   };
   void Work();
+  void Stop() noexcept;
   void WriteOldest();
 
   PngWriter png_;
