@@ -35,7 +35,7 @@ std::string GifError(int code) {
 struct GifWriter::Stream {
   // giflib hands over a few hundred bytes at a time; they reach the file in
   // blocks of this size instead.
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
   OutputFile* file = nullptr;
   std::uint64_t bytes = 0;

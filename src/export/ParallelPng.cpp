@@ -16,8 +16,8 @@ namespace {
 constexpr std::size_t kFramesPerThread = 2;
 }  // namespace
 
-ParallelPngFiles::ParallelPngFiles(PngWriter png, ScaleOptions scale, unsigned threads)
-    : png_(std::move(png)), scaler_(scale) {
+ParallelPngFiles::ParallelPngFiles(const PngWriter& png, ScaleOptions scale, unsigned threads)
+    : png_(png), scaler_(scale) {
   if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
   // Signals from outside go to the thread that opens the files, whose
   // handler removes the temporary ones: the workers start with them blocked
@@ -64,7 +64,7 @@ void ParallelPngFiles::Work() {
   }
 }
 
-void ParallelPngFiles::Add(std::string path, const std::uint8_t* frame) {
+void ParallelPngFiles::Add(const std::string& path, const std::uint8_t* frame) {
   const std::size_t held = std::min(kMostOpen, kFramesPerThread * workers_.size());
   while (pending_.size() >= held) WriteOldest();
   std::vector<std::uint8_t> copy(frame, frame + kFrameBytes);

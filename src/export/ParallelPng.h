@@ -24,7 +24,7 @@ namespace newyear {
 class ParallelPngFiles {
  public:
   // threads 0: one per core the machine has.
-  ParallelPngFiles(PngWriter png, ScaleOptions scale, unsigned threads = 0);
+  ParallelPngFiles(const PngWriter& png, ScaleOptions scale, unsigned threads = 0);
   // Stops the workers; files not yet written are not written.
   ~ParallelPngFiles();
   ParallelPngFiles(const ParallelPngFiles&) = delete;
@@ -34,7 +34,7 @@ class ParallelPngFiles {
   // earlier files once enough wait, so at most a few frames per thread (and
   // never more than kMostOpen files) are held. Throws OutputError for a file
   // that could not be opened, made or written.
-  void Add(std::string path, const std::uint8_t* frame);
+  void Add(const std::string& path, const std::uint8_t* frame);
   // Writes every file still waiting. Throws OutputError.
   void Finish();
 

@@ -151,6 +151,7 @@ void BM_SlowestFrame(benchmark::State& state) {
     }
   }
   std::vector<double> medians;
+  medians.reserve(perFrame.size());
   for (const std::vector<double>& times : perFrame) medians.push_back(Percentile(times, 0.5));
   const auto slowest = std::max_element(medians.begin() + kCycleFrames, medians.end());
   const double median = Percentile(medians, 0.5);

@@ -26,7 +26,7 @@ void NearestScaler::Resize(PixelSize target) {
 
 void NearestScaler::Paint(const std::uint8_t* frame, const PixelColours& colours, std::uint32_t black,
                           const PixelBuffer& target, bool withBars) const {
-  if (target.size != target_ || picture_.w <= 0) return;
+  if (target.size != target_ || picture_.w <= 0 || target.pixels == nullptr) return;
   const auto row = [&](int y) { return target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch; };
   const auto width = static_cast<std::size_t>(target.size.w);
   if (withBars) {

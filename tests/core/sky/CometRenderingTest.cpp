@@ -270,6 +270,7 @@ TEST(DrawComet, DrawsWhatThePlainRulesDrawForWholeNumberedBodies) {
     return Extended(low + static_cast<std::int32_t>(source.Random(static_cast<std::uint16_t>(high - low + 1))));
   };
   std::vector<Body> bodies;
+  bodies.reserve(20100);
   for (int n = 0; n < 20000; ++n) {
     bodies.push_back(MakeBody(whole(-200, 520), whole(-100, 300), whole(-25, 25), whole(-25, 25)));
   }
