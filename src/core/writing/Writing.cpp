@@ -75,11 +75,6 @@ struct HeadingTurn {
   Extended sin;
 };
 
-struct HeadingEntry {
-  Extended heading;
-  HeadingTurn turn;
-};
-
 // The most steps that turn the heading of one writer in a cycle: the figure's
 // 126, then the departure from the ellipse's left edge at 2 pixels a step
 // until past x = 420, and the rest of that frame's steps.
@@ -100,16 +95,22 @@ constexpr std::int32_t HeadingStepBound() {
 // each step. The walk is run here once with that arithmetic, and each
 // heading's cosine and sine taken with the functions a step would call, so a
 // lookup gives the very values. Headings are increasing, so a search finds them.
-const std::vector<HeadingEntry>& HeadingTable() {
-  static const std::vector<HeadingEntry> table = [] {
-    std::vector<HeadingEntry> entries;
+struct HeadingTable {
+  std::vector<Extended> headings;  // increasing
+  std::vector<HeadingTurn> turns;  // of the heading at the same index
+};
+
+const HeadingTable& Headings() {
+  static const HeadingTable table = [] {
+    HeadingTable t;
     Real6 heading = constants::kThreeHalfPi;
     for (std::int32_t k = 0; k <= HeadingStepBound(); ++k) {
       const Extended h = heading;
-      entries.push_back(HeadingEntry{h, HeadingTurn{Cos(h), Sin(h)}});
+      t.headings.push_back(h);
+      t.turns.push_back(HeadingTurn{Cos(h), Sin(h)});
       heading = heading + constants::kTwentieth;
     }
-    return entries;
+    return t;
   }();
   return table;
 }
@@ -117,11 +118,11 @@ const std::vector<HeadingEntry>& HeadingTable() {
 // The cosine and sine of h: from the table when h is one of its headings,
 // worked out otherwise (a heading no ellipse walk reaches).
 HeadingTurn TurnOf(Extended h) {
-  const std::vector<HeadingEntry>& table = HeadingTable();
-  const auto found = std::lower_bound(table.begin(), table.end(), h,
-                                      [](const HeadingEntry& e, Extended v) { return e.heading < v; });
-  if (found != table.end() && found->heading == h) {
-    return found->turn;
+  const HeadingTable& table = Headings();
+  const auto found = std::lower_bound(table.headings.begin(), table.headings.end(), h,
+                                      [](Extended entry, Extended v) { return entry < v; });
+  if (found != table.headings.end() && *found == h) {
+    return table.turns[static_cast<std::size_t>(found - table.headings.begin())];
   }
   return HeadingTurn{Cos(h), Sin(h)};
 }
@@ -235,7 +236,7 @@ void WritingStep(Scene& scene, std::int32_t n, TrailDraw draw) {
   if (ellipse) TurnHeading(scene, n);
 }
 
-void PrepareHeadingTurns() { HeadingTable(); }
+void PrepareHeadingTurns() { Headings(); }
 
 HeadingTurnValues HeadingTurnOf(Extended heading) {
   const HeadingTurn turn = TurnOf(heading);
