@@ -126,10 +126,35 @@ void BM_WritePngFrame(benchmark::State& state) {
   std::filesystem::create_directory(folder);
   PngExport png(FramePattern::Parse(folder + "/frame-%d.png"), scale);
   for (auto _ : state) png.WriteFrame(frame.data(), 181);
+  png.Finish();
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder + "/frame-181.png"));
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WritePngFrame)->ArgNames({"scale", "aspect"})->Args({1, 0})->Args({5, 1})->Unit(benchmark::kMillisecond);
+
+// One show cycle of computed frames as PNG files (235 of them), compressed on
+// every core as newyear-render --png does.
+void BM_WriteOneCyclePng(benchmark::State& state) {
+  const ScaleOptions scale{static_cast<int>(state.range(0)), state.range(1) != 0};
+  const std::string folder = ScratchPath("png-cycle");
+  std::filesystem::create_directory(folder);
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    PngExport png(FramePattern::Parse(folder + "/frame-%03d.png"), scale);
+    std::int64_t number = 0;
+    for (const auto& frame : OneCycle()) png.WriteFrame(frame.data(), ++number);
+    png.Finish();
+    state.PauseTiming();
+    bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) bytes += entry.file_size();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WriteOneCyclePng)->ArgNames({"scale", "aspect"})->Args({5, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace newyear

@@ -50,7 +50,7 @@ void BM_RunFrameShowCycle(benchmark::State& state) {
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  benchmark::DoNotOptimize(platform.LastFrame().data());
+  benchmark::DoNotOptimize(scene->backBuffer);
   state.SetLabel(kBackend);
   state.counters["frame_mean_us"] = total / static_cast<double>(state.iterations() * kCycleFrames) * 1e6;
   state.counters["frame_max_us"] = slowest * 1e6;
@@ -76,7 +76,7 @@ void BM_RunFrameFirstCycle(benchmark::State& state) {
         slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - cycleStart).count();
-      benchmark::DoNotOptimize(platform.LastFrame().data());
+      benchmark::DoNotOptimize(scene->backBuffer);
     });
     run.join();
     state.SetIterationTime(seconds);

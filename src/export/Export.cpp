@@ -84,8 +84,8 @@ void GifExport::Finish() { gif_.Finish(); }
 
 PngExport::PngExport(FramePattern pattern, ScaleOptions scale)
     : pattern_(std::move(pattern)),
-      scaler_(scale),
-      png_(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)) {}
+      files_(PngWriter(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)),
+             scale) {}
 
 RgbExport::RgbExport(const Destination& destination) : file_(destination), colours_(ShowColourTable()) {}
 
@@ -104,8 +104,7 @@ void VideoExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber
 }
 
 void PngExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
-  scaler_.Scale(frame, image_);
-  png_.WriteFile(pattern_.Format(frameNumber), image_);
+  files_.Add(pattern_.Format(frameNumber), frame);
 }
 
 }  // namespace newyear

@@ -14,6 +14,7 @@
 #include "export/GifWriter.h"
 #include "export/IndexedImage.h"
 #include "export/OutputFile.h"
+#include "export/ParallelPng.h"
 #include "export/PngWriter.h"
 #include "export/Scaler.h"
 #include "export/VideoWriter.h"
@@ -110,13 +111,11 @@ class PngExport final : public FrameWriter {
  public:
   PngExport(FramePattern pattern, ScaleOptions scale);
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
-  void Finish() override {}
+  void Finish() override { files_.Finish(); }
 
  private:
   FramePattern pattern_;
-  Scaler scaler_;
-  PngWriter png_;
-  IndexedImage image_;
+  ParallelPngFiles files_;
 };
 
 }  // namespace newyear

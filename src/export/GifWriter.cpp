@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace newyear {
 
@@ -32,13 +33,19 @@ std::string GifError(int code) {
 // be thrown through it, so a failed write is remembered here and reported
 // once giflib has returned.
 struct GifWriter::Stream {
+  // giflib hands over a few hundred bytes at a time; they reach the file in
+  // blocks of this size instead.
+  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
+
   OutputFile* file = nullptr;
   std::uint64_t bytes = 0;
+  std::vector<std::uint8_t> block;
   bool failed = false;
   std::string error;
   GifFileType* gif = nullptr;
 
   Stream(OutputFile* target, const GifAnimation& animation) : file(target) {
+    block.reserve(kBlockBytes);
     int code = 0;
     gif = EGifOpen(this, &Stream::Sink, &code);
     if (!gif) throw OutputError(Describe("cannot start GIF", code));
@@ -87,15 +94,23 @@ struct GifWriter::Stream {
   static int Sink(GifFileType* gif, const GifByteType* data, int length) {
     auto* self = static_cast<Stream*>(gif->UserData);
     if (self->failed || length < 0) return 0;
-    try {
-      self->file->Write(data, static_cast<std::size_t>(length));
-    } catch (const std::exception& e) {
-      self->failed = true;
-      self->error = e.what();
-      return 0;
-    }
+    self->block.insert(self->block.end(), data, data + length);
+    if (self->block.size() >= kBlockBytes && !self->WriteBlock()) return 0;
     self->bytes += static_cast<std::uint64_t>(length);
     return length;
+  }
+
+  // Hands the block to the file; false, with the failure remembered, when that fails.
+  bool WriteBlock() noexcept {
+    try {
+      file->Write(block.data(), block.size());
+    } catch (const std::exception& e) {
+      failed = true;
+      error = e.what();
+      return false;
+    }
+    block.clear();
+    return true;
   }
 
   std::string Describe(const std::string& what, int code) const {
@@ -130,6 +145,7 @@ struct GifWriter::Stream {
     GifFileType* closing = gif;
     gif = nullptr;
     if (EGifCloseFile(closing, &code) == GIF_ERROR) throw OutputError(Describe("cannot write", code));
+    if (!failed) WriteBlock();
     if (failed) throw OutputError(Describe("cannot write", code));
   }
 };

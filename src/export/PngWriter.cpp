@@ -1,6 +1,7 @@
 #include "export/PngWriter.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -18,8 +19,8 @@ namespace {
 // it. Failures are remembered here and turned into exceptions once libpng
 // has returned.
 struct PngSink {
-  OutputFile* file = nullptr;
-  std::string writeError;    // from the file, already naming it
+  std::vector<std::uint8_t>* bytes = nullptr;
+  std::string writeError;    // from memory, already naming the file
   std::string libraryError;  // from libpng
 };
 
@@ -27,12 +28,12 @@ void WriteData(png_structp png, png_bytep data, png_size_t length) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
   bool failed = false;
   try {
-    sink->file->Write(data, length);
+    sink->bytes->insert(sink->bytes->end(), data, data + length);
   } catch (const std::exception& e) {
     sink->writeError = e.what();
     failed = true;
   }
-  if (failed) png_error(png, "write failed");  // leaves by longjmp, outside the handler
+  if (failed) png_error(png, "out of memory");  // leaves by longjmp, outside the handler
 }
 
 void FlushData(png_structp) {}
@@ -56,7 +57,7 @@ struct PngSettings {
 };
 
 // Only trivially destructible locals live here, as longjmp skips destructors.
-bool Encode(PngSink& sink, const PngSettings& settings) {
+bool EncodeTo(PngSink& sink, const PngSettings& settings) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -72,6 +73,12 @@ bool Encode(PngSink& sink, const PngSettings& settings) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(settings.width), static_cast<png_uint_32>(settings.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, settings.palette, 256);
+  // These pictures are mostly rows like the one above (scaled rows repeat,
+  // the sky is black): the Up filter leaves long runs of zeros, which
+  // run-length matching finds at a fraction of the default search's cost,
+  // and the files come out smaller too.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
   if (settings.withShape) {
     png_set_pHYs(png, info, settings.xPixelsPerUnit, settings.yPixelsPerUnit, PNG_RESOLUTION_UNKNOWN);
   }
@@ -83,7 +90,7 @@ bool Encode(PngSink& sink, const PngSettings& settings) {
 
 }  // namespace
 
-void PngWriter::WriteFile(const std::string& path, const IndexedImage& image) const {
+std::vector<std::uint8_t> PngWriter::Encode(const std::string& path, const IndexedImage& image) const {
   if (image.width < 1 || image.height < 1) throw std::invalid_argument("empty PNG image");
   std::array<png_color, 256> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -94,9 +101,9 @@ void PngWriter::WriteFile(const std::string& path, const IndexedImage& image) co
     // libpng only reads the rows; its interface is not const.
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(image.Row(y));
   }
-  OutputFile file(path);
+  std::vector<std::uint8_t> bytes;
   PngSink sink;
-  sink.file = &file;
+  sink.bytes = &bytes;
   const PngSettings settings{image.width,
                              image.height,
                              palette.data(),
@@ -104,12 +111,21 @@ void PngWriter::WriteFile(const std::string& path, const IndexedImage& image) co
                              shape_ ? shape_->xPixelsPerUnit : 0,
                              shape_ ? shape_->yPixelsPerUnit : 0,
                              rows.data()};
-  if (!Encode(sink, settings)) {
-    if (!sink.writeError.empty()) throw OutputError(sink.writeError);
+  if (!EncodeTo(sink, settings)) {
     throw OutputError("cannot write '" + path + "': libpng: " +
                       (sink.libraryError.empty() ? "out of memory" : sink.libraryError));
   }
+  return bytes;
+}
+
+void PngWriter::WriteEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  OutputFile file(path);
+  file.Write(bytes.data(), bytes.size());
   file.Commit();
+}
+
+void PngWriter::WriteFile(const std::string& path, const IndexedImage& image) const {
+  WriteEncoded(path, Encode(path, image));
 }
 
 }  // namespace newyear

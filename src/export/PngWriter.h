@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "export/IndexedImage.h"
 
@@ -24,6 +25,12 @@ class PngWriter {
   // One complete file, written under a temporary name and renamed into place.
   // Throws OutputError.
   void WriteFile(const std::string& path, const IndexedImage& image) const;
+
+  // The bytes of the file for `image`, made in memory; safe to call from
+  // several threads at once. Throws OutputError naming `path` when libpng fails.
+  std::vector<std::uint8_t> Encode(const std::string& path, const IndexedImage& image) const;
+  // Writes bytes made by Encode as one complete file. Throws OutputError.
+  static void WriteEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
  private:
   ColourTable colours_;

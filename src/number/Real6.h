@@ -11,7 +11,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "number/Extended.h"
 
@@ -52,6 +54,46 @@ class Real6 {
     if (p.negative) return -1;  // zeros come back as +0
     const std::int32_t whole = IntegerPart(p);
     return whole < limit ? whole : -1;
+  }
+
+  // TruncInRange for the value m / 2^fractionBits, given exactly by the
+  // integer m: the same rounding of a store, done on the bits of m. Values of
+  // this form stay far above the format's lower limit, so none becomes 0.
+  static std::int32_t TruncFixedInRange(std::int64_t m, int fractionBits, std::int32_t limit) {
+    if (m < 0) return -1;  // a negative value stays negative when stored
+    auto magnitude = static_cast<std::uint64_t>(m);
+    const auto width = static_cast<int>(std::bit_width(magnitude));
+    if (width > kSignificantBits) {
+      const int dropped = width - kSignificantBits;
+      magnitude = ((magnitude >> dropped) + ((magnitude >> (dropped - 1)) & 1U)) << dropped;
+    }
+    const std::uint64_t whole = magnitude >> fractionBits;
+    return whole < static_cast<std::uint64_t>(limit) ? static_cast<std::int32_t>(whole) : -1;
+  }
+
+  // The value as a whole number when it is one of magnitude below 2^bits
+  // (bits <= 31); nothing otherwise.
+  std::optional<std::int32_t> WholeBelow(int bits) const {
+    const Extended::Parts p = value_.ToParts();
+    if (p.significand == 0) return 0;
+    if (p.exponent < 0 || p.exponent >= bits) return std::nullopt;
+    const int fraction = 63 - p.exponent;
+    if ((p.significand & ((std::uint64_t{1} << fraction) - 1U)) != 0) return std::nullopt;
+    const auto magnitude = static_cast<std::int32_t>(p.significand >> fraction);
+    return p.negative ? -magnitude : magnitude;
+  }
+
+  // The value times 2^fractionBits when that is a whole number, as it is for
+  // every stored value of magnitude at least 2^(39 - fractionBits) and below
+  // 2^(63 - fractionBits); nothing otherwise.
+  std::optional<std::int64_t> Fixed(int fractionBits) const {
+    const Extended::Parts p = value_.ToParts();
+    if (p.significand == 0) return 0;
+    const int shift = 63 - p.exponent - fractionBits;
+    if (shift <= 0 || shift >= 64) return std::nullopt;
+    if ((p.significand & ((std::uint64_t{1} << shift) - 1U)) != 0) return std::nullopt;
+    const auto magnitude = static_cast<std::int64_t>(p.significand >> shift);
+    return p.negative ? -magnitude : magnitude;
   }
 
   // The sign, significand and exponent of the value a store of v keeps, worked

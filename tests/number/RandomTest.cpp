@@ -65,5 +65,48 @@ TEST(Random, ResultsStayBelowTheirRange) {
   }
 }
 
+// The shortcuts against the plain rule: from many states (reached by plain
+// draws), each must leave the source where that many plain draws leave it and
+// give the same results.
+TEST(Random, JumpsAndBlocksMatchPlainDraws) {
+  RandomSource walker;
+  for (int start = 0; start < 500; ++start) {
+    const std::uint16_t gap = walker.Random(97);
+    for (std::uint16_t k = 0; k < gap; ++k) walker.Random(2);
+
+    RandomSource plain = walker;
+    RandomSource skipped = walker;
+    for (int k = 0; k < 240; ++k) plain.Random(2);
+    skipped.Skip<240>();
+    ASSERT_EQ(skipped.State(), plain.State()) << "Skip<240> from state " << walker.State();
+    ASSERT_EQ(skipped.Draws(), plain.Draws());
+
+    RandomSource one = walker;
+    one.Skip<1>();
+    RandomSource single = walker;
+    single.Random(5);
+    ASSERT_EQ(one.State(), single.State());
+
+    RandomSource block = walker;
+    RandomSource each = walker;
+    const auto states = block.NextStates<8>();
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      const std::uint16_t n = k % 2 == 0 ? 2 : 10;
+      ASSERT_EQ(RandomSource::Scale(states[k], n), each.Random(n)) << "draw " << k + 1 << " of a block";
+    }
+    ASSERT_EQ(block.State(), each.State());
+    ASSERT_EQ(block.Draws(), each.Draws());
+  }
+}
+
+TEST(Random, JumpOfZeroStepsIsTheIdentity) {
+  constexpr RandomSource::Jump none = RandomSource::JumpOf(0);
+  EXPECT_EQ(none.multiplier, 1U);
+  EXPECT_EQ(none.increment, 0U);
+  constexpr RandomSource::Jump one = RandomSource::JumpOf(1);
+  EXPECT_EQ(one.multiplier, RandomSource::kMultiplier);
+  EXPECT_EQ(one.increment, 1U);
+}
+
 }  // namespace
 }  // namespace newyear

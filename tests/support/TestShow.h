@@ -13,6 +13,7 @@
 namespace newyear::testing {
 
 struct TestShow {
+  TestShow() { platform.KeepLastFrame(); }  // tests read what was presented, also after drawing on
   std::unique_ptr<Scene> scene = std::make_unique<Scene>();
   VirtualPlatform platform;
 

@@ -4,14 +4,24 @@
 //
 // Reported per repetition: the mean time of one frame (the benchmark's own
 // time), and the median, 90th percentile and slowest single frame as
-// counters (frame_p50_us, frame_p90_us, frame_max_us). Across repetitions the
-// library adds mean, median, standard deviation, coefficient of variation,
-// and the minimum and maximum below.
+// counters (frame_p50_us, frame_p90_us, frame_max_us), the slowest after the
+// first cycle and its ratio to the median (late_max_us, late_max_ratio).
+// Across repetitions the library adds mean, median, standard deviation,
+// coefficient of variation, and the minimum and maximum below.
+//
+// Beside it, the floor of a frame's defined work with no show logic: the
+// random draws of an average frame of the show (counted here over the same
+// ten cycles), as many pixel stores as an average frame makes, a clear of
+// the frame and one copy of it, as a present makes. Each repetition times
+// the floor the same number of times right after the frames, so the two
+// share the machine's state; floor_p50_us and floor_ratio (frame median over
+// floor median) are reported with the frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -24,6 +34,55 @@ namespace newyear {
 namespace {
 
 constexpr std::int64_t kCycleFrames = 234;
+constexpr std::int64_t kFrames = 10 * kCycleFrames;
+
+// The pixel stores of an average frame over the first ten cycles, counted
+// with a copy of the show whose PutPixel counted its calls (every plot the
+// show's rules make that lands on the screen): 8,840,789 stores in 2,340 frames.
+constexpr std::int64_t kStoresPerFrame = 3778;
+
+// The draws of an average frame, counted on the show itself.
+std::int64_t DrawsPerFrame() {
+  auto scene = std::make_unique<Scene>();
+  VirtualPlatform platform;
+  if (!StartProgram(*scene, platform)) throw std::runtime_error("the frame block could not be had");
+  const std::uint64_t before = scene->random.Draws();
+  for (std::int64_t f = 0; f < kFrames; ++f) RunFrame(*scene);
+  return static_cast<std::int64_t>((scene->random.Draws() - before) / static_cast<std::uint64_t>(kFrames));
+}
+
+// The floor's work for one frame: draws as the show makes them (each waits
+// on the one before), stores at places spread over the frame in the order of
+// a random walk, a clear and a copy.
+class Floor {
+ public:
+  Floor() : frame_(kFrameBytes), screen_(kFrameBytes), draws_(DrawsPerFrame()) {
+    RandomSource places;
+    for (std::int64_t k = 0; k < kStoresPerFrame; ++k) {
+      places_.push_back(static_cast<std::uint16_t>(places.Random(320) + 320 * places.Random(200)));
+    }
+  }
+  void Frame() {
+    std::memset(frame_.data(), 0, kFrameBytes);
+    const std::int64_t steps = std::max<std::int64_t>(draws_, kStoresPerFrame);
+    std::uint8_t color = 0;
+    for (std::int64_t k = 0; k < steps; ++k) {
+      if (k < draws_) color = static_cast<std::uint8_t>(130 + random_.Random(2));
+      if (k < kStoresPerFrame) frame_[places_[static_cast<std::size_t>(k)]] = color;
+    }
+    std::memcpy(screen_.data(), frame_.data(), kFrameBytes);
+    benchmark::DoNotOptimize(screen_.data());
+    benchmark::ClobberMemory();
+  }
+  std::int64_t Draws() const { return draws_; }
+
+ private:
+  std::vector<std::uint8_t> frame_;
+  std::vector<std::uint8_t> screen_;
+  std::vector<std::uint16_t> places_;
+  RandomSource random_;
+  std::int64_t draws_;
+};
 
 double Percentile(std::vector<double> values, double fraction) {
   const auto k = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
@@ -45,18 +104,70 @@ void BM_RunFrame(benchmark::State& state) {
     state.SetIterationTime(seconds);
     frameSeconds.push_back(seconds);
   }
-  benchmark::DoNotOptimize(platform.LastFrame().data());
-  state.counters["frame_p50_us"] = Percentile(frameSeconds, 0.5) * 1e6;
+  benchmark::DoNotOptimize(scene->backBuffer);
+  static Floor floor;
+  std::vector<double> floorSeconds;
+  floorSeconds.reserve(frameSeconds.size());
+  for (std::size_t k = 0; k < frameSeconds.size(); ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    floor.Frame();
+    floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const double median = Percentile(frameSeconds, 0.5);
+  const double floorMedian = Percentile(floorSeconds, 0.5);
+  const auto firstCycle = static_cast<std::ptrdiff_t>(std::min<std::size_t>(kCycleFrames, frameSeconds.size()));
+  const double lateMax = frameSeconds.size() > kCycleFrames
+                             ? *std::max_element(frameSeconds.begin() + firstCycle, frameSeconds.end())
+                             : 0.0;
+  state.counters["late_max_us"] = lateMax * 1e6;
+  state.counters["late_max_ratio"] = lateMax / median;
+  state.counters["floor_p50_us"] = floorMedian * 1e6;
+  state.counters["floor_ratio"] = median / floorMedian;
+  state.counters["floor_draws"] = static_cast<double>(floor.Draws());
+  state.counters["frame_p50_us"] = median * 1e6;
   state.counters["frame_p90_us"] = Percentile(frameSeconds, 0.9) * 1e6;
   state.counters["frame_max_us"] = *std::max_element(frameSeconds.begin(), frameSeconds.end()) * 1e6;
 }
+
+// The slowest frame of a cycle, told apart from the machine's noise: fifteen
+// fresh shows of ten cycles each, every frame's median over the fifteen, and
+// the slowest of those medians after the first cycle against the median of
+// all frames (slowest_frame_us, slowest_ratio, and the frame's number).
+void BM_SlowestFrame(benchmark::State& state) {
+  constexpr int kShows = 15;
+  std::vector<std::vector<double>> perFrame(static_cast<std::size_t>(kFrames));
+  for (auto _ : state) {
+    for (int show = 0; show < kShows; ++show) {
+      auto scene = std::make_unique<Scene>();
+      VirtualPlatform platform;
+      if (!StartProgram(*scene, platform)) throw std::runtime_error("the frame block could not be had");
+      for (std::int64_t f = 0; f < kFrames; ++f) {
+        const auto start = std::chrono::steady_clock::now();
+        RunFrame(*scene);
+        const auto end = std::chrono::steady_clock::now();
+        perFrame[static_cast<std::size_t>(f)].push_back(std::chrono::duration<double>(end - start).count());
+      }
+      benchmark::DoNotOptimize(scene->backBuffer);
+    }
+  }
+  std::vector<double> medians;
+  medians.reserve(perFrame.size());
+  for (const std::vector<double>& times : perFrame) medians.push_back(Percentile(times, 0.5));
+  const auto slowest = std::max_element(medians.begin() + kCycleFrames, medians.end());
+  const double median = Percentile(medians, 0.5);
+  state.counters["median_frame_us"] = median * 1e6;
+  state.counters["slowest_frame_us"] = *slowest * 1e6;
+  state.counters["slowest_ratio"] = *slowest / median;
+  state.counters["slowest_frame"] = static_cast<double>(slowest - medians.begin() + 1);
+}
+BENCHMARK(BM_SlowestFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Maximum(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 // Ten whole show cycles per repetition, from start-up.
 BENCHMARK(BM_RunFrame)
-    ->Iterations(10 * kCycleFrames)
+    ->Iterations(kFrames)
     ->Repetitions(20)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)

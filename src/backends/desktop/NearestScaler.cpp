@@ -12,11 +12,21 @@ void NearestScaler::Resize(PixelSize target) {
   picture_ = LetterboxRect(target);
   sourceX_ = NearestSourceTable(picture_.w, kScreenWidth);
   sourceY_ = NearestSourceTable(picture_.h, kScreenHeight);
+  runs_.assign(kScreenWidth, 0);
+  int last = 0;
+  for (const int sx : sourceX_) {
+    if (sx < last || sx >= kScreenWidth) {  // out of order: keep the plain lookup
+      runs_.clear();
+      break;
+    }
+    ++runs_[static_cast<std::size_t>(sx)];
+    last = sx;
+  }
 }
 
 void NearestScaler::Paint(const std::uint8_t* frame, const PixelColours& colours, std::uint32_t black,
                           const PixelBuffer& target, bool withBars) const {
-  if (target.size != target_ || picture_.w <= 0) return;
+  if (target.size != target_ || picture_.w <= 0 || target.pixels == nullptr) return;
   const auto row = [&](int y) { return target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch; };
   const auto width = static_cast<std::size_t>(target.size.w);
   if (withBars) {
@@ -38,7 +48,12 @@ void NearestScaler::Paint(const std::uint8_t* frame, const PixelColours& colours
       continue;
     }
     const std::uint8_t* in = frame + static_cast<std::ptrdiff_t>(sy) * kScreenWidth;
-    for (int dx = 0; dx < picture_.w; ++dx) out[dx] = colours[in[sourceX_[static_cast<std::size_t>(dx)]]];
+    if (runs_.empty()) {
+      for (int dx = 0; dx < picture_.w; ++dx) out[dx] = colours[in[sourceX_[static_cast<std::size_t>(dx)]]];
+    } else {
+      std::uint32_t* o = out;
+      for (std::size_t sx = 0; sx < runs_.size(); ++sx) o = std::fill_n(o, runs_[sx], colours[in[sx]]);
+    }
     previous = out;
     previousSource = sy;
   }

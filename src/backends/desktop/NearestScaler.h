@@ -36,6 +36,10 @@ class NearestScaler {
   PixelRect picture_;
   std::vector<int> sourceX_;
   std::vector<int> sourceY_;
+  // How many target columns each source column fills, when the columns run
+  // in order (they do for every nearest table): a row is then painted one
+  // colour lookup per source pixel. Empty when they do not.
+  std::vector<int> runs_;
 };
 
 }  // namespace newyear

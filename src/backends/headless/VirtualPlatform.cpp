@@ -45,7 +45,7 @@ void VirtualPlatform::SetPaletteEntry(std::uint8_t index, std::uint8_t red, std:
 
 void VirtualPlatform::PresentFrame(const std::uint8_t* frame) {
   ++framesPresented_;
-  lastFrame_.assign(frame, frame + kFrameBytes);
+  if (keepLastFrame_) lastFrame_.assign(frame, frame + kFrameBytes);
   if (sink_) sink_(frame, framesPresented_);
   if (keyAtFrame_ >= 0 && framesPresented_ >= keyAtFrame_) {
     keysWaiting_ += keysAtFrame_;

@@ -42,6 +42,10 @@ class VirtualPlatform final : public Platform {
   // Each frame's work takes this many ticks (1 keeps up with the clock).
   void SetFrameCost(std::int32_t ticks) { frameCost_ = ticks; }
   void FailFrameAllocation() { failAllocation_ = true; }
+  // Keeps a copy of every presented frame for LastFrame(). Off unless asked
+  // for: the frame sink already sees each frame, and a copy of 64,000 bytes
+  // per frame is a good part of a frame's work.
+  void KeepLastFrame(bool keep = true) { keepLastFrame_ = keep; }
 
   // --- what happened ---
   std::int64_t FramesPresented() const { return framesPresented_; }
@@ -54,6 +58,7 @@ class VirtualPlatform final : public Platform {
   const std::array<PaletteLevels, 256>& PaletteState() const { return palette_; }
   const std::vector<std::uint8_t>& PaletteWriteOrder() const { return paletteOrder_; }
   const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
+  // The last presented frame as it was presented (empty unless KeepLastFrame).
   const std::vector<std::uint8_t>& LastFrame() const { return lastFrame_; }
   bool FrameBlockAllocated() const { return !block_.empty(); }
   std::size_t FrameBlockBytes() const { return block_.size(); }
@@ -69,6 +74,7 @@ class VirtualPlatform final : public Platform {
   int graphicsEntries_ = 0;
   int graphicsExits_ = 0;
   bool failAllocation_ = false;
+  bool keepLastFrame_ = false;
   std::int64_t framesPresented_ = 0;
   std::int64_t retraceWaits_ = 0;
   std::array<PaletteLevels, 256> palette_{};

@@ -9,6 +9,7 @@
 #include "core/writing/DigitFigures.h"
 #include "core/writing/Glyphs.h"
 #include "core/writing/PenPath.h"
+#include "core/writing/Writing.h"
 
 namespace newyear {
 
@@ -33,6 +34,7 @@ void InitScene(Scene& scene, std::int32_t year) {
   scene.sparkling = false;
   BuildPenPath(scene);
   BuildDigitPaths(scene, year);
+  PrepareHeadingTurns();  // no frame pays for a cosine
   scene.glyphLengths[1] = static_cast<std::int32_t>(glyph1.size());
   scene.glyphLengths[2] = static_cast<std::int32_t>(glyph2.size());
   scene.glyphLengths[3] = static_cast<std::int32_t>(glyph3.size());

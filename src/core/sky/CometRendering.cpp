@@ -1,5 +1,6 @@
 #include "core/sky/CometRendering.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace newyear {
@@ -12,7 +13,9 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
     Real6 t = 0;
     std::size_t k = 0;
     while (Extended(t) < Extended(8)) {
-      table.at(k) = TailStep{t, Trunc(constants::kOneAndAHalf * t)};  // at(): an 82nd step would throw
+      const std::optional<std::int64_t> fixed = t.Fixed(kTailFractionBits);
+      if (!fixed) throw std::logic_error("a tail step must be a whole multiple of 2^-43");
+      table.at(k) = TailStep{t, Trunc(constants::kOneAndAHalf * t), *fixed};  // at(): an 82nd step would throw
       ++k;
       t = t + constants::kTenth;
     }
@@ -22,7 +25,73 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
   return steps;
 }
 
+namespace {
+
+// Bounds for the integer path: with |x|, |y| < 2^18 and |vx|, |vy| < 2^10
+// every mark x - vx t (and that plus or minus 1) is a whole multiple of 2^-43
+// of magnitude below 2^62: vx t has at most 50 significant bits, and the
+// difference at most 62, so extended precision forms it without rounding and
+// the integers below hold the very same value.
+constexpr int kPositionBits = 18;
+constexpr int kVelocityBits = 10;
+
+struct WholeBody {
+  std::int64_t x;
+  std::int64_t y;
+  std::int64_t vx;
+  std::int64_t vy;
+};
+
+std::optional<WholeBody> WholeBodyOf(const Body& body) {
+  const auto x = body.x.WholeBelow(kPositionBits);
+  const auto y = body.y.WholeBelow(kPositionBits);
+  const auto vx = body.vx.WholeBelow(kVelocityBits);
+  const auto vy = body.vy.WholeBelow(kVelocityBits);
+  if (!x || !y || !vx || !vy) return std::nullopt;
+  return WholeBody{*x, *y, *vx, *vy};
+}
+
+void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const WholeBody& body) {
+  constexpr std::int64_t kOne = std::int64_t{1} << kTailFractionBits;
+  const std::int64_t x = body.x * kOne;
+  const std::int64_t y = body.y * kOne;
+  const std::array<TailStep, kTailSteps>& steps = TailSteps();
+  // The draws do not depend on the marks: nine blocks of nine, each worked
+  // out from one state.
+  static_assert(kTailSteps % 9 == 0);
+  for (std::size_t block = 0; block < steps.size(); block += 9) {
+    const std::array<std::uint32_t, 9> states = random.NextStates<9>();
+    for (std::size_t k = 0; k < 9; ++k) {
+      const TailStep& step = steps[block + k];
+      const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? 132 : 148) - step.fade);
+      const std::int64_t markX = x - body.vx * step.fixedT;
+      const std::int64_t markY = y - body.vy * step.fixedT;
+      const std::int32_t column = Real6::TruncFixedInRange(markX, kTailFractionBits, detail::kClipColumns);
+      if (column >= 0) {
+        const std::int32_t row = Real6::TruncFixedInRange(markY, kTailFractionBits, detail::kClipRows);
+        if (row >= 0) PutPixel(frame, column, row, color);
+      }
+      const std::int32_t right = Real6::TruncFixedInRange(markX + kOne, kTailFractionBits, detail::kClipColumns);
+      if (right < 0) continue;
+      const std::int32_t below = Real6::TruncFixedInRange(markY + kOne, kTailFractionBits, detail::kClipRows);
+      if (below >= 0) PutPixel(frame, right, below, color);
+      const std::int32_t above = Real6::TruncFixedInRange(markY - kOne, kTailFractionBits, detail::kClipRows);
+      if (above >= 0) PutPixel(frame, right, above, color);
+    }
+  }
+}
+
+}  // namespace
+
 void DrawComet(RandomSource& random, std::uint8_t* __restrict frame, const Body& body) {
+  if (const std::optional<WholeBody> whole = WholeBodyOf(body)) {
+    DrawCometWhole(random, frame, *whole);
+  } else {
+    detail::DrawCometExtended(random, frame, body);
+  }
+}
+
+void detail::DrawCometExtended(RandomSource& random, std::uint8_t* __restrict frame, const Body& body) {
   const Extended x = body.x;
   const Extended y = body.y;
   const Extended vx = body.vx;

@@ -17,7 +17,11 @@ inline constexpr std::int32_t kTailSteps = 81;
 struct TailStep {
   Real6 t;
   std::int32_t fade = 0;
+  std::int64_t fixedT = 0;  // t * 2^kTailFractionBits, exact: see TailSteps()
 };
+// Every step position past 0 is at least 0.1 and below 8, so as a 40-bit
+// Real6 it is a whole multiple of 2^-43.
+inline constexpr int kTailFractionBits = 43;
 const std::array<TailStep, kTailSteps>& TailSteps();
 
 namespace detail {
@@ -51,8 +55,15 @@ inline void PlotClipped(std::uint8_t* frame, Point p, std::uint8_t color) {
 }
 
 // Makes exactly 81 Random(2) draws and 243 PlotClipped calls into the frame.
+// Bodies with whole-numbered position and velocity (every comet, every writer
+// in flight) take an exact integer path; any other body the extended one.
 // The frame overlaps neither the random source nor the body, so a store into
 // it need not reload them.
 void DrawComet(RandomSource& random, std::uint8_t* __restrict frame, const Body& body);
+
+namespace detail {
+// The extended path alone, for any body; the tests hold the integer path to it.
+void DrawCometExtended(RandomSource& random, std::uint8_t* __restrict frame, const Body& body);
+}  // namespace detail
 
 }  // namespace newyear

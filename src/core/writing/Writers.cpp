@@ -65,8 +65,17 @@ void StepWriters(Scene& scene) {
   for (std::int32_t n = 1; n <= scene.writerCount; ++n) {
     if (scene.arrived[n] && scene.finished[n] && scene.departed[n]) continue;
     // Fixed before the first call.
-    const std::int32_t calls = scene.arrived[n] ? WriterRowOf(n).stepsPerFrame : 1;
-    for (std::int32_t call = 0; call < calls; ++call) UpdateWriter(scene, n);
+    if (!scene.arrived[n]) {
+      UpdateWriter(scene, n);
+      continue;
+    }
+    // Writing steps only, all of them: a step never clears `arrived`. Each
+    // but the last is followed at once by the next, which plots most of its
+    // trail again (see WritingStep).
+    const std::int32_t calls = WriterRowOf(n).stepsPerFrame;
+    if (calls <= 0) continue;
+    for (std::int32_t call = 1; call < calls; ++call) WritingStep(scene, n, TrailDraw::kOldestOnly);
+    WritingStep(scene, n, TrailDraw::kWhole);
   }
 }
 

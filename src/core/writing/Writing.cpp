@@ -1,8 +1,10 @@
 #include "core/writing/Writing.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <span>
+#include <vector>
 
 #include "core/sky/CometRendering.h"
 #include "core/writing/WriterTable.h"
@@ -23,15 +25,37 @@ void Deposit(Scene& scene, std::int32_t n) {
   scene.textPixelCount = c + 3;
 }
 
+// The colour of trail entry k (1-based) for the draw that left `state`.
+std::uint8_t TrailColor(std::uint32_t state, std::int32_t k) {
+  const std::int32_t band = (k - 1) / 32;
+  return static_cast<std::uint8_t>((RandomSource::Scale(state, 2) == 0 ? 147 : 131) - band);
+}
+
 // The frame overlaps neither the random source nor the trail, so a store into
-// it need not reload them.
+// it need not reload them. The draws do not depend on the plots, so they are
+// worked out nine at a time from one state.
 void DrawTrail(RandomSource& random, std::uint8_t* __restrict frame, const Trail& trail) {
+  constexpr std::int32_t kBlock = 9;
+  static_assert(kTrailLength % kBlock == 0);
   const Point* entry = trail.begin();
-  for (std::int32_t k = 1; k <= kTrailLength; ++k, ++entry) {
-    const std::uint16_t r = random.Random(2);
-    const std::int32_t band = (k - 1) / 32;
-    const auto color = static_cast<std::uint8_t>((r == 0 ? 147 : 131) - band);
-    PlotClipped(frame, *entry, color);
+  for (std::int32_t first = 1; first <= kTrailLength; first += kBlock) {
+    const std::array<std::uint32_t, kBlock> states = random.NextStates<kBlock>();
+    for (std::int32_t j = 0; j < kBlock; ++j, ++entry) {
+      PlotClipped(frame, *entry, TrailColor(states[static_cast<std::size_t>(j)], first + j));
+    }
+  }
+}
+
+// The trail of a step that the same writer's next step follows at once. That
+// step plots this trail's entries 1..240 again, at the same places, before
+// anything else draws; only the oldest triple can still show. So the draws of
+// entries 1..240 are made in one jump and only 241..243 are plotted.
+void DrawOldestTriple(RandomSource& random, std::uint8_t* __restrict frame, const Trail& trail) {
+  constexpr std::int32_t kCovered = kTrailLength - 3;
+  random.Skip<kCovered>();
+  const std::array<std::uint32_t, 3> states = random.NextStates<3>();
+  for (std::int32_t j = 0; j < 3; ++j) {
+    PlotClipped(frame, trail[kCovered + 1 + j], TrailColor(states[static_cast<std::size_t>(j)], kCovered + 1 + j));
   }
 }
 
@@ -50,6 +74,58 @@ struct HeadingTurn {
   Extended cos;
   Extended sin;
 };
+
+// The most steps that turn the heading of one writer in a cycle: the figure's
+// 126, then the departure from the ellipse's left edge at 2 pixels a step
+// until past x = 420, and the rest of that frame's steps.
+constexpr std::int32_t HeadingStepBound() {
+  std::int32_t most = 0;
+  for (const WriterRow& row : writerTable) {
+    if (row.figure.kind != FigureKind::kEllipse || row.departureDx <= 0) continue;
+    const std::int32_t leftEdge = row.figure.centreX - row.figure.halfWidth;
+    const std::int32_t departing = (421 - leftEdge + row.departureDx - 1) / row.departureDx;
+    const std::int32_t steps = 126 + departing + row.stepsPerFrame;
+    if (steps > most) most = steps;
+  }
+  return most;
+}
+
+// Every heading an ellipse writer holds comes from the same walk: 3 pi/2 as
+// stored at arrival, then the extended twentieth added and the sum stored in
+// each step. The walk is run here once with that arithmetic, and each
+// heading's cosine and sine taken with the functions a step would call, so a
+// lookup gives the very values. Headings are increasing, so a search finds them.
+struct HeadingTable {
+  std::vector<Extended> headings;  // increasing
+  std::vector<HeadingTurn> turns;  // of the heading at the same index
+};
+
+const HeadingTable& Headings() {
+  static const HeadingTable table = [] {
+    HeadingTable t;
+    Real6 heading = constants::kThreeHalfPi;
+    for (std::int32_t k = 0; k <= HeadingStepBound(); ++k) {
+      const Extended h = heading;
+      t.headings.push_back(h);
+      t.turns.push_back(HeadingTurn{Cos(h), Sin(h)});
+      heading = heading + constants::kTwentieth;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The cosine and sine of h: from the table when h is one of its headings,
+// worked out otherwise (a heading no ellipse walk reaches).
+HeadingTurn TurnOf(Extended h) {
+  const HeadingTable& table = Headings();
+  const auto found = std::lower_bound(table.headings.begin(), table.headings.end(), h,
+                                      [](Extended entry, Extended v) { return entry < v; });
+  if (found != table.headings.end() && *found == h) {
+    return table.turns[static_cast<std::size_t>(found - table.headings.begin())];
+  }
+  return HeadingTurn{Cos(h), Sin(h)};
+}
 
 void RecordNib(Scene& scene, std::int32_t n, Nib nib, const HeadingTurn& turn) {
   const Body& writer = scene.writers[n];
@@ -133,20 +209,23 @@ void TurnHeading(Scene& scene, std::int32_t n) {
 
 }  // namespace
 
-void WritingStep(Scene& scene, std::int32_t n) {
+void WritingStep(Scene& scene, std::int32_t n, TrailDraw draw) {
   const WriterRow& row = WriterRowOf(n);
   const WriterFigure written = FigureOf(scene, n);
   const bool departing = scene.finished[n];
   if (!departing) Deposit(scene, n);
-  DrawTrail(scene.random, scene.backBuffer, scene.trails[n]);
+  if (draw == TrailDraw::kWhole) {
+    DrawTrail(scene.random, scene.backBuffer, scene.trails[n]);
+  } else {
+    DrawOldestTriple(scene.random, scene.backBuffer, scene.trails[n]);
+  }
   AgeTrail(scene.trails[n]);
   // The heading does not change before its own step at the end, so the nib
   // and the pen move see the same angle; its cosine and sine are taken once.
   const bool ellipse = written.figure.kind == FigureKind::kEllipse;
   HeadingTurn turn;
   if (ellipse || written.nib == Nib::kRotating) {
-    const Extended h = scene.writers[n].heading;
-    turn = HeadingTurn{Cos(h), Sin(h)};
+    turn = TurnOf(scene.writers[n].heading);
   }
   RecordNib(scene, n, written.nib, turn);
   if (departing) {
@@ -155,6 +234,13 @@ void WritingStep(Scene& scene, std::int32_t n) {
     MovePen(scene, n, written.figure, turn);
   }
   if (ellipse) TurnHeading(scene, n);
+}
+
+void PrepareHeadingTurns() { Headings(); }
+
+HeadingTurnValues HeadingTurnOf(Extended heading) {
+  const HeadingTurn turn = TurnOf(heading);
+  return HeadingTurnValues{turn.cos, turn.sin};
 }
 
 std::int32_t FigureSteps(const Scene& scene, std::int32_t n) {

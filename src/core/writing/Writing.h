@@ -10,8 +10,24 @@
 
 namespace newyear {
 
+// How much of the trail a step plots: all of it, or only the oldest triple
+// when the same writer's next step follows at once and plots the rest again.
+// The random source moves on by the same 243 draws either way.
+enum class TrailDraw : std::uint8_t { kWhole, kOldestOnly };
+
 // One writing or departing step of arrived writer n.
-void WritingStep(Scene& scene, std::int32_t n);
+void WritingStep(Scene& scene, std::int32_t n, TrailDraw draw = TrailDraw::kWhole);
+
+// Works out the cosines and sines of the headings the ellipse writers walk,
+// so that no frame has to; start-up calls it.
+void PrepareHeadingTurns();
+
+// The cosine and sine a writing step uses for `heading`, for tests.
+struct HeadingTurnValues {
+  Extended cos;
+  Extended sin;
+};
+HeadingTurnValues HeadingTurnOf(Extended heading);
 
 // The writing steps that deposit text pixels for writer n's figure in this
 // scene: one per pen position (the ellipse's heading takes 126).

@@ -78,6 +78,33 @@ TEST(SdlNearestScaler, FramePixelsComeBackFromTheirCentres) {
   }
 }
 
+// Every picture pixel against the plain rule: the colour of the source pixel
+// the nearest tables name, also where the picture is narrower than the frame.
+TEST(SdlNearestScaler, EveryPicturePixelIsTheNearestSourcePixel) {
+  const PixelSize sizes[] = {{960, 720}, {1920, 1080}, {1919, 1081}, {321, 241}, {320, 240}, {200, 150}, {641, 480}};
+  const std::vector<std::uint8_t> frame = TestFrame();
+  const PixelColours colours = TestColours();
+  for (const PixelSize size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+    Canvas canvas(size, 3);
+    NearestScaler scaler;
+    scaler.Resize(size);
+    scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), true);
+    const PixelRect picture = scaler.Picture();
+    const std::vector<int> columns = NearestSourceTable(picture.w, kScreenWidth);
+    const std::vector<int> rows = NearestSourceTable(picture.h, kScreenHeight);
+    int wrong = 0;
+    for (int dy = 0; dy < picture.h; ++dy) {
+      for (int dx = 0; dx < picture.w; ++dx) {
+        const std::size_t source = static_cast<std::size_t>(rows[static_cast<std::size_t>(dy)] * kScreenWidth +
+                                                            columns[static_cast<std::size_t>(dx)]);
+        if (canvas.At(picture.x + dx, picture.y + dy) != colours[frame[source]]) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(SdlNearestScaler, RowsAndColumnsRepeatWithoutBlending) {
   // 320x200 onto 960x720: each frame pixel is a block 3 wide and 3 or 4 tall.
   const std::vector<std::uint8_t> frame = TestFrame();

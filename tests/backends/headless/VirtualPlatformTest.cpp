@@ -105,6 +105,7 @@ TEST(VirtualDisplay, ModeSwitchesAndPalette) {
 
 TEST(VirtualDisplay, PresentedFramesAreCapturedInOrder) {
   VirtualPlatform p;
+  p.KeepLastFrame();
   std::vector<std::int64_t> numbers;
   std::vector<std::uint8_t> firstBytes;
   p.SetFrameSink([&](const std::uint8_t* frame, std::int64_t number) {
@@ -123,6 +124,20 @@ TEST(VirtualDisplay, PresentedFramesAreCapturedInOrder) {
   EXPECT_EQ(p.FramesPresented(), 4);
   p.WaitRetrace();
   EXPECT_EQ(p.RetraceWaits(), 1);
+}
+
+TEST(VirtualDisplay, KeepsNoCopyUnlessAsked) {
+  VirtualPlatform p;
+  int seen = 0;
+  p.SetFrameSink([&](const std::uint8_t* frame, std::int64_t) { seen += frame[0]; });
+  std::vector<std::uint8_t> frame(kFrameBytes, 3);
+  p.PresentFrame(frame.data());
+  EXPECT_EQ(seen, 3) << "the sink sees the frame itself";
+  EXPECT_TRUE(p.LastFrame().empty());
+  p.KeepLastFrame();
+  p.PresentFrame(frame.data());
+  frame[0] = 9;  // drawing on after the present leaves the kept copy as presented
+  EXPECT_EQ(p.LastFrame(), std::vector<std::uint8_t>(kFrameBytes, 3));
 }
 
 TEST(VirtualMemory, FrameBlockAndItsFailure) {

@@ -261,6 +261,45 @@ TEST(DrawComet, DrawsWhatThePlainRulesDrawForRandomBodies) {
   EXPECT_GT(bare.Touched(), 20000);
 }
 
+// Whole-numbered bodies take the integer path: every comet and every writer
+// in flight is one. Places and speeds over the screen and beyond, up to the
+// largest the integer path takes and just past it (which go the extended way).
+TEST(DrawComet, DrawsWhatThePlainRulesDrawForWholeNumberedBodies) {
+  RandomSource source;
+  auto whole = [&source](std::int32_t low, std::int32_t high) {
+    return Extended(low + static_cast<std::int32_t>(source.Random(static_cast<std::uint16_t>(high - low + 1))));
+  };
+  std::vector<Body> bodies;
+  bodies.reserve(20100);
+  for (int n = 0; n < 20000; ++n) {
+    bodies.push_back(MakeBody(whole(-200, 520), whole(-100, 300), whole(-25, 25), whole(-25, 25)));
+  }
+  const std::int32_t farPlaces[] = {(1 << 18) - 1, 1 << 18, -(1 << 18) + 1, -(1 << 18)};
+  const std::int32_t fastSpeeds[] = {(1 << 10) - 1, 1 << 10, -(1 << 10) + 1, -(1 << 10), 40000};
+  for (const std::int32_t p : farPlaces) {
+    for (const std::int32_t v : fastSpeeds) {
+      bodies.push_back(MakeBody(Extended(p), Extended(100), Extended(v), Extended(1)));
+      bodies.push_back(MakeBody(Extended(160), Extended(p), Extended(1), Extended(v)));
+      bodies.push_back(MakeBody(Extended(p - v * 4), Extended(100), Extended(v), Extended(-1)));
+    }
+  }
+  BareScene bare;
+  Scene& s = *bare.scene;
+  std::vector<std::uint8_t> plain(kFrameBytes, kUntouched);
+  RandomSource plainRandom;
+  int n = 0;
+  for (const Body& body : bodies) {
+    DrawComet(s.random, s.backBuffer, body);
+    PlainDrawComet(plain, plainRandom, body);
+    ASSERT_EQ(bare.frame, plain) << "after whole body " << n << " at " << ::testing::PrintToString(Extended(body.x))
+                                 << ", " << ::testing::PrintToString(Extended(body.y));
+    ++n;
+  }
+  EXPECT_EQ(s.random.State(), plainRandom.State());
+  EXPECT_EQ(s.random.Draws(), plainRandom.Draws());
+  EXPECT_GT(bare.Touched(), 40000);
+}
+
 TEST(PlotClipped, PlotsWhatThePlainRuleDrawsNearTheEdges) {
   // Every pairing of coordinates next to the edges, through both plotters.
   std::vector<Extended> coordinates;
