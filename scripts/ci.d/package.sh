@@ -6,12 +6,14 @@
 # the reference frames and a valid GIF; the desktop entry's command shows the
 # show's frames under Xvfb and ends on a key with 0; every manual page opens
 # with man; the desktop entry passes desktop-file-validate; the web page's
-# files are in place. Finally `apt-get purge` (and autoremove of what the
-# packages pulled in) must leave no file behind.
+# files are in place. Then `apt-get purge` (and autoremove of what the
+# packages pulled in) must leave no file behind. Last, the source package is
+# built again in a copy of the root that has only its build dependencies,
+# without network.
 #
 # Needs root (debootstrap, chroot, mounts): skipped otherwise.
-# Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/ (the root, rebuilt
-# after a week or when its recipe changes, and apt's downloaded packages).
+# Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/ (the two roots, rebuilt
+# after a week or when their recipe changes, and apt's downloaded packages).
 set -euo pipefail
 script="$(readlink -f "$0")"
 cd "$(dirname "$script")/../.."
@@ -45,9 +47,11 @@ mounted=()
 cleanup() {
   local status=$?
   if [ -n "$run" ]; then
-    # Processes still running in this run's root (an Xvfb left by a failed step).
+    # Processes still running in this run's roots (an Xvfb left by a failed step).
     for p in /proc/[0-9]*; do
-      if [ "$(readlink "$p/root" 2>/dev/null)" = "$run/root" ]; then kill -KILL "${p#/proc/}" 2>/dev/null || true; fi
+      case "$(readlink "$p/root" 2>/dev/null)" in
+        "$run"/*) kill -KILL "${p#/proc/}" 2>/dev/null || true ;;
+      esac
     done
   fi
   for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount "${mounted[k]}" 2>/dev/null || umount -l "${mounted[k]}" || true; done
@@ -60,11 +64,13 @@ trap 'exit 143' TERM
 
 fail() { echo "package: FAIL: $*" >&2; exit 1; }
 
-# mount_root ROOT: what apt, maintainer scripts and X need inside ROOT.
+# mount_root ROOT: what apt, maintainer scripts, builds and X need inside ROOT.
 mount_root() {
   local root="$1"
   mount -t proc proc "$root/proc" && mounted+=("$root/proc")
   mount --bind /dev "$root/dev" && mounted+=("$root/dev")
+  # Terminals, as on a Debian build machine (a test of the renderer's progress bar needs one).
+  mount --bind /dev/pts "$root/dev/pts" && mounted+=("$root/dev/pts")
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounted+=("$root/dev/shm")
   mkdir -p "$archives/partial"
   mount --bind "$archives" "$root/var/cache/apt/archives" && mounted+=("$root/var/cache/apt/archives")
@@ -315,4 +321,59 @@ diff -u "$run/files-before" "$run/files-after" >"$run/files.diff" ||
   fail "the root's files differ after the purge:
 $(grep '^[-+][^-+]' "$run/files.diff")"
 echo "package: apt-get purge: no file of the packages left, the root as before ($(wc -l <"$run/files-before") paths)"
+
+# The source package built where only its declared build dependencies are
+# installed, without network, as an unprivileged user: the build dependencies
+# are complete, and the web page needs nothing from the network. Its packages
+# must hold the same files and dependencies as those built on this machine. The root with the
+# build dependencies is cached like the other one.
+build_base="$cache/debian12-build-root"
+build_deps_fields="$(awk '/^[A-Za-z-]+:/ { build = ($1 ~ /^Build-Depends/) } build' debian/control)"
+build_recipe="$(printf '%s\n' "$recipe" "$build_deps_fields")"
+dsc="$(ls "$out"/newyear-show_*.dsc)"
+mkdir -p "$run/build-root.src"
+cp "$dsc" "$out"/newyear-show_*.tar.* "$run/build-root.src/"
+if [ -f "$build_base.recipe" ] && [ "$(cat "$build_base.recipe")" = "$build_recipe" ] &&
+  [ "$build_base.recipe" -nt "$base.recipe" ] && [ -d "$build_base" ]; then
+  echo "package: cached build root $build_base"
+else
+  echo "package: installing the build dependencies into $build_base"
+  rm -rf "$build_base.new"
+  cp -a "$base" "$build_base.new"
+  cp -L /etc/resolv.conf "$build_base.new/etc/resolv.conf"
+  mount_root "$build_base.new"
+  cp -r "$run/build-root.src" "$build_base.new/tmp/src"
+  in_root "$build_base.new" apt-get update -q >/dev/null
+  in_root "$build_base.new" sh -c "apt-get build-dep -y -q --no-install-recommends /tmp/src/${dsc##*/} && apt-get clean" \
+    >"$cache/build-deps.log" 2>&1 || { tail -n 20 "$cache/build-deps.log" >&2; fail "apt-get build-dep failed"; }
+  rm -rf "$build_base.new/tmp/src"
+  unmount_root "$build_base.new"
+  rm -rf "$build_base"
+  mv "$build_base.new" "$build_base"
+  printf '%s\n' "$build_recipe" >"$build_base.recipe"
+fi
+build_root="$run/build-root"
+cp -a "$build_base" "$build_root"
+mount_root "$build_root"
+mv "$run/build-root.src" "$build_root/tmp/src"
+chown -R tester: "$build_root/tmp/src" 2>/dev/null || in_root "$build_root" chown -R tester: /tmp/src
+echo "package: dpkg-buildpackage -b in the build root, without network (log: $out/build-root.log)"
+# shellcheck disable=SC2016 # expanded by the inner shell
+if ! unshare --net chroot "$build_root" runuser -u tester -- env -i PATH=/usr/bin:/bin HOME=/home/tester \
+  LANG=C.UTF-8 sh -c 'cd /tmp/src && dpkg-source -x "$1" build && cd build && dpkg-buildpackage -us -uc -b -J"$2"' \
+  sh "${dsc##*/}" "${NEWYEAR_JOBS:-$(nproc)}" >"$out/build-root.log" 2>&1; then
+  tail -n 40 "$out/build-root.log" >&2
+  fail "the source package does not build with only its build dependencies installed"
+fi
+for deb in "${debs[@]}"; do
+  name="${deb##*/}"
+  [ -f "$build_root/tmp/src/$name" ] || fail "the build root made no $name"
+  if ! diff <(dpkg-deb -c "$deb" | awk '{print $1, $NF}') \
+    <(dpkg-deb -c "$build_root/tmp/src/$name" | awk '{print $1, $NF}') >"$run/contents.diff"; then
+    fail "$name from the build root holds other files: $(cat "$run/contents.diff")"
+  fi
+  [ "$(dpkg-deb -f "$deb" Depends)" = "$(dpkg-deb -f "$build_root/tmp/src/$name" Depends)" ] ||
+    fail "$name from the build root depends on other packages: $(dpkg-deb -f "$build_root/tmp/src/$name" Depends)"
+done
+echo "package: the build root's packages hold the same files and dependencies: ${debs[*]##*/}"
 echo "package: passed"
