@@ -3,14 +3,14 @@
 #include <utility>
 
 #include "core/scene/Palette.h"
+#include "machine/Ticks.h"
 
 namespace newyear {
 
 namespace {
 
-// One timer tick is 65536 / 1193182 s, i.e. 6553600 / 1193182 centiseconds.
-constexpr std::int64_t kTickCentisecondsNumerator = 6553600;
-constexpr std::int64_t kTimerHz = 1193182;
+// One timer tick is kTimerCyclesPerTick / kTimerInputHz seconds.
+constexpr std::int64_t kTickCentisecondsNumerator = 100 * kTimerCyclesPerTick;
 
 GifAnimation ShowAnimation(const Scaler& scaler) {
   GifAnimation animation;
@@ -26,9 +26,7 @@ GifAnimation ShowAnimation(const Scaler& scaler) {
 ColourTable ShowColourTable() {
   ColourTable table{};
   for (int i = 0; i < 256; ++i) {
-    const PaletteLevels levels = ShowPaletteEntry(static_cast<std::uint8_t>(i));
-    table[static_cast<std::size_t>(i)] =
-        Rgb{EightBitLevel(levels.red), EightBitLevel(levels.green), EightBitLevel(levels.blue)};
+    table[static_cast<std::size_t>(i)] = EightBitColour(ShowPaletteEntry(static_cast<std::uint8_t>(i)));
   }
   return table;
 }
@@ -36,7 +34,7 @@ ColourTable ShowColourTable() {
 std::int64_t FrameStartCentiseconds(std::int64_t k) {
   // Rounded to nearest. No tie can occur: the remainder of (k - 1) * 6553600
   // by 1193182 is even, while half of 1193182 is odd.
-  return ((k - 1) * kTickCentisecondsNumerator * 2 + kTimerHz) / (2 * kTimerHz);
+  return ((k - 1) * kTickCentisecondsNumerator * 2 + kTimerInputHz) / (2 * kTimerInputHz);
 }
 
 int FrameDelayCentiseconds(std::int64_t k) {

@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace newyear {
+#include "machine/PaletteLevels.h"
 
-struct Rgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+namespace newyear {
 
 using ColourTable = std::array<Rgb, 256>;
 

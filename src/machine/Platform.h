@@ -19,8 +19,10 @@ class Platform {
 
   // The timer's tick count (1193182/65536 Hz), one consistent 32-bit reading.
   virtual std::int32_t TickCount() = 0;
-  // Called while waiting for the tick count to reach `tick`; a back end
-  // sleeps here instead of letting the caller spin. It may return early.
+  // Called by the closing wait of a frame while the tick count has not yet
+  // reached `tick`; a back end sleeps here instead of letting the caller
+  // spin. It may return early. A back end that owns its loop runs no closing
+  // wait (it calls the frame step once a new tick has begun).
   virtual void IdleUntilTick(std::int32_t tick) = 0;
 
   // True while at least one key press waits to be read.

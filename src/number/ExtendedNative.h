@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
+#include "number/ExtendedParts.h"
 #include "number/ExtendedSoftware.h"
 
 static_assert(LDBL_MANT_DIG == 64,
@@ -18,14 +18,7 @@ namespace newyear {
 
 class Extended {
  public:
-  // A finite value split into sign, significand and binary exponent:
-  // value = (-1)^negative * significand * 2^(exponent - 63). For a normal
-  // value the top bit of the significand is set; zero has significand 0.
-  struct Parts {
-    bool negative = false;
-    std::uint64_t significand = 0;
-    int exponent = 0;
-  };
+  using Parts = ExtendedParts;
 
   constexpr Extended() = default;
   constexpr Extended(std::int32_t v) : v_(static_cast<long double>(v)) {}  // NOLINT: exact, implicit by design
@@ -50,20 +43,13 @@ class Extended {
   }
 
   Parts ToParts() const {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v_, sizeof(long double));
-    Parts p;
-    std::uint16_t signExp = 0;
-    std::memcpy(&p.significand, bytes, 8);
-    std::memcpy(&signExp, bytes + 8, 2);
-    p.negative = (signExp & 0x8000U) != 0;
-    const int biased = signExp & 0x7fff;
+    Parts p = Bits();
     if (p.significand == 0) {
       p.exponent = 0;
       return p;
     }
-    // Denormals (biased 0) have exponent 1 - 16383 with an unnormalised significand.
-    p.exponent = (biased == 0 ? 1 : biased) - 16383;
+    // Denormals (biased exponent 0) have exponent 1 - 16383 with an unnormalised significand.
+    if (p.exponent == -16383) p.exponent = 1 - 16383;
     while ((p.significand >> 63) == 0) {
       p.significand <<= 1;
       --p.exponent;
@@ -83,22 +69,9 @@ class Extended {
   friend bool operator!=(Extended a, Extended b) { return a.v_ != b.v_; }
 
   // The integer part, cut toward zero, taken from the bits: a conversion of
-  // the x87 value would switch the FPU's rounding mode twice. A value outside
-  // the 32-bit range gives -2^31, the x87's "integer indefinite"; the show only
-  // truncates values well inside the range.
-  friend std::int32_t Trunc(Extended a) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &a.v_, sizeof(long double));
-    std::uint64_t significand = 0;
-    std::uint16_t signExp = 0;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signExp, bytes + 8, 2);
-    const int exponent = (signExp & 0x7fff) - 16383;
-    if (exponent < 0) return 0;  // below 1 in magnitude, denormals and zero included
-    if (exponent > 30) return std::numeric_limits<std::int32_t>::min();
-    const auto magnitude = static_cast<std::int32_t>(significand >> (63 - exponent));
-    return (signExp & 0x8000U) != 0 ? -magnitude : magnitude;
-  }
+  // the x87 value would switch the FPU's rounding mode twice. Denormals have
+  // an exponent far below 0 here, so they give 0 unnormalised.
+  friend std::int32_t Trunc(Extended a) { return IntegerPart(a.Bits()); }
   // The nearest 64-bit-significand value to the true cosine or sine. The C
   // library's cosl and sinl are accurate to about a unit but not always the
   // nearest value, so both come from the software type's correctly rounded
@@ -111,6 +84,20 @@ class Extended {
 
  private:
   constexpr Extended(long double v, int /*tag*/) : v_(v) {}
+
+  // The x87 layout as it lies in memory: the significand with its explicit
+  // top bit, and the sign and biased exponent above it.
+  Parts Bits() const {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v_, sizeof(long double));
+    Parts p;
+    std::uint16_t signExp = 0;
+    std::memcpy(&p.significand, bytes, 8);
+    std::memcpy(&signExp, bytes + 8, 2);
+    p.negative = (signExp & 0x8000U) != 0;
+    p.exponent = (signExp & 0x7fff) - 16383;
+    return p;
+  }
   long double v_ = 0.0L;
 };
 

@@ -22,18 +22,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "number/ExtendedParts.h"
+
 namespace newyear {
 
 class SoftwareExtended {
  public:
-  // A finite value split into sign, significand and binary exponent:
-  // value = (-1)^negative * significand * 2^(exponent - 63). For a normal
-  // value the top bit of the significand is set; zero has significand 0.
-  struct Parts {
-    bool negative = false;
-    std::uint64_t significand = 0;
-    int exponent = 0;
-  };
+  using Parts = ExtendedParts;
 
   // The exponent range of the x87 extended format's normal numbers. There
   // are no denormals: a result below the range is zero. Above it lies
@@ -101,15 +96,8 @@ class SoftwareExtended {
   }
   friend constexpr bool operator!=(SoftwareExtended a, SoftwareExtended b) { return !(a == b); }
 
-  // The integer part, cut toward zero. A value outside the 32-bit range gives
-  // -2^31, the x87's "integer indefinite", as the native conversion does; the
-  // show only truncates values well inside the range.
-  friend constexpr std::int32_t Trunc(SoftwareExtended a) {
-    if (a.IsZero() || a.exponent_ < 0) return 0;
-    if (a.exponent_ > 30) return std::numeric_limits<std::int32_t>::min();
-    const auto magnitude = static_cast<std::int32_t>(a.significand_ >> (63 - a.exponent_));
-    return a.negative_ ? -magnitude : magnitude;
-  }
+  // The integer part, cut toward zero.
+  friend constexpr std::int32_t Trunc(SoftwareExtended a) { return IntegerPart(a.ToParts()); }
 
   // Correctly rounded: the nearest 64-bit-significand value to the true
   // cosine or sine of the argument.

@@ -40,10 +40,23 @@ class Real6 {
     return Extended::FromParts(p.negative, p.significand, p.exponent);
   }
 
+  // Trunc of the value a store of v keeps, when that stored value lies in
+  // [0, limit); -1 otherwise. This is what the clipped plot does with a
+  // coordinate, worked out on the bits without building the stored value.
+  static std::int32_t TruncInRange(Extended v, std::int32_t limit) {
+    // A store moves a value by far less than a unit at these magnitudes, so a
+    // value a whole unit outside [0, limit) stays outside; this keeps large
+    // values away from the integer part below.
+    if (v < Extended(-1) || !(v < Extended(limit + 1))) return -1;
+    const Extended::Parts p = RoundedParts(v);
+    if (p.negative) return -1;  // zeros come back as +0
+    const std::int32_t whole = IntegerPart(p);
+    return whole < limit ? whole : -1;
+  }
+
   // The sign, significand and exponent of the value a store of v keeps, worked
-  // out on the bits alone: callers that only test or cut the stored value
-  // (PlotClipped) need not build it. Zero, and values below the range, give
-  // the parts of +0.
+  // out on the bits alone. Zero, and values below the range, give the parts
+  // of +0.
   static Extended::Parts RoundedParts(Extended v) {
     Extended::Parts p = v.ToParts();
     if (p.significand == 0) return Extended::Parts{};

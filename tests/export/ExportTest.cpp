@@ -61,13 +61,6 @@ class Folder : public ::testing::Test {
 
 // --- colours ---------------------------------------------------------------
 
-TEST(ShowColours, SixBitLevelsBecomeEightBitByRounding) {
-  for (int v = 0; v <= 63; ++v) {
-    EXPECT_EQ(EightBitLevel(static_cast<std::uint8_t>(v)), std::lround(v * 255.0 / 63.0)) << "level " << v;
-  }
-  EXPECT_EQ(EightBitLevel(63), 255);
-}
-
 TEST(ShowColours, TableIsThePaletteOfTheShow) {
   struct Entry {
     int index;
@@ -85,9 +78,7 @@ TEST(ShowColours, TableIsThePaletteOfTheShow) {
   TestShow show;
   show.Start();
   for (int i = 0; i < 256; ++i) {
-    const PaletteLevels levels = show.platform.PaletteState()[static_cast<std::size_t>(i)];
-    EXPECT_EQ(table[static_cast<std::size_t>(i)],
-              (Rgb{EightBitLevel(levels.red), EightBitLevel(levels.green), EightBitLevel(levels.blue)}))
+    EXPECT_EQ(table[static_cast<std::size_t>(i)], EightBitColour(show.platform.PaletteState()[static_cast<std::size_t>(i)]))
         << "entry " << i;
   }
 }

@@ -41,8 +41,7 @@ struct Value {
   Soft AsSoft() const { return Soft::FromParts(negative, significand, exponent); }
 };
 
-Value Of(const Native::Parts& p) { return {p.negative, p.significand, p.exponent}; }
-Value Of(const Soft::Parts& p) { return {p.negative, p.significand, p.exponent}; }
+Value Of(const ExtendedParts& p) { return {p.negative, p.significand, p.exponent}; }
 Value Of(Native n) { return Of(n.ToParts()); }
 Value Of(Soft s) { return Of(s.ToParts()); }
 

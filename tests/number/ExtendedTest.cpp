@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "NumberTestValues.h"
+#include "support/NumberTestValues.h"
 #include "number/Extended.h"
 #include "number/Real6.h"
 

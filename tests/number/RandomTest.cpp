@@ -65,12 +65,5 @@ TEST(Random, ResultsStayBelowTheirRange) {
   }
 }
 
-TEST(Random, CopiesContinueTheSameSequence) {
-  RandomSource source;
-  for (int k = 0; k < 1085; ++k) source.Random(3);
-  RandomSource copy = source;
-  for (int k = 0; k < 100; ++k) EXPECT_EQ(source.Random(320), copy.Random(320));
-}
-
 }  // namespace
 }  // namespace newyear

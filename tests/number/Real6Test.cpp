@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "NumberTestValues.h"
+#include "support/NumberTestValues.h"
 #include "number/Extended.h"
 #include "number/Random.h"
 #include "number/Real6.h"
@@ -100,6 +100,73 @@ TEST(Real6Range, WholeNumbersOfUpToThirtyTwoBitsAreExact) {
     const Real6 stored = v;
     EXPECT_TRUE(stored.Value() == Extended(v)) << v;
     EXPECT_EQ(Trunc(stored), v) << v;
+  }
+}
+
+// The rule TruncInRange stands for, as it reads: store, compare, cut.
+std::int32_t PlainTruncInRange(Extended v, std::int32_t limit) {
+  const Real6 stored = v;
+  if (!(stored.Value() >= Extended(0) && stored.Value() < Extended(limit))) return -1;
+  return Trunc(stored);
+}
+
+// Values next to each whole number near the screen's edges: an offset of m
+// units of the number's lowest extended bit, so that every sum is exact. The
+// first bit a store drops is 2^23 units of the lowest bit at the number's own
+// exponent, so the offsets lie around it, and around a whole kept unit.
+std::vector<Extended> ValuesNearTheEdges() {
+  std::vector<Extended> values;
+  const std::int64_t half = std::int64_t{1} << 23;
+  const std::int64_t offsets[] = {0, 1, half - 1, half, half + 1, 2 * half - 1, 2 * half, 3 * half, std::int64_t{1} << 40};
+  for (const std::int32_t whole : {-2, -1, 1, 2, 197, 198, 199, 200, 318, 319, 320, 321}) {
+    const int exponent = Extended(whole).ToParts().exponent;
+    for (const std::int64_t m : offsets) {
+      for (const std::int64_t sign : {1, -1}) values.push_back(Extended(whole) + Dyadic(sign * m, 63 - exponent));
+    }
+  }
+  // Zero of either sign, values below 1 that a store keeps, and values below
+  // the format's range, which a store turns into +0.
+  for (const bool negative : {false, true}) {
+    values.push_back(Make(negative, 0, 0));
+    for (const int exponent : {-1, -20, -41, -128, -129, -140, -16000}) {
+      values.push_back(Make(negative, kTopBit, exponent));
+      values.push_back(Make(negative, ~std::uint64_t{0}, exponent));
+    }
+  }
+  values.push_back(-Extended(0));
+  for (const std::int32_t far : {-1000000, 1000000, 2147483647, -2147483647}) values.emplace_back(far);
+  return values;
+}
+
+TEST(Real6TruncInRange, MatchesStoreCompareAndCutNearTheEdges) {
+  int roundedOntoTheNextWhole = 0;
+  for (const Extended v : ValuesNearTheEdges()) {
+    for (const std::int32_t limit : {199, 320}) {
+      const std::int32_t want = PlainTruncInRange(v, limit);
+      ASSERT_EQ(Real6::TruncInRange(v, limit), want) << "limit " << limit << ", value " << ::testing::PrintToString(v);
+      if (want != -1 && want != Trunc(v)) ++roundedOntoTheNextWhole;
+    }
+  }
+  // The cases include stores that carry a value just below a whole number onto it.
+  EXPECT_GT(roundedOntoTheNextWhole, 0);
+}
+
+TEST(Real6TruncInRange, MatchesStoreCompareAndCutOnRandomValues) {
+  // Random significands from a fixed generator, at every exponent from far
+  // below 1 to well past the screen, of either sign.
+  RandomSource source;
+  auto bits = [&source] {
+    std::uint64_t b = 0;
+    for (int k = 0; k < 4; ++k) b = (b << 16) | source.Random(65535);
+    return b;
+  };
+  for (int n = 0; n < 200000; ++n) {
+    const int exponent = static_cast<int>(source.Random(160)) - 140;  // 2^-140 .. 2^19
+    const Extended v = Make(source.Random(4) == 0, bits() | kTopBit, exponent);
+    for (const std::int32_t limit : {199, 320}) {
+      ASSERT_EQ(Real6::TruncInRange(v, limit), PlainTruncInRange(v, limit))
+          << "limit " << limit << ", value " << ::testing::PrintToString(v);
+    }
   }
 }
 

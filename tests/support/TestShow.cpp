@@ -22,7 +22,7 @@ void TestShow::RunUntil(std::int64_t frame) {
 }
 
 std::vector<std::string> ReferenceFrameHashes() {
-  std::ifstream in(std::string(NEWYEAR_TEST_DATA_DIR) + "/reference-frames-0001-0300.sha256");
+  std::ifstream in(std::string(NEWYEAR_TEST_DATA_DIR) + "/reference-frames-0001-5000.sha256");
   if (!in) throw std::runtime_error("reference hashes not found");
   std::vector<std::string> hashes(1);
   std::int64_t number = 0;

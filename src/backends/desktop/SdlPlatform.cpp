@@ -7,7 +7,6 @@
 
 #include "backends/desktop/KeyFilter.h"
 #include "backends/desktop/Letterbox.h"
-#include "backends/desktop/PaletteMapping.h"
 #include "backends/desktop/StopSignals.h"
 #include "backends/desktop/X11WindowName.h"
 
@@ -264,9 +263,8 @@ void SdlPlatform::PresentFrame(const std::uint8_t* frame) {
 
 void SdlPlatform::UpdateColours(const SDL_PixelFormat* format) {
   for (std::size_t k = 0; k < colours_.size(); ++k) {
-    const PaletteLevels& levels = palette_[k];
-    colours_[k] = SDL_MapRGB(format, LevelIntensity(levels.red), LevelIntensity(levels.green),
-                             LevelIntensity(levels.blue));
+    const Rgb colour = EightBitColour(palette_[k]);
+    colours_[k] = SDL_MapRGB(format, colour.red, colour.green, colour.blue);
   }
   black_ = SDL_MapRGB(format, 0, 0, 0);
   coloursStale_ = false;

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "backends/headless/VirtualPlatform.h"
-#include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 
 namespace newyear {
@@ -14,14 +13,14 @@ void RenderFrames(const RenderRange& range, const std::vector<FrameWriter*>& wri
   auto scene = std::make_unique<Scene>();
   VirtualPlatform platform;
   platform.SetFrameSink([&](const std::uint8_t* frame, std::int64_t number) {
-    if (number < range.first) return;
-    for (FrameWriter* writer : writers) writer->WriteFrame(frame, number);
+    if (number >= range.first) {
+      for (FrameWriter* writer : writers) writer->WriteFrame(frame, number);
+    }
+    if (progress) progress(number, range.last);
   });
-  if (!StartProgram(*scene, platform)) throw std::runtime_error("the frame block could not be had");
-  for (std::int64_t f = 1; f <= range.last; ++f) {
-    RunFrame(*scene);
-    if (progress) progress(f, range.last);
-  }
+  // The whole program, as a window runs it, ended by a key pressed during the last frame.
+  platform.PressKeyAfterFrames(range.last);
+  if (RunProgram(*scene, platform) != kExitOk) throw std::runtime_error("the frame block could not be had");
   for (FrameWriter* writer : writers) writer->Finish();
 }
 

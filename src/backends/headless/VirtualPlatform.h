@@ -56,6 +56,7 @@ class VirtualPlatform final : public Platform {
   const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
   const std::vector<std::uint8_t>& LastFrame() const { return lastFrame_; }
   bool FrameBlockAllocated() const { return !block_.empty(); }
+  std::size_t FrameBlockBytes() const { return block_.size(); }
 
  private:
   std::int32_t tick_ = 0;

@@ -6,38 +6,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/PaletteLevels.h"
+#include "machine/Platform.h"
+
 namespace newyear {
 
-inline constexpr std::size_t kRgbaFrameBytes = std::size_t{4} * 64000;
+inline constexpr std::size_t kRgbaFrameBytes = std::size_t{4} * kFrameBytes;
 
 class RgbaPalette {
  public:
-  struct Rgba {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t alpha = 255;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-  };
-
-  // A 6-bit DAC level v stands for v/63 of full intensity: round(v * 255 / 63).
-  // The DAC takes only the low 6 bits of what is written.
-  static constexpr std::uint8_t ToByte(std::uint8_t level) {
-    return static_cast<std::uint8_t>(((level & 63) * 255 + 31) / 63);
-  }
-
-  RgbaPalette() { Reset(); }
-
   // Every entry black.
-  void Reset();
-  void Set(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-  Rgba Entry(std::uint8_t index) const { return entries_[index]; }
+  void Reset() { entries_.fill(Rgb{}); }
+  // One entry from its 6-bit levels.
+  void Set(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    entries_[index] = EightBitColour(PaletteLevels{red, green, blue});
+  }
+  Rgb Entry(std::uint8_t index) const { return entries_[index]; }
 
-  // 64,000 indices into 256,000 RGBA bytes.
+  // 64,000 indices into 256,000 RGBA bytes, every pixel opaque.
   void Convert(const std::uint8_t* frame, std::uint8_t* rgba) const;
 
  private:
-  std::array<Rgba, 256> entries_{};
+  std::array<Rgb, 256> entries_{};
 };
 
 }  // namespace newyear

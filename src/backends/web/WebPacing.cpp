@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "machine/Ticks.h"
-
 namespace newyear {
 
 std::int32_t WebPacing::TickAt(double elapsedMs) {
@@ -17,20 +15,13 @@ bool WebPacing::BeginFrame(double nowMs) {
   if (!started_) {
     started_ = true;
     originMs_ = nowMs;
-    reported_ = frameTick_ = resumeTick_ = 0;
+    frameTick_ = 0;
     return true;
   }
   const std::int32_t now = TickAt(nowMs - originMs_);
-  // A new tick since the last frame began, and no earlier than the closing
-  // wait asked for (the show only ever waits for the next tick).
-  if (TicksSince(now, frameTick_) <= 0 || TicksSince(now, resumeTick_) < 0) return false;
-  reported_ = frameTick_ = now;
+  if (TicksSince(now, frameTick_) <= 0) return false;
+  frameTick_ = now;
   return true;
-}
-
-void WebPacing::IdleUntilTick(std::int32_t tick) {
-  if (TicksSince(tick, reported_) > 0) reported_ = tick;
-  resumeTick_ = tick;
 }
 
 }  // namespace newyear

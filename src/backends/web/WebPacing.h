@@ -1,19 +1,21 @@
 // The show's tick clock in a web page, which must never block. The page calls
-// BeginFrame from every animation callback; a frame runs only when a new tick
-// has begun since the last frame began, which is the moment WaitTicksSince(0)
-// would have returned. Inside a frame the show sees the tick in which the
-// frame began; once the frame's closing wait starts idling, it sees the tick
-// it waits for, so the wait returns at once and the callback can end.
+// BeginFrame from every animation callback; the next pass of the main loop is
+// due once a new tick has begun since the last frame began, which is the
+// moment the frame's closing wait, WaitTicksSince(0), would have returned.
+// The count the show reads is the tick in which the last frame began, so it
+// stays put while a frame runs.
 #pragma once
 
 #include <cstdint>
+
+#include "machine/Ticks.h"
 
 namespace newyear {
 
 class WebPacing {
  public:
-  // The PC timer: 1193182 / 65536 ticks per second.
-  static constexpr double kMillisecondsPerTick = 65536.0 * 1000.0 / 1193182.0;
+  static constexpr double kMillisecondsPerTick =
+      static_cast<double>(kTimerCyclesPerTick) * 1000.0 / static_cast<double>(kTimerInputHz);
 
   // The tick in which a moment falls, `elapsedMs` after the clock started
   // (tick 0 for any moment before).
@@ -28,20 +30,14 @@ class WebPacing {
   bool BeginFrame(double nowMs);
 
   // What the show reads as the tick count.
-  std::int32_t TickCount() const { return reported_; }
-
-  // The closing wait of a frame: the frame is over, and the next one may not
-  // begin before the clock has reached `tick`.
-  void IdleUntilTick(std::int32_t tick);
+  std::int32_t TickCount() const { return frameTick_; }
 
   bool Started() const { return started_; }
 
  private:
   bool started_ = false;
   double originMs_ = 0.0;
-  std::int32_t reported_ = 0;    // the tick count the show sees
-  std::int32_t frameTick_ = 0;   // the tick in which the last frame began
-  std::int32_t resumeTick_ = 0;  // the tick the last closing wait waited for
+  std::int32_t frameTick_ = 0;  // the tick in which the last frame began
 };
 
 }  // namespace newyear

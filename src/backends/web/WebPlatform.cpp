@@ -1,10 +1,13 @@
 #include "backends/web/WebPlatform.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "backends/web/KeyFilter.h"
 
 namespace newyear {
+
+void WebPlatform::IdleUntilTick(std::int32_t /*tick*/) { std::abort(); }
 
 void WebPlatform::ReadKey() {
   if (keysWaiting_ > 0) --keysWaiting_;

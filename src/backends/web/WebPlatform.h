@@ -1,8 +1,9 @@
 // The show's machine in a web page: the tick clock from WebPacing, key
 // presses from the page's key events, the palette applied in software and
 // the frame drawn on the canvas. Nothing here blocks: the retrace wait
-// returns at once (the browser shows the canvas at its next refresh) and the
-// closing wait of a frame only records that the frame is over.
+// returns at once (the browser shows the canvas at its next refresh), and the
+// show's frames end at FrameStep, the page's next callback taking the place
+// of the closing wait (WebShow).
 #pragma once
 
 #include <array>
@@ -22,7 +23,9 @@ class WebPlatform final : public Platform {
   WebPlatform(WebPacing& pacing, WebScreen& screen) : pacing_(pacing), screen_(screen) {}
 
   std::int32_t TickCount() override { return pacing_.TickCount(); }
-  void IdleUntilTick(std::int32_t tick) override { pacing_.IdleUntilTick(tick); }
+  // Never called: the page runs no closing wait, and inside a callback the
+  // count stays put, so a wait here could never end.
+  void IdleUntilTick(std::int32_t tick) override;
   bool KeyWaiting() override { return keysWaiting_ > 0; }
   void ReadKey() override;
   void EnterGraphicsMode() override;

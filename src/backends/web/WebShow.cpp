@@ -1,7 +1,5 @@
 #include "backends/web/WebShow.h"
 
-#include "core/scene/FrameBuffer.h"
-#include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 
 namespace newyear {
@@ -17,13 +15,10 @@ bool WebShow::Start() {
 bool WebShow::AnimationFrame(double nowMs) {
   if (ended_ || !started_) return false;
   if (!pacing_.BeginFrame(nowMs)) return true;
-  if (platform_.KeyWaiting()) {
-    while (platform_.KeyWaiting()) platform_.ReadKey();
-    LeaveGraphicsMode(*scene_);
+  if (!MainLoopPass(*scene_)) {
     ended_ = true;
     return false;
   }
-  RunFrame(*scene_);
   ++framesRun_;
   return true;
 }

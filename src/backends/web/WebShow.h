@@ -1,8 +1,7 @@
 // The show driven by the page's animation callbacks instead of a blocking
-// main loop. Each callback that finds a new tick begun does what one pass of
-// the main loop does: the key test, then one frame (which presents itself).
-// When a key waits, the keys are drained, the display leaves graphics mode
-// and the show is over.
+// main loop. Each callback that finds a new tick begun runs one pass of the
+// show's main loop (MainLoopPass: the key test, then one frame step that
+// presents itself); the pass that finds a key waiting ends the show.
 #pragma once
 
 #include <cstdint>

@@ -85,20 +85,14 @@ struct Scene {
   std::int32_t sparkleTimer = 0;
   std::int32_t frameStart = 0;
 
-  // The loop counter shared by the frame's loops; MoveBody reads it to find
-  // the comet slot it retires.
-  std::int32_t i = 0;
-
+  // The one random source. Every routine that draws is handed it by
+  // reference, so nothing else in that routine can draw.
   RandomSource random;
 
   // The off-screen frame, placed inside the frame block at start-up.
   std::uint8_t* backBuffer = nullptr;
   Platform* platform = nullptr;
 
-  std::uint16_t Random(std::uint16_t n) { return random.Random(n); }
-  // Leaves the shared loop counter where a counted loop from 1 to `count`
-  // that ran on it would have left it, for loops that run on a local index.
-  void EndSharedLoop(std::int32_t count) { i = count >= 1 ? count + 1 : 1; }
   std::int32_t TickCount() const { return platform->TickCount(); }
 };
 

@@ -1,11 +1,11 @@
 #include "core/show/FrameSequencer.h"
 
 #include "core/scene/FrameBuffer.h"
-#include "core/show/WriterLaunchTable.h"
 #include "core/sky/CometRendering.h"
 #include "core/sky/Comets.h"
 #include "core/sky/Starfield.h"
 #include "core/writing/TextDisplay.h"
+#include "core/writing/WriterTable.h"
 #include "core/writing/Writers.h"
 
 namespace newyear {
@@ -18,10 +18,10 @@ bool MoreThanTicksSince(const Scene& scene, std::int32_t stored, std::int32_t n)
 
 void CometLaunch(Scene& scene) {
   // Drawn in every frame, whether or not a launch can happen.
-  const std::int32_t r = scene.Random(5);
+  const std::int32_t r = scene.random.Random(5);
   if (MoreThanTicksSince(scene, scene.cometTimer, 20 - r) && scene.cometCount < kCometCapacity) {
     ++scene.cometCount;
-    LaunchComet(scene, scene.comets[scene.cometCount]);
+    LaunchComet(scene.random, scene.comets[scene.cometCount]);
     scene.cometTimer = scene.TickCount();
   }
 }
@@ -34,8 +34,8 @@ void LaunchWriter(Scene& scene) {
   scene.arrived[k] = false;
   Body& writer = scene.writers[k];
   // Only the draws of this call matter; the launch set replaces what it stored.
-  LaunchComet(scene, writer);
-  const WriterLaunch& row = writerLaunchTable[static_cast<std::size_t>(k - 1)];
+  LaunchComet(scene.random, writer);
+  const WriterLaunch& row = WriterRowOf(k).launch;
   writer.x = row.x;
   writer.y = row.y;
   writer.vx = row.vx;
@@ -45,17 +45,18 @@ void LaunchWriter(Scene& scene) {
 
 void DrawComets(Scene& scene) {
   const std::int32_t count = scene.cometCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) DrawComet(scene, scene.comets[scene.i]);
+  for (std::int32_t k = 1; k <= count; ++k) DrawComet(scene.random, scene.backBuffer, scene.comets[k]);
 }
 
 void DrawWriters(Scene& scene) {
   const std::int32_t count = scene.writerCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) DrawWriterInFlight(scene, scene.i);
+  for (std::int32_t k = 1; k <= count; ++k) DrawWriterInFlight(scene, k);
 }
 
 void MoveComets(Scene& scene) {
-  // The bound is re-read: a retirement shortens the running loop.
-  for (scene.i = 1; scene.i <= scene.cometCount; ++scene.i) MoveBody(scene, scene.comets[scene.i]);
+  // The bound is re-read: a retirement shortens the running loop, and the
+  // comet moved into a retired slot waits for the next frame.
+  for (std::int32_t slot = 1; slot <= scene.cometCount; ++slot) MoveBody(scene, slot);
 }
 
 void SparkleClock(Scene& scene) {
@@ -66,7 +67,8 @@ void SparkleClock(Scene& scene) {
 }
 
 void FinaleStart(Scene& scene) {
-  if (!scene.finaleStarted && scene.departed[7]) {
+  // The finale waits for the last writer.
+  if (!scene.finaleStarted && scene.departed[kWriterCount]) {
     scene.finaleStarted = true;
     scene.finaleTimer = scene.TickCount();
   }
@@ -103,13 +105,13 @@ void ShowReset(Scene& scene) {
   scene.finaleStarted = false;
 }
 
-void RunFrame(Scene& scene) {
+void FrameStep(Scene& scene) {
   scene.frameStart = scene.TickCount();
   CometLaunch(scene);
   LaunchWriter(scene);
   ClearBuffer(scene, 0);
   PlotStars(scene);
-  DrawTextPixels(scene);
+  DrawTextPixels(scene, scene.random);
   DrawComets(scene);
   DrawWriters(scene);
   TwinkleStars(scene);
@@ -120,6 +122,10 @@ void RunFrame(Scene& scene) {
   SparkleStart(scene);
   WaitRetrace(scene);
   PresentBuffer(scene);
+}
+
+void RunFrame(Scene& scene) {
+  FrameStep(scene);
   WaitTicksSince(scene, 0);
 }
 

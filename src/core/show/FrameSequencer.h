@@ -8,6 +8,12 @@ namespace newyear {
 // Returns once more than n ticks have passed since frameStart.
 void WaitTicksSince(Scene& scene, std::int32_t n);
 
+// One frame up to its presentation: RunFrame without the closing wait. It
+// never waits for the clock, so a back end that owns its loop (a browser's
+// animation callback) calls it once a new tick has begun.
+void FrameStep(Scene& scene);
+
+// The frame as the show has it: FrameStep, then WaitTicksSince(0).
 void RunFrame(Scene& scene);
 
 // The narrow reset at the end of each cycle: writers and text start over,

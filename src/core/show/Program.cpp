@@ -39,7 +39,7 @@ void InitScene(Scene& scene) {
   CopyGlyph(scene.glyphs[3], glyph3);
   scene.starCount = kStarCapacity;
   const std::int32_t count = scene.starCount;
-  for (scene.i = 1; scene.i <= count; ++scene.i) InitStar(scene, scene.stars[scene.i]);
+  for (std::int32_t k = 1; k <= count; ++k) InitStar(scene.random, scene.stars[k]);
   InitPalette(scene);
   scene.cometCount = 0;
   scene.cometTimer = scene.TickCount();
@@ -51,9 +51,10 @@ void InitScene(Scene& scene) {
 bool StartProgram(Scene& scene, Platform& platform) {
   scene.platform = &platform;
   std::uint8_t* block = platform.AllocateFrameBlock(kFrameBlockBytes);
+  const int requestLine = __LINE__ - 1;  // the error names the line of the request
   if (block == nullptr) {
     platform.WriteConsoleLine("Runtime error " + std::to_string(kExitHeapOverflow) + " at " +
-                              CodeLocation(__FILE__, __LINE__ - 2) + ".");
+                              CodeLocation(__FILE__, requestLine) + ".");
     return false;
   }
   scene.backBuffer = PlaceFrameInBlock(block);
@@ -62,11 +63,19 @@ bool StartProgram(Scene& scene, Platform& platform) {
   return true;
 }
 
-void RunMainLoopAndEnd(Scene& scene) {
+bool MainLoopPass(Scene& scene) {
   Platform& platform = *scene.platform;
-  while (!platform.KeyWaiting()) RunFrame(scene);
+  if (!platform.KeyWaiting()) {
+    FrameStep(scene);
+    return true;
+  }
   while (platform.KeyWaiting()) platform.ReadKey();
   LeaveGraphicsMode(scene);
+  return false;
+}
+
+void RunMainLoopAndEnd(Scene& scene) {
+  while (MainLoopPass(scene)) WaitTicksSince(scene, 0);
 }
 
 int RunProgram(Scene& scene, Platform& platform) {

@@ -20,7 +20,14 @@ void InitScene(Scene& scene);
 // and runs InitScene. On failure writes the run-time error line and returns false.
 bool StartProgram(Scene& scene, Platform& platform);
 
-// Runs frames while no key is waiting, then drains the keys and leaves graphics mode.
+// One pass of the main loop, for every back end: the key test, then
+// FrameStep. When a key is waiting, drains the keys, leaves graphics mode and
+// returns false instead. The pass does not wait for the next tick: a back end
+// that owns its loop calls it once a new tick has begun.
+bool MainLoopPass(Scene& scene);
+
+// The main loop of a back end that may block: passes, each with the frame's
+// closing wait (so each pass runs RunFrame), until a key ends the show.
 void RunMainLoopAndEnd(Scene& scene);
 
 // The whole program on a fresh scene; returns the exit code.

@@ -22,15 +22,11 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
   return steps;
 }
 
-void DrawComet(Scene& scene, const Body& body) {
+void DrawComet(RandomSource& random, std::uint8_t* __restrict frame, const Body& body) {
   const Extended x = body.x;
   const Extended y = body.y;
   const Extended vx = body.vx;
   const Extended vy = body.vy;
-  // Local copies: the stores into the frame cannot then force the random
-  // state and the frame pointer to be reloaded after every pixel.
-  RandomSource random = scene.random;
-  std::uint8_t* const frame = scene.backBuffer;
   for (const TailStep& step : TailSteps()) {
     const std::uint16_t r = random.Random(2);
     const auto color = static_cast<std::uint8_t>((r == 0 ? 132 : 148) - step.fade);
@@ -38,14 +34,13 @@ void DrawComet(Scene& scene, const Body& body) {
     const Extended markY = y - vy * step.t;
     detail::PlotCell(frame, markX, markY, color);
     // The second and third marks share their column, worked out once.
-    const std::int32_t column = detail::ClippedCell(markX + 1, detail::kClipColumns);
+    const std::int32_t column = Real6::TruncInRange(markX + 1, detail::kClipColumns);
     if (column < 0) continue;
-    const std::int32_t below = detail::ClippedCell(markY + 1, detail::kClipRows);
+    const std::int32_t below = Real6::TruncInRange(markY + 1, detail::kClipRows);
     if (below >= 0) PutPixel(frame, column, below, color);
-    const std::int32_t above = detail::ClippedCell(markY - 1, detail::kClipRows);
+    const std::int32_t above = Real6::TruncInRange(markY - 1, detail::kClipRows);
     if (above >= 0) PutPixel(frame, column, above, color);
   }
-  scene.random = random;
 }
 
 }  // namespace newyear

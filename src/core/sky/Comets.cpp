@@ -2,16 +2,16 @@
 
 namespace newyear {
 
-void LaunchComet(Scene& scene, Body& body) {
-  scene.Random(6);  // drawn and thrown away: it only takes its place in the sequence
-  const std::uint16_t side = scene.Random(2);
+void LaunchComet(RandomSource& random, Body& body) {
+  random.Random(6);  // drawn and thrown away: it only takes its place in the sequence
+  const std::uint16_t side = random.Random(2);
   body.x = side == 0 ? -5 : 325;
-  body.y = 20 + scene.Random(160);
-  const std::int32_t speed = 10 + scene.Random(10);
+  body.y = 20 + random.Random(160);
+  const std::int32_t speed = 10 + random.Random(10);
   body.vx = side == 0 ? speed : -speed;
   std::int32_t vy = 0;
   do {
-    vy = scene.Random(5) - 2;
+    vy = random.Random(5) - 2;
   } while (vy == 0);
   body.vy = vy;
 }
@@ -31,14 +31,19 @@ bool FarOffScreen(const Body& body) {
 }
 }  // namespace
 
-void MoveBody(Scene& scene, Body& body) {
-  if (FarOffScreen(body)) {
-    scene.comets[scene.i] = scene.comets[scene.cometCount];
+void AddVelocity(Body& body) {
+  body.x = body.x + body.vx;
+  body.y = body.y + body.vy;
+}
+
+void MoveBody(Scene& scene, std::int32_t slot) {
+  Body& comet = scene.comets[slot];
+  if (FarOffScreen(comet)) {
+    comet = scene.comets[scene.cometCount];
     --scene.cometCount;
     return;
   }
-  body.x = body.x + body.vx;
-  body.y = body.y + body.vy;
+  AddVelocity(comet);
 }
 
 }  // namespace newyear

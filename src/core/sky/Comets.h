@@ -6,10 +6,13 @@
 namespace newyear {
 
 // Fills x, y, vx, vy of a new comet entering at the left or right edge.
-void LaunchComet(Scene& scene, Body& body);
+void LaunchComet(RandomSource& random, Body& body);
 
-// Retires comets[scene.i] when it is far off screen (refilling its slot from
-// the end of the list), otherwise adds the velocity to the position.
-void MoveBody(Scene& scene, Body& body);
+// x := x + vx, then y := y + vy: one move step of a comet or of a writer in flight.
+void AddVelocity(Body& body);
+
+// Retires the comet in `slot` when it is far off screen, refilling the slot
+// from the end of the list, otherwise moves it one step.
+void MoveBody(Scene& scene, std::int32_t slot);
 
 }  // namespace newyear

@@ -4,25 +4,24 @@
 
 namespace newyear {
 
-void InitStar(Scene& scene, Star& star) {
-  star.x = static_cast<std::int16_t>(scene.Random(320));
-  star.y = static_cast<std::int16_t>(scene.Random(200));
-  star.color = static_cast<std::uint8_t>(100 + scene.Random(64));
+void InitStar(RandomSource& random, Star& star) {
+  star.x = static_cast<std::int16_t>(random.Random(320));
+  star.y = static_cast<std::int16_t>(random.Random(200));
+  star.color = static_cast<std::uint8_t>(100 + random.Random(64));
   do {
-    star.step = static_cast<std::int8_t>(scene.Random(3) - 1);
+    star.step = static_cast<std::int8_t>(random.Random(3) - 1);
   } while (star.step == 0);
   // Never used, but the draw shifts every later one.
-  star.speed = static_cast<std::uint8_t>(scene.Random(3));
+  star.speed = static_cast<std::uint8_t>(random.Random(3));
 }
 
-void PlotStars(Scene& scene) {
+void PlotStars(const Scene& scene) {
   const std::int32_t count = scene.starCount;
   std::uint8_t* const frame = scene.backBuffer;
   for (std::int32_t k = 1; k <= count; ++k) {
     const Star& star = scene.stars[k];
     PutPixel(frame, star.x, star.y, star.color);
   }
-  scene.EndSharedLoop(count);
 }
 
 namespace {
@@ -38,7 +37,6 @@ void TwinkleStars(Scene& scene) {
     if (IsRampEnd(star.color)) star.step = -1;
     star.color = static_cast<std::uint8_t>(star.color + star.step);
   }
-  scene.EndSharedLoop(count);
 }
 
 }  // namespace newyear

@@ -5,8 +5,8 @@
 
 namespace newyear {
 
-void InitStar(Scene& scene, Star& star);
-void PlotStars(Scene& scene);
+void InitStar(RandomSource& random, Star& star);
+void PlotStars(const Scene& scene);
 void TwinkleStars(Scene& scene);
 
 }  // namespace newyear

@@ -40,8 +40,8 @@ void BuildPenPath(Scene& scene) {
   } while (!(Extended(t) <= constants::kMinusPi));
 
   // Stem down the left edge, then the base line.
-  for (scene.i = 1; scene.i <= 5; ++scene.i) Append(scene, 0, 90 + 2 * scene.i);
-  for (scene.i = 1; scene.i <= 30; ++scene.i) Append(scene, 2 * scene.i, 100);
+  for (std::int32_t k = 1; k <= 5; ++k) Append(scene, 0, 90 + 2 * k);
+  for (std::int32_t k = 1; k <= 30; ++k) Append(scene, 2 * k, 100);
 }
 
 }  // namespace newyear

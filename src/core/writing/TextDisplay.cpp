@@ -1,35 +1,39 @@
 #include "core/writing/TextDisplay.h"
 
+#include <span>
+
 #include "core/scene/FrameBuffer.h"
 #include "core/scene/Palette.h"
 
 namespace newyear {
 
-void DrawTextPixels(Scene& scene) {
+namespace {
+
+// Every pixel in its order, one draw each. The frame overlaps neither the
+// text nor the random source, so a store into it need not reload them.
+template <typename Color>
+void DrawEach(RandomSource& random, std::uint8_t* __restrict frame, std::span<const TextPixel> pixels, Color color) {
+  for (const TextPixel& p : pixels) PutPixel(frame, p.x, p.y, color(p.lettering, random));
+}
+
+}  // namespace
+
+void DrawTextPixels(const Scene& scene, RandomSource& random) {
   const std::int32_t count = scene.textPixelCount;
-  // Local copies: the stores into the frame cannot then force the random
-  // state and the frame pointer to be reloaded after every pixel.
-  RandomSource random = scene.random;
-  std::uint8_t* const frame = scene.backBuffer;
-  const TextPixel* p = scene.textPixels.begin();
-  const TextPixel* const end = p + (count > 0 ? count : 0);
+  const std::span<const TextPixel> pixels(scene.textPixels.begin(), static_cast<std::size_t>(count > 0 ? count : 0));
   if (scene.sparkling) {
     // Sparkle: each pixel at a random entry from the bottom of its ramp, the
     // range shrinking with the countdown.
     const auto countdown = static_cast<std::uint16_t>(scene.sparkleCountdown);
-    for (; p != end; ++p) {
-      const auto color = static_cast<std::uint8_t>((p->lettering ? kGreyRamp : kGreenRamp) + random.Random(countdown));
-      PutPixel(frame, p->x, p->y, color);
-    }
+    DrawEach(random, scene.backBuffer, pixels, [countdown](bool lettering, RandomSource& r) {
+      return static_cast<std::uint8_t>((lettering ? kGreyRamp : kGreenRamp) + r.Random(countdown));
+    });
   } else {
     // Shimmer: each pixel a little below the top of its ramp.
-    for (; p != end; ++p) {
-      const auto color = static_cast<std::uint8_t>((p->lettering ? kGreyRamp + 15 : kGreenRamp + 15) - random.Random(10));
-      PutPixel(frame, p->x, p->y, color);
-    }
+    DrawEach(random, scene.backBuffer, pixels, [](bool lettering, RandomSource& r) {
+      return static_cast<std::uint8_t>((lettering ? kGreyRamp + 15 : kGreenRamp + 15) - r.Random(10));
+    });
   }
-  scene.random = random;
-  scene.EndSharedLoop(count);
 }
 
 }  // namespace newyear

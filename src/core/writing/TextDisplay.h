@@ -6,6 +6,6 @@
 
 namespace newyear {
 
-void DrawTextPixels(Scene& scene);
+void DrawTextPixels(const Scene& scene, RandomSource& random);
 
 }  // namespace newyear

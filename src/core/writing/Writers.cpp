@@ -1,31 +1,13 @@
 #include "core/writing/Writers.h"
 
-#include <array>
-
 #include "core/sky/CometRendering.h"
 #include "core/sky/Comets.h"
+#include "core/writing/WriterTable.h"
+#include "core/writing/Writing.h"
 
 namespace newyear {
 
 namespace {
-
-// Where each writer stops: the x threshold and snapped position of its figure's start.
-struct Arrival {
-  std::int32_t threshold;
-  std::int32_t x;
-  bool keepsY;  // writers 1-3 keep the row they arrive on
-  std::int32_t y;
-};
-
-constexpr std::array<Arrival, kWriterCount> kArrivals = {{
-    {250, 250, true, 0},
-    {200, 200, true, 0},
-    {150, 150, true, 0},
-    {60, 60, false, 60},
-    {84, 84, false, 19},
-    {125, 125, false, 30},
-    {98, 98, false, 165},
-}};
 
 // The trail a writer brings in: the comet tail it flew with, sampled at the
 // same 81 tenths of a flight step in the arrowhead pattern of a comet mark.
@@ -43,15 +25,21 @@ void SeedTrail(Body& writer, Trail& trail) {
 
 void FlightStep(Scene& scene, std::int32_t n) {
   Body& writer = scene.writers[n];
-  MoveBody(scene, writer);
-  const Arrival& arrival = kArrivals[static_cast<std::size_t>(n - 1)];
+  // A writer in flight never meets a retirement bound, so it is only moved.
+  AddVelocity(writer);
+  const WriterRow& row = WriterRowOf(n);
+  const WriterArrival& arrival = row.arrival;
   if (!(Extended(writer.x) >= Extended(arrival.threshold))) return;
   writer.x = arrival.x;
-  if (arrival.keepsY) {
-    writer.heading = constants::kThreeHalfPi;
-  } else {
-    writer.y = arrival.y;
-    writer.color = 1;
+  if (!arrival.keepsY) writer.y = arrival.y;
+  // The pen starts its figure: an ellipse at the bottom, a point list at its first point.
+  switch (row.figure.kind) {
+    case FigureKind::kEllipse:
+      writer.heading = constants::kThreeHalfPi;
+      break;
+    case FigureKind::kPointList:
+      writer.color = 1;
+      break;
   }
   scene.arrived[n] = true;
   scene.finished[n] = false;
@@ -61,7 +49,7 @@ void FlightStep(Scene& scene, std::int32_t n) {
 }  // namespace
 
 void DrawWriterInFlight(Scene& scene, std::int32_t n) {
-  if (!scene.arrived[n]) DrawComet(scene, scene.writers[n]);
+  if (!scene.arrived[n]) DrawComet(scene.random, scene.backBuffer, scene.writers[n]);
 }
 
 void UpdateWriter(Scene& scene, std::int32_t n) {
@@ -73,11 +61,11 @@ void UpdateWriter(Scene& scene, std::int32_t n) {
 }
 
 void StepWriters(Scene& scene) {
-  for (scene.i = 1; scene.i <= scene.writerCount; ++scene.i) {
-    const std::int32_t n = scene.i;
+  // The bound is re-read before every visit.
+  for (std::int32_t n = 1; n <= scene.writerCount; ++n) {
     if (scene.arrived[n] && scene.finished[n] && scene.departed[n]) continue;
-    std::int32_t calls = 1;
-    if (scene.arrived[n]) calls = n <= 4 ? 10 : 5;
+    // Fixed before the first call.
+    const std::int32_t calls = scene.arrived[n] ? WriterRowOf(n).stepsPerFrame : 1;
     for (std::int32_t call = 0; call < calls; ++call) UpdateWriter(scene, n);
   }
 }

@@ -17,7 +17,4 @@ void StepWriters(Scene& scene);
 // One step of writer n: a flight step before arrival, a writing or departing step after.
 void UpdateWriter(Scene& scene, std::int32_t n);
 
-// One writing or departing step of an arrived writer.
-void WritingStep(Scene& scene, std::int32_t n);
-
 }  // namespace newyear

@@ -1,10 +1,11 @@
-// Writing and departure: each step leaves the previous nib behind as text
-// pixels, draws the glowing trail, records the current nib and moves the pen.
+#include "core/writing/Writing.h"
+
 #include <algorithm>
-#include <array>
+#include <cassert>
+#include <span>
 
 #include "core/sky/CometRendering.h"
-#include "core/writing/Writers.h"
+#include "core/writing/WriterTable.h"
 
 namespace newyear {
 
@@ -15,18 +16,16 @@ constexpr std::int32_t kTrailTriples = kTrailLength / 3;
 void Deposit(Scene& scene, std::int32_t n) {
   const Trail& trail = scene.trails[n];
   const std::int32_t c = scene.textPixelCount;
-  const bool lettering = n >= 5;
+  const bool lettering = WriterRowOf(n).lettering;
   for (std::int32_t k = 1; k <= 3; ++k) {
     scene.textPixels[c + k] = TextPixel{trail[k].x, trail[k].y, lettering};
   }
   scene.textPixelCount = c + 3;
 }
 
-void DrawTrail(Scene& scene, const Trail& trail) {
-  // Local copies: the stores into the frame cannot then force the random
-  // state and the frame pointer to be reloaded after every pixel.
-  RandomSource random = scene.random;
-  std::uint8_t* const frame = scene.backBuffer;
+// The frame overlaps neither the random source nor the trail, so a store into
+// it need not reload them.
+void DrawTrail(RandomSource& random, std::uint8_t* __restrict frame, const Trail& trail) {
   const Point* entry = trail.begin();
   for (std::int32_t k = 1; k <= kTrailLength; ++k, ++entry) {
     const std::uint16_t r = random.Random(2);
@@ -34,7 +33,6 @@ void DrawTrail(Scene& scene, const Trail& trail) {
     const auto color = static_cast<std::uint8_t>((r == 0 ? 147 : 131) - band);
     PlotClipped(frame, *entry, color);
   }
-  scene.random = random;
 }
 
 // Entries 1..240 move three places toward the tail, the oldest triple drops
@@ -47,91 +45,108 @@ void AgeTrail(Trail& trail) {
 std::int16_t ToPixel(std::int32_t v) { return static_cast<std::int16_t>(v); }
 
 // The cosine and sine of a writer's heading at the start of a step, used by
-// the nib and by the pen move of writers 1-3 alike.
+// the rotating nib and by the pen move round an ellipse alike.
 struct HeadingTurn {
   Extended cos;
   Extended sin;
 };
 
-void RecordNib(Scene& scene, std::int32_t n, const HeadingTurn& turn) {
+void RecordNib(Scene& scene, std::int32_t n, Nib nib, const HeadingTurn& turn) {
   const Body& writer = scene.writers[n];
   Trail& trail = scene.trails[n];
   const std::int32_t x = Trunc(writer.x);
   const std::int32_t y = Trunc(writer.y);
   trail[1] = Point{ToPixel(x), ToPixel(y)};
-  if (n <= 3) {
-    // The nib turns with the heading.
-    const Extended dx = Extended(2) * turn.cos;
-    const Extended dy = Extended(2) * turn.sin;
-    const std::int16_t nibX = ToPixel(Trunc(writer.x + dx));
-    trail[2] = Point{nibX, ToPixel(Trunc(writer.y + dy))};
-    trail[3] = Point{nibX, ToPixel(Trunc(writer.y - dy))};
-  } else {
-    trail[2] = Point{ToPixel(x + 1), ToPixel(y + 1)};
-    trail[3] = Point{ToPixel(x - 1), ToPixel(y - 1)};
+  switch (nib) {
+    case Nib::kRotating: {
+      const Extended dx = Extended(2) * turn.cos;
+      const Extended dy = Extended(2) * turn.sin;
+      const std::int16_t nibX = ToPixel(Trunc(writer.x + dx));
+      trail[2] = Point{nibX, ToPixel(Trunc(writer.y + dy))};
+      trail[3] = Point{nibX, ToPixel(Trunc(writer.y - dy))};
+      break;
+    }
+    case Nib::kDiagonal:
+      trail[2] = Point{ToPixel(x + 1), ToPixel(y + 1)};
+      trail[3] = Point{ToPixel(x - 1), ToPixel(y - 1)};
+      break;
   }
 }
 
-// Ellipse centres of the three zeros; half-width 20, half-height 50.
-constexpr std::array<std::int32_t, 3> kEllipseCentreX = {250, 200, 150};
-
-struct PointListPen {
-  std::int32_t offsetX;
-  std::int32_t offsetY;
-};
-// Offsets of the numeral 2 and the three words.
-constexpr std::array<PointListPen, 4> kListPens = {{{55, 50}, {50, -10}, {50, -10}, {75, 50}}};
-
-void MovePen(Scene& scene, std::int32_t n, const HeadingTurn& turn) {
-  Body& writer = scene.writers[n];
-  if (n <= 3) {
-    writer.x = Extended(kEllipseCentreX[static_cast<std::size_t>(n - 1)]) + Extended(20) * turn.cos;
-    writer.y = Extended(100) - Extended(50) * turn.sin;
-    return;
+// The points of one of the scene's lists, in use from 1 to its length.
+std::span<const Point> PointsOf(const Scene& scene, PointList list) {
+  switch (list) {
+    case PointList::kPenPath:
+      return {scene.penPath.begin(), static_cast<std::size_t>(scene.penPathCount)};
+    case PointList::kGlyph1:
+      return {scene.glyphs[1].begin(), static_cast<std::size_t>(scene.glyphLengths[1])};
+    case PointList::kGlyph2:
+      return {scene.glyphs[2].begin(), static_cast<std::size_t>(scene.glyphLengths[2])};
+    case PointList::kGlyph3:
+      return {scene.glyphs[3].begin(), static_cast<std::size_t>(scene.glyphLengths[3])};
   }
-  const std::int32_t p = writer.color;
-  const bool numeral = n == 4;
-  const Point point = numeral ? scene.penPath[p] : scene.glyphs[n - 4][p];
-  const std::int32_t length = numeral ? scene.penPathCount : scene.glyphLengths[n - 4];
-  const PointListPen& pen = kListPens[static_cast<std::size_t>(n - 4)];
-  writer.x = point.x + pen.offsetX;
-  writer.y = point.y + pen.offsetY;
-  writer.color = static_cast<std::int16_t>(p + 1);
-  if (writer.color > length) scene.finished[n] = true;
+  return {};
 }
 
-void Depart(Scene& scene, std::int32_t n) {
+void MovePen(Scene& scene, std::int32_t n, const Figure& figure, const HeadingTurn& turn) {
   Body& writer = scene.writers[n];
-  writer.x = writer.x + 2;
-  writer.y = (writer.y + n) - 4;
+  switch (figure.kind) {
+    case FigureKind::kEllipse:
+      writer.x = Extended(figure.centreX) + Extended(figure.halfWidth) * turn.cos;
+      writer.y = Extended(figure.centreY) - Extended(figure.halfHeight) * turn.sin;
+      break;
+    case FigureKind::kPointList: {
+      const std::span<const Point> points = PointsOf(scene, figure.list);
+      const std::int32_t p = writer.color;
+      assert(p >= 1 && static_cast<std::size_t>(p) <= points.size());
+      const Point point = points[static_cast<std::size_t>(p - 1)];
+      writer.x = point.x + figure.offsetX;
+      writer.y = point.y + figure.offsetY;
+      writer.color = static_cast<std::int16_t>(p + 1);
+      if (writer.color > static_cast<std::int32_t>(points.size())) scene.finished[n] = true;
+      break;
+    }
+  }
+}
+
+void Depart(Scene& scene, std::int32_t n, const WriterRow& row) {
+  Body& writer = scene.writers[n];
+  writer.x = writer.x + row.departureDx;
+  writer.y = writer.y + row.departureDy;
   scene.departed[n] = Extended(writer.x) > Extended(420);
+}
+
+// The heading walks an ellipse in every step, departing ones included, and
+// the figure is complete once it has come round to 7 pi/2.
+void TurnHeading(Scene& scene, std::int32_t n) {
+  Body& writer = scene.writers[n];
+  writer.heading = writer.heading + constants::kTwentieth;
+  if (Extended(writer.heading) >= constants::kSevenHalfPi) scene.finished[n] = true;
 }
 
 }  // namespace
 
 void WritingStep(Scene& scene, std::int32_t n) {
+  const WriterRow& row = WriterRowOf(n);
   const bool departing = scene.finished[n];
   if (!departing) Deposit(scene, n);
-  DrawTrail(scene, scene.trails[n]);
+  DrawTrail(scene.random, scene.backBuffer, scene.trails[n]);
   AgeTrail(scene.trails[n]);
   // The heading does not change before its own step at the end, so the nib
   // and the pen move see the same angle; its cosine and sine are taken once.
+  const bool ellipse = row.figure.kind == FigureKind::kEllipse;
   HeadingTurn turn;
-  if (n <= 3) {
+  if (ellipse || row.nib == Nib::kRotating) {
     const Extended h = scene.writers[n].heading;
     turn = HeadingTurn{Cos(h), Sin(h)};
   }
-  RecordNib(scene, n, turn);
+  RecordNib(scene, n, row.nib, turn);
   if (departing) {
-    Depart(scene, n);
+    Depart(scene, n, row);
   } else {
-    MovePen(scene, n, turn);
+    MovePen(scene, n, row.figure, turn);
   }
-  if (n <= 3) {
-    Body& writer = scene.writers[n];
-    writer.heading = writer.heading + constants::kTwentieth;
-    if (Extended(writer.heading) >= constants::kSevenHalfPi) scene.finished[n] = true;
-  }
+  if (ellipse) TurnHeading(scene, n);
 }
 
 }  // namespace newyear

@@ -14,17 +14,16 @@
 #include <iostream>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/scene/Palette.h"
+#include "machine/PaletteLevels.h"
 #include "machine/Platform.h"
 #include "backends/desktop/Letterbox.h"
-#include "backends/desktop/PaletteMapping.h"
 
 namespace {
 
-using Rgb = std::tuple<int, int, int>;
+using newyear::Rgb;
 
 struct Image {
   int w = 0;
@@ -64,9 +63,7 @@ int main(int argc, char** argv) {
   std::array<int, 256> sameAs{};
   std::map<Rgb, int> byColour;
   for (int k = 0; k < 256; ++k) {
-    const newyear::PaletteLevels levels = newyear::ShowPaletteEntry(static_cast<std::uint8_t>(k));
-    const Rgb rgb{newyear::LevelIntensity(levels.red), newyear::LevelIntensity(levels.green),
-                  newyear::LevelIntensity(levels.blue)};
+    const Rgb rgb = newyear::EightBitColour(newyear::ShowPaletteEntry(static_cast<std::uint8_t>(k)));
     sameAs[static_cast<std::size_t>(k)] = byColour.emplace(rgb, k).first->second;
   }
   const Rgb black{0, 0, 0};

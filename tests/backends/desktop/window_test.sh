@@ -13,6 +13,7 @@ case_name="${1:?usage: window_test.sh CASE}"
 : "${NEWYEAR_SHOW:?}" "${NEWYEAR_FRAMES:?}" "${NEWYEAR_MATCH_FRAME:?}" "${NEWYEAR_CLOSE_WINDOW:?}"
 : "${NEWYEAR_FAIL_FRAME_BLOCK:?}"
 
+readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 readonly title="С новым годом"
 readonly tick_hz="1193182/65536"
 # A key ends the show after the current frame, at most about one tick after
@@ -272,7 +273,10 @@ case "$case_name" in
     ;;
 
   allocation-failure)
-    # No frame block: the run-time error line, status 203, and no window at all.
+    # No frame block: the run-time error line, naming the line of the request,
+    # status 203, and no window at all.
+    request_line=$(grep -n 'AllocateFrameBlock(' "$source_dir/src/core/show/Program.cpp" | cut -d: -f1)
+    [ -n "$request_line" ] || fail "no frame block request in Program.cpp"
     start_display
     xev -root -event substructure >"$work/xev.log" 2>&1 &
     helper_pids+=($!)
@@ -287,7 +291,7 @@ case "$case_name" in
       expect_status 203
       [ ! -s "$work/show.out" ] || fail "unexpected standard output: $(cat "$work/show.out")"
       [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line"
-      grep -Eq '^Runtime error 203 at [A-Za-z0-9_.]+:[0-9]+\.$' "$work/show.err" || fail "wrong line"
+      [ "$(cat "$work/show.err")" = "Runtime error 203 at Program.cpp:$request_line." ] || fail "wrong line"
       echo "DISPLAY='$display': $(cat "$work/show.err") (status 203)"
     done
     sleep 0.3

@@ -135,7 +135,11 @@ TEST(VirtualMemory, FrameBlockAndItsFailure) {
   int nonZero = 0;
   for (std::size_t k = 0; k < kFrameBlockBytes; ++k) nonZero += block[k] != 0 ? 1 : 0;
   EXPECT_EQ(nonZero, static_cast<int>(kFrameBlockBytes));
-  block[kFrameBlockBytes - 1] = 0;  // the whole block is usable
+  for (const std::size_t bytes : {std::size_t{1}, kFrameBlockBytes + 1}) {
+    VirtualPlatform other;
+    ASSERT_NE(other.AllocateFrameBlock(bytes), nullptr);
+    EXPECT_EQ(other.FrameBlockBytes(), bytes) << "the block is as large as asked";
+  }
 
   VirtualPlatform failing;
   failing.FailFrameAllocation();

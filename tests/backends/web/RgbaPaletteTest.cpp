@@ -1,8 +1,7 @@
-// The palette applied in software: 6-bit levels to bytes, the show's ramps as
-// RGBA, and a frame of indices converted pixel for pixel.
+// The palette applied in software: the show's ramps as colours, and a frame
+// of indices converted to opaque RGBA pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,28 +12,9 @@
 namespace newyear {
 namespace {
 
-struct LevelCase {
-  int level;
-  int byte;
-};
-
-TEST(RgbaPalette, ALevelStandsForItsShareOf63) {
-  const LevelCase cases[] = {{0, 0},     {1, 4},     {4, 16},    {28, 113}, {31, 125}, {32, 130},
-                             {60, 243},  {62, 251},  {63, 255},
-                             // The DAC keeps only the low 6 bits.
-                             {64, 0},    {100, 146}, {255, 255}};
-  for (const LevelCase& c : cases) {
-    EXPECT_EQ(RgbaPalette::ToByte(static_cast<std::uint8_t>(c.level)), c.byte) << "level " << c.level;
-  }
-  for (int v = 0; v <= 63; ++v) {
-    const double exact = v * 255.0 / 63.0;
-    EXPECT_LE(std::abs(RgbaPalette::ToByte(static_cast<std::uint8_t>(v)) - exact), 0.5) << "level " << v;
-  }
-}
-
 struct EntryCase {
   int index;
-  RgbaPalette::Rgba rgba;
+  Rgb colour;
 };
 
 TEST(RgbaPalette, TheShowsRampsBecomeTheseColours) {
@@ -44,13 +24,12 @@ TEST(RgbaPalette, TheShowsRampsBecomeTheseColours) {
     palette.Set(static_cast<std::uint8_t>(index), levels.red, levels.green, levels.blue);
   }
   const EntryCase cases[] = {
-      {0, {0, 0, 0, 255}},       {100, {0, 0, 0, 255}},    {107, {113, 113, 113, 255}},
-      {115, {243, 243, 243, 255}}, {116, {0, 0, 0, 255}},  {131, {243, 243, 0, 255}},
-      {132, {0, 0, 0, 255}},     {147, {243, 0, 0, 255}},  {148, {0, 0, 0, 255}},
-      {155, {0, 113, 0, 255}},   {163, {0, 243, 0, 255}},  {50, {0, 0, 0, 255}},
+      {0, {0, 0, 0}},         {100, {0, 0, 0}},   {107, {113, 113, 113}}, {115, {243, 243, 243}},
+      {116, {0, 0, 0}},       {131, {243, 243, 0}}, {132, {0, 0, 0}},     {147, {243, 0, 0}},
+      {148, {0, 0, 0}},       {155, {0, 113, 0}}, {163, {0, 243, 0}},     {50, {0, 0, 0}},
   };
   for (const EntryCase& c : cases) {
-    EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(c.index)), c.rgba) << "entry " << c.index;
+    EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(c.index)), c.colour) << "entry " << c.index;
   }
 }
 
@@ -66,17 +45,20 @@ TEST(RgbaPalette, ConvertsEveryPixelInOrder) {
   frame[kFrameBytes - 1] = 1;
   std::vector<std::uint8_t> rgba(kRgbaFrameBytes, 7);
   palette.Convert(frame.data(), rgba.data());
-  auto pixel = [&](std::size_t p) {
-    return RgbaPalette::Rgba{rgba[4 * p], rgba[4 * p + 1], rgba[4 * p + 2], rgba[4 * p + 3]};
-  };
-  EXPECT_EQ(pixel(0), (RgbaPalette::Rgba{0, 0, 0, 255}));
-  EXPECT_EQ(pixel(1), (RgbaPalette::Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(319), (RgbaPalette::Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(320), (RgbaPalette::Rgba{0, 0, 255, 255}));
-  EXPECT_EQ(pixel(kFrameBytes - 1), (RgbaPalette::Rgba{255, 0, 0, 255}));
-  int opaqueBlack = 0;
-  for (std::size_t p = 0; p < kFrameBytes; ++p) opaqueBlack += pixel(p) == RgbaPalette::Rgba{0, 0, 0, 255} ? 1 : 0;
-  EXPECT_EQ(opaqueBlack, static_cast<int>(kFrameBytes) - 4);
+  auto pixel = [&](std::size_t p) { return Rgb{rgba[4 * p], rgba[4 * p + 1], rgba[4 * p + 2]}; };
+  EXPECT_EQ(pixel(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pixel(1), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel(319), (Rgb{0, 255, 0}));
+  EXPECT_EQ(pixel(320), (Rgb{0, 0, 255}));
+  EXPECT_EQ(pixel(kFrameBytes - 1), (Rgb{255, 0, 0}));
+  int black = 0;
+  int opaque = 0;
+  for (std::size_t p = 0; p < kFrameBytes; ++p) {
+    black += pixel(p) == Rgb{0, 0, 0} ? 1 : 0;
+    opaque += rgba[4 * p + 3] == 255 ? 1 : 0;
+  }
+  EXPECT_EQ(black, static_cast<int>(kFrameBytes) - 4);
+  EXPECT_EQ(opaque, static_cast<int>(kFrameBytes));
 }
 
 TEST(RgbaPalette, ResetMakesEveryEntryBlack) {
@@ -85,7 +67,7 @@ TEST(RgbaPalette, ResetMakesEveryEntryBlack) {
   palette.Set(255, 63, 63, 63);
   palette.Reset();
   for (int index = 0; index < 256; ++index) {
-    EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(index)), (RgbaPalette::Rgba{0, 0, 0, 255})) << "entry " << index;
+    EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(index)), Rgb{}) << "entry " << index;
   }
 }
 

@@ -1,5 +1,5 @@
 // The page's tick clock: ticks from milliseconds, one frame per new tick at
-// any callback rate, the frame's closing wait that returns at once, and the
+// any callback rate, a count that stays put while a frame runs, and the
 // single frame after a long absence.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "backends/web/WebPacing.h"
-#include "core/scene/Scene.h"
 
 namespace newyear {
 namespace {
@@ -38,18 +37,6 @@ TEST(WebPacingTickAt, CountsTicksOfThePcTimer) {
   for (const TickCase& c : cases) EXPECT_EQ(WebPacing::TickAt(c.elapsedMs), c.tick) << c.name;
 }
 
-// What RunFrame does with the clock: frameStart, then the closing
-// WaitTicksSince(0), which idles until the next tick. Returns false if the
-// wait would not have returned after a few passes.
-bool RunFrameOnClock(WebPacing& pacing, std::int32_t& frameStart) {
-  frameStart = pacing.TickCount();
-  for (int pass = 0; pass < 4; ++pass) {
-    if (TicksSince(pacing.TickCount(), frameStart) > 0) return true;
-    pacing.IdleUntilTick(static_cast<std::int32_t>(static_cast<std::uint32_t>(frameStart) + 1U));
-  }
-  return false;
-}
-
 struct RateCase {
   std::string name;
   double intervalMs;  // between animation callbacks
@@ -70,9 +57,7 @@ TEST_P(WebPacingRate, RunsOneFrameInEveryTick) {
     noise = noise * 1103515245U + 12345U;
     const double late = c.jitterMs * static_cast<double>(noise >> 16) / 65536.0;
     if (!pacing.BeginFrame(origin + t + late)) continue;
-    std::int32_t frameStart = 0;
-    ASSERT_TRUE(RunFrameOnClock(pacing, frameStart)) << "the closing wait does not return, tick " << frameStart;
-    frameTicks.push_back(frameStart);
+    frameTicks.push_back(pacing.TickCount());
   }
   ASSERT_FALSE(frameTicks.empty());
   // Frame f begins in tick f - 1: none skipped, none twice.
@@ -102,25 +87,22 @@ TEST(WebPacing, StartUpAndTheFirstFrameFallInTickZero) {
 TEST(WebPacing, CallbacksWithinTheFramesTickRunNothing) {
   WebPacing pacing;
   ASSERT_TRUE(pacing.BeginFrame(0.0));
-  std::int32_t frameStart = 0;
-  ASSERT_TRUE(RunFrameOnClock(pacing, frameStart));
   for (const double t : {1.0, 16.7, 33.3, 50.0, 54.9}) EXPECT_FALSE(pacing.BeginFrame(t)) << t << " ms";
   EXPECT_TRUE(pacing.BeginFrame(55.0));
   EXPECT_EQ(pacing.TickCount(), 1);
 }
 
-TEST(WebPacing, TheFrameSeesTheTickItBeganInUntilItsClosingWait) {
+TEST(WebPacing, TheFrameSeesTheTickItBeganIn) {
   WebPacing pacing;
   ASSERT_TRUE(pacing.BeginFrame(0.0));
-  std::int32_t frameStart = 0;
-  ASSERT_TRUE(RunFrameOnClock(pacing, frameStart));
   ASSERT_TRUE(pacing.BeginFrame(5.2 * kTick));
+  // However long the frame's work takes, the clock it reads stays put.
   EXPECT_EQ(pacing.TickCount(), 5);
-  // However long the frame's work takes, the clock it reads stays put ...
+  EXPECT_FALSE(pacing.BeginFrame(5.9 * kTick));
   EXPECT_EQ(pacing.TickCount(), 5);
-  // ... until the closing wait idles, which moves it to the tick waited for.
-  pacing.IdleUntilTick(6);
-  EXPECT_EQ(pacing.TickCount(), 6);
+  // A frame that ran past a whole tick: the next one begins at once, in the tick it finds.
+  ASSERT_TRUE(pacing.BeginFrame(7.5 * kTick));
+  EXPECT_EQ(pacing.TickCount(), 7);
 }
 
 TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
@@ -128,12 +110,8 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   const double frame = 1000.0 / 60.0;
   double t = 0.0;
   int frames = 0;
-  std::int32_t frameStart = 0;
   for (; t < 1000.0; t += frame) {  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
-    if (pacing.BeginFrame(t)) {
-      ASSERT_TRUE(RunFrameOnClock(pacing, frameStart));
-      ++frames;
-    }
+    if (pacing.BeginFrame(t)) ++frames;
   }
   ASSERT_EQ(frames, 19);  // ticks 0..18
   // No callbacks for ten seconds, then the page is shown again.
@@ -141,7 +119,6 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   ASSERT_TRUE(pacing.BeginFrame(t));
   const std::int32_t resumed = pacing.TickCount();
   EXPECT_EQ(resumed, WebPacing::TickAt(t));
-  ASSERT_TRUE(RunFrameOnClock(pacing, frameStart));
   // The callbacks that follow in the same tick run nothing; the next tick runs the next frame.
   int burst = 0;
   double next = t + frame;
@@ -149,17 +126,6 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   EXPECT_EQ(burst, 0);
   EXPECT_TRUE(pacing.BeginFrame(next));
   EXPECT_EQ(pacing.TickCount(), resumed + 1);
-}
-
-TEST(WebPacing, ALongerWaitHoldsTheNextFrameBack) {
-  WebPacing pacing;
-  ASSERT_TRUE(pacing.BeginFrame(0.0));
-  pacing.IdleUntilTick(3);  // as WaitTicksSince(2) would
-  EXPECT_EQ(pacing.TickCount(), 3);
-  EXPECT_FALSE(pacing.BeginFrame(1.5 * kTick));
-  EXPECT_FALSE(pacing.BeginFrame(2.5 * kTick));
-  EXPECT_TRUE(pacing.BeginFrame(3.1 * kTick));
-  EXPECT_EQ(pacing.TickCount(), 3);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "backends/headless/VirtualPlatform.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
+#include "support/Bodies.h"
 
 // Every C++ allocation of the process is counted, so that a frame that
 // allocates shows up even when the allocator hides it from the resident size.
@@ -79,11 +80,6 @@ std::int64_t ResidentKiB() {
   std::int64_t pages = 0;
   if (field == end || std::from_chars(field + 1, end, pages).ec != std::errc()) return -1;
   return pages * sysconf(_SC_PAGESIZE) / 1024;
-}
-
-bool SameBody(const Body& a, const Body& b) {
-  return a.x.ToBytes() == b.x.ToBytes() && a.y.ToBytes() == b.y.ToBytes() && a.vx.ToBytes() == b.vx.ToBytes() &&
-         a.vy.ToBytes() == b.vy.ToBytes() && a.heading.ToBytes() == b.heading.ToBytes() && a.color == b.color;
 }
 
 bool SameStar(const Star& a, const Star& b) {
@@ -203,7 +199,7 @@ class ResetWitness {
       Fail(frame, "the reset changed the comet count or clock");
     }
     for (std::int32_t k = 1; k <= kCometCapacity; ++k) {
-      if (!SameBody(real.comets[k], twin.comets[k])) Fail(frame, "the reset changed comet slot " + std::to_string(k));
+      if (!testing::SameBody(real.comets[k], twin.comets[k])) Fail(frame, "the reset changed comet slot " + std::to_string(k));
     }
     for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
       if (!SameStar(real.stars[k], twin.stars[k])) Fail(frame, "the reset changed star " + std::to_string(k));

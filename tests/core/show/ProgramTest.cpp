@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,6 +74,39 @@ INSTANTIATE_TEST_SUITE_P(Frames, KeyPressedDuringAFrame,
                            return "Frame" + std::to_string(p.param.frame) + "Keys" + std::to_string(p.param.keys);
                          });
 
+// The line of Program.cpp that asks the platform for the frame block.
+int FrameBlockRequestLine() {
+  std::ifstream source(NEWYEAR_SOURCE_DIR "/core/show/Program.cpp");
+  std::string text;
+  int found = 0;
+  for (int number = 1; std::getline(source, text); ++number) {
+    if (text.find("AllocateFrameBlock(") == std::string::npos) continue;
+    EXPECT_EQ(found, 0) << "the frame block is requested on two lines";
+    found = number;
+  }
+  EXPECT_NE(found, 0) << "no frame block request in Program.cpp";
+  return found;
+}
+
+TEST(MainLoopPass, RunsOneFrameWithoutItsClosingWaitUntilAKeyWaits) {
+  TestShow show;
+  show.Start();
+  for (std::int32_t f = 1; f <= 3; ++f) {
+    ASSERT_TRUE(MainLoopPass(*show.scene));
+    EXPECT_EQ(show.platform.FramesPresented(), f);
+    EXPECT_EQ(show.scene->frameStart, f - 1);
+    EXPECT_EQ(show.platform.TickCount(), f - 1) << "the pass returns without waiting for the next tick";
+    show.platform.IdleUntilTick(f);  // the host's own wait
+  }
+  show.platform.QueueKeys(2);
+  EXPECT_FALSE(MainLoopPass(*show.scene));
+  EXPECT_EQ(show.platform.FramesPresented(), 3) << "no frame after the key";
+  EXPECT_EQ(show.platform.KeysRead(), 2);
+  EXPECT_EQ(show.platform.KeysWaiting(), 0);
+  EXPECT_EQ(show.platform.GraphicsModeExits(), 1);
+  EXPECT_FALSE(show.platform.InGraphicsMode());
+}
+
 TEST(Program, FrameBlockFailureEndsWithRuntimeError203BeforeGraphicsMode) {
   Scene scene;
   VirtualPlatform platform;
@@ -82,8 +115,7 @@ TEST(Program, FrameBlockFailureEndsWithRuntimeError203BeforeGraphicsMode) {
   EXPECT_EQ(RunProgram(scene, platform), 203);
   ASSERT_EQ(platform.ConsoleLines().size(), 1U);
   const std::string& line = platform.ConsoleLines()[0];
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"(Runtime error 203 at [^ ]+\.)"))) << line;
-  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line, "Runtime error 203 at Program.cpp:" + std::to_string(FrameBlockRequestLine()) + ".");
   EXPECT_EQ(platform.GraphicsModeEntries(), 0);
   EXPECT_EQ(platform.GraphicsModeExits(), 0);
   EXPECT_TRUE(platform.PaletteWriteOrder().empty());
@@ -98,7 +130,7 @@ TEST(Program, FrameLiesInsideItsBlockAtASixteenByteBoundary) {
   show.Start();
   const auto address = reinterpret_cast<std::uintptr_t>(show.scene->backBuffer);
   EXPECT_EQ(address % 16, 0U);
-  ASSERT_TRUE(show.platform.FrameBlockAllocated());
+  EXPECT_EQ(show.platform.FrameBlockBytes(), 64100U) << "one block of 64,100 bytes";
 }
 
 struct WaitCase {

@@ -13,7 +13,9 @@
 
 #include "TimelineRecorder.h"
 #include "core/show/FrameSequencer.h"
+#include "support/Bodies.h"
 #include "support/TestShow.h"
+#include "support/WriterLaunchSets.h"
 
 namespace newyear::testing {
 namespace {
@@ -181,11 +183,6 @@ TEST(Timeline, CometLaunchesFollowTheTickRuleInEveryFrame) {
 }
 
 TEST(Timeline, WriterLaunchSetsReplaceTheCometValues) {
-  struct LaunchSet {
-    std::int32_t x, y, vx, vy;
-  };
-  const LaunchSet sets[8] = {{}, {-5, 150, 25, 0}, {150, 205, 15, -14}, {30, -9, 15, 20}, {-20, 140, 20, -20},
-                             {5, -5, 14, 4},      {-5, 60, 20, -5},    {60, 205, 14, -15}};
   TestShow show;
   show.Start();
   for (std::int32_t k = 1; k <= 7; ++k) {
@@ -194,7 +191,7 @@ TEST(Timeline, WriterLaunchSetsReplaceTheCometValues) {
     show.Frame();
     ASSERT_EQ(show.scene->writerCount, k);
     const Body& w = show.scene->writers[k];
-    const LaunchSet& set = sets[k];
+    const LaunchSet& set = kLaunchSets[k];
     // One flight step has been taken in the launch frame.
     EXPECT_TRUE(Extended(w.vx) == Extended(set.vx)) << "writer " << k;
     EXPECT_TRUE(Extended(w.vy) == Extended(set.vy)) << "writer " << k;
@@ -271,7 +268,12 @@ TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterT
     }
   }
   // The last three frames with text show every pixel in the black first entry of its ramp.
-  EXPECT_EQ(15 - (kReset - kSparkle - 1) / 3, 1);
+  for (std::int64_t f = kReset - 2; f <= kReset; ++f) {
+    for (const auto& [pos, lettering] : letteringAt) {
+      EXPECT_EQ(frames_[f][static_cast<std::size_t>(pos.first + 320 * pos.second)], lettering ? 100 : 148)
+          << "frame " << f << " (" << pos.first << ", " << pos.second << ")";
+    }
+  }
 
   // The frame after the reset has no text: only stars remain at those places.
   const std::vector<std::uint8_t>& after = frames_[kReset + 1];
@@ -280,11 +282,6 @@ TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterT
     EXPECT_EQ(after[static_cast<std::size_t>(pos.first + 320 * pos.second)], 0)
         << "(" << pos.first << ", " << pos.second << ")";
   }
-}
-
-bool SameBody(const Body& a, const Body& b) {
-  return Extended(a.x) == Extended(b.x) && Extended(a.y) == Extended(b.y) && Extended(a.vx) == Extended(b.vx) &&
-         Extended(a.vy) == Extended(b.vy) && Extended(a.heading) == Extended(b.heading) && a.color == b.color;
 }
 
 TEST(ShowReset, ClearsTheWritersAndTextAndLeavesEverythingElse) {

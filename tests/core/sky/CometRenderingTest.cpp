@@ -7,19 +7,15 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "SkyTestScene.h"
 #include "core/sky/CometRendering.h"
+#include "support/BareScene.h"
+#include "support/Bodies.h"
+#include "support/NumberTestValues.h"
 
 namespace newyear::testing {
 namespace {
-
-// numerator * 2^-shift, exact.
-Extended Dyadic(std::int64_t numerator, int shift) {
-  const bool negative = numerator < 0;
-  const auto magnitude = static_cast<std::uint64_t>(negative ? -numerator : numerator);
-  return Extended::FromParts(negative, magnitude, 63 - shift);
-}
 
 // The color offset floor(1.5 t) of each of the 81 steps.
 int OffsetOfStep(int k) {
@@ -54,7 +50,7 @@ TEST(DrawComet, AWhollyOffScreenCometStillMakesItsEightyOneDraws) {
   for (const Case& c : cases) {
     BareScene bare;
     Scene& s = *bare.scene;
-    DrawComet(s, MakeBody(c.x, c.y, c.vx, c.vy));
+    DrawComet(s.random, s.backBuffer, MakeBody(c.x, c.y, c.vx, c.vy));
     EXPECT_EQ(s.random.Draws(), 81U) << c.name;
     EXPECT_EQ(bare.Touched(), 0) << c.name;
   }
@@ -65,9 +61,9 @@ TEST(DrawComet, EveryOneOfTheTwoHundredFortyThreeMarksIsPlotted) {
   // moves one: step k lands on (5 + 3k, 100), (6 + 3k, 101) and (6 + 3k, 99).
   BareScene bare;
   Scene& s = *bare.scene;
-  for (int k = 0; k < 1000; ++k) s.Random(1);
+  for (int k = 0; k < 1000; ++k) s.random.Random(1);
   const std::array<int, kTailSteps> r = TailDraws(s);
-  DrawComet(s, MakeBody(Dyadic(11, 1), Dyadic(201, 1), -30, 0));
+  DrawComet(s.random, s.backBuffer, MakeBody(Dyadic(11, 1), Dyadic(201, 1), -30, 0));
   EXPECT_EQ(s.random.Draws(), 1081U);
   EXPECT_EQ(bare.Touched(), 243);
   for (int k = 0; k < kTailSteps; ++k) {
@@ -91,9 +87,9 @@ TEST(DrawComet, MarksOfTheBodyFlyingLeftAndUpFromTwoHundredByHundred) {
   for (int skip = 0;; ++skip) {
     r = TailDraws(s);
     if (r[29] != r[30] && r[49] != r[50] && r[79] != r[80]) break;
-    s.Random(1);
+    s.random.Random(1);
   }
-  DrawComet(s, MakeBody(200, 100, -15, -2));
+  DrawComet(s.random, s.backBuffer, MakeBody(200, 100, -15, -2));
 
   struct Mark {
     const char* what;
@@ -126,6 +122,166 @@ TEST(DrawComet, MarksOfTheBodyFlyingLeftAndUpFromTwoHundredByHundred) {
   // The tail runs right from the head, and no clipped mark wraps round to the left edge.
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 200; ++x) ASSERT_EQ(bare.At(x, y), kUntouched) << x << ", " << y;
+  }
+}
+
+// The clipped plot and the comet as their rules read, with nothing worked out
+// ahead: each coordinate stored as a Real6, tested against the screen and cut,
+// and the step position accumulated in a Real6. The fast code must draw the
+// same pixels and leave the random source in the same state.
+void PlainPlotClipped(std::vector<std::uint8_t>& frame, Real6 column, Real6 row, std::uint8_t color) {
+  if (!(Extended(column) >= Extended(0))) return;
+  if (!(Extended(column) < Extended(320))) return;
+  if (!(Extended(row) >= Extended(0))) return;
+  if (!(Extended(row) < Extended(199))) return;
+  frame[static_cast<std::size_t>(Trunc(column) + 320 * Trunc(row))] = color;
+}
+
+void PlainDrawComet(std::vector<std::uint8_t>& frame, RandomSource& random, const Body& body) {
+  Real6 t = 0;
+  while (Extended(t) < Extended(8)) {
+    const std::uint16_t r = random.Random(2);
+    const auto c = static_cast<std::uint8_t>((r == 0 ? 131 : 147) - Trunc(constants::kOneAndAHalf * t) + 1);
+    PlainPlotClipped(frame, body.x - body.vx * t, body.y - body.vy * t, c);
+    PlainPlotClipped(frame, (body.x - body.vx * t) + 1, (body.y - body.vy * t) + 1, c);
+    PlainPlotClipped(frame, (body.x - body.vx * t) + 1, (body.y - body.vy * t) - 1, c);
+    t = t + constants::kTenth;
+  }
+}
+
+// The same comet with its marks cut without the store, to show that a set of
+// bodies reaches the places where the store decides the pixel.
+void UnstoredDrawComet(std::vector<std::uint8_t>& frame, RandomSource& random, const Body& body) {
+  auto plot = [&frame](Extended column, Extended row, std::uint8_t color) {
+    if (column >= Extended(0) && column < Extended(320) && row >= Extended(0) && row < Extended(199)) {
+      frame[static_cast<std::size_t>(Trunc(column) + 320 * Trunc(row))] = color;
+    }
+  };
+  Real6 t = 0;
+  while (Extended(t) < Extended(8)) {
+    const std::uint16_t r = random.Random(2);
+    const auto c = static_cast<std::uint8_t>((r == 0 ? 131 : 147) - Trunc(constants::kOneAndAHalf * t) + 1);
+    plot(body.x - body.vx * t, body.y - body.vy * t, c);
+    plot((body.x - body.vx * t) + 1, (body.y - body.vy * t) + 1, c);
+    plot((body.x - body.vx * t) + 1, (body.y - body.vy * t) - 1, c);
+    t = t + constants::kTenth;
+  }
+}
+
+// Bodies whose marks come within a store's rounding of a screen edge: for a
+// chosen step k and mark, the head is placed so that the mark lands on the
+// edge up to the rounding of the head itself, then nudged by a few
+// quarter-units either way.
+std::vector<Body> BodiesAtTheEdges() {
+  std::vector<Real6> steps;
+  for (Real6 t = 0; Extended(t) < Extended(8); t = t + constants::kTenth) steps.push_back(t);
+  const Extended nudge = Dyadic(1, 33);  // a quarter of a stored unit at the screen's right edge
+  std::vector<Body> bodies;
+  for (const std::size_t k : {1U, 7U, 13U, 23U, 40U, 59U, 60U, 80U}) {
+    const Extended t = steps[k];
+    for (const Extended v : {Extended(-1), Extended(3), Extended(-17), Dyadic(-277, 4), Dyadic(19, 3)}) {
+      for (const std::int32_t nudges : {-3, -2, -1, 0, 1, 2, 3}) {
+        const Extended shift = Extended(nudges) * nudge;
+        // Columns: the first mark at 0 or 320, the other two at 0 or 320.
+        for (const std::int32_t edge : {0, 320, -1, 319}) {
+          bodies.push_back(MakeBody(Extended(edge) + v * t + shift, Extended(100), v, Extended(1)));
+        }
+        // Rows: the first mark at 0 or 199, the one below at 199, the one above at 0.
+        for (const std::int32_t edge : {0, 199, 198, 1}) {
+          bodies.push_back(MakeBody(Extended(160), Extended(edge) + v * t + shift, Extended(2), v));
+        }
+      }
+    }
+  }
+  // Heads on the edges and still or nearly still bodies, zeros of either sign, tiny values.
+  const Extended places[] = {Extended(0), -Extended(0), Extended(-1), Extended(319), Extended(320), Extended(198),
+                             Extended(199), Dyadic(-1, 1), Make(false, kTopBit, -140), Make(true, kTopBit, -140),
+                             Make(false, ~std::uint64_t{0}, 8), Make(false, ~std::uint64_t{0}, 7)};
+  const Extended speeds[] = {Extended(0), -Extended(0), Make(false, kTopBit, -140), Dyadic(-1, 20), constants::kTenth,
+                             Extended(-19)};
+  for (const Extended x : places) {
+    for (const Extended y : places) {
+      for (const Extended v : speeds) bodies.push_back(MakeBody(x, y, v, -v));
+    }
+  }
+  return bodies;
+}
+
+// Bodies anywhere around the screen with fractional places and speeds.
+std::vector<Body> RandomBodies(int count) {
+  RandomSource source;
+  auto real = [&source](std::int32_t low, std::int32_t high) {
+    // A whole part from the range plus a fraction of 40 random bits.
+    const std::int64_t fraction = (std::int64_t{source.Random(65535)} << 24) | (std::int64_t{source.Random(65535)} << 8) |
+                                  source.Random(256);
+    return Extended(low + static_cast<std::int32_t>(source.Random(static_cast<std::uint16_t>(high - low)))) +
+           Dyadic(fraction, 40);
+  };
+  std::vector<Body> bodies;
+  bodies.reserve(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) bodies.push_back(MakeBody(real(-200, 520), real(-100, 300), real(-25, 25), real(-25, 25)));
+  return bodies;
+}
+
+TEST(DrawComet, DrawsWhatThePlainRulesDrawAtTheEdges) {
+  int decidedByTheStore = 0;
+  for (const Body& body : BodiesAtTheEdges()) {
+    BareScene bare;
+    Scene& s = *bare.scene;
+    std::vector<std::uint8_t> plain(kFrameBytes, kUntouched);
+    std::vector<std::uint8_t> unstored(kFrameBytes, kUntouched);
+    RandomSource plainRandom = s.random;
+    RandomSource unstoredRandom = s.random;
+    DrawComet(s.random, s.backBuffer, body);
+    PlainDrawComet(plain, plainRandom, body);
+    UnstoredDrawComet(unstored, unstoredRandom, body);
+    ASSERT_EQ(bare.frame, plain) << "body at " << ::testing::PrintToString(Extended(body.x)) << ", "
+                                 << ::testing::PrintToString(Extended(body.y)) << " moving "
+                                 << ::testing::PrintToString(Extended(body.vx)) << ", "
+                                 << ::testing::PrintToString(Extended(body.vy));
+    ASSERT_EQ(s.random.State(), plainRandom.State());
+    if (unstored != plain) ++decidedByTheStore;
+  }
+  EXPECT_GT(decidedByTheStore, 10) << "too few bodies reach a place where the store decides";
+}
+
+TEST(DrawComet, DrawsWhatThePlainRulesDrawForRandomBodies) {
+  BareScene bare;
+  Scene& s = *bare.scene;
+  std::vector<std::uint8_t> plain(kFrameBytes, kUntouched);
+  RandomSource plainRandom;
+  int n = 0;
+  for (const Body& body : RandomBodies(3000)) {
+    DrawComet(s.random, s.backBuffer, body);
+    PlainDrawComet(plain, plainRandom, body);
+    ASSERT_EQ(bare.frame, plain) << "after body " << n;
+    ++n;
+  }
+  EXPECT_EQ(s.random.State(), plainRandom.State());
+  EXPECT_GT(bare.Touched(), 20000);
+}
+
+TEST(PlotClipped, PlotsWhatThePlainRuleDrawsNearTheEdges) {
+  // Every pairing of coordinates next to the edges, through both plotters.
+  std::vector<Extended> coordinates;
+  const std::int64_t half = std::int64_t{1} << 23;  // the first bit a store drops, in lowest-bit units
+  for (const std::int32_t whole : {-1, 0, 1, 197, 198, 199, 200, 318, 319, 320, 321}) {
+    const int exponent = whole == 0 ? 0 : Extended(whole).ToParts().exponent;
+    for (const std::int64_t m : {std::int64_t{0}, std::int64_t{1}, half - 1, half, half + 1, 2 * half}) {
+      for (const std::int64_t sign : {1, -1}) coordinates.push_back(Extended(whole) + Dyadic(sign * m, 63 - exponent));
+    }
+  }
+  coordinates.push_back(-Extended(0));
+  coordinates.push_back(Make(true, kTopBit, -140));
+  coordinates.push_back(Make(false, kTopBit, -140));
+  for (const Extended column : coordinates) {
+    for (const Extended row : coordinates) {
+      BareScene bare;
+      std::vector<std::uint8_t> plain(kFrameBytes, kUntouched);
+      PlotClipped(*bare.scene, column, row, 77);
+      PlainPlotClipped(plain, column, row, 77);
+      ASSERT_EQ(bare.frame, plain) << ::testing::PrintToString(column) << ", " << ::testing::PrintToString(row);
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// Comet launch, flight and retirement, with the shared loop counter.
+// Comet launch, flight and retirement.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SkyTestScene.h"
 #include "core/sky/Comets.h"
+#include "support/BareScene.h"
+#include "support/Bodies.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
@@ -45,7 +46,7 @@ TEST(LaunchComet, DrawsInItsOrderAndStaysInItsRanges) {
     Body body;
     body.heading = 7;
     body.color = 33;
-    LaunchComet(s, body);
+    LaunchComet(s.random, body);
     ASSERT_EQ(s.random.Draws() - before, want.draws) << "launch " << n;
     ASSERT_TRUE(Extended(body.x) == Extended(want.x)) << "launch " << n;
     ASSERT_TRUE(Extended(body.y) == Extended(want.y)) << "launch " << n;
@@ -89,7 +90,7 @@ TEST(LaunchComet, AFirstVerticalDrawOfTwoIsDrawnAgain) {
   }
   BareScene bare;
   Scene& s = *bare.scene;
-  for (int k = 0; k < skip; ++k) s.Random(1);
+  for (int k = 0; k < skip; ++k) s.random.Random(1);
   RandomSource after = s.random;
   for (int k = 0; k < 5; ++k) after.Random(1);
   std::uint64_t extra = 0;
@@ -97,7 +98,7 @@ TEST(LaunchComet, AFirstVerticalDrawOfTwoIsDrawnAgain) {
   while ((secondVy = after.Random(5) - 2) == 0) ++extra;
 
   Body body;
-  LaunchComet(s, body);
+  LaunchComet(s.random, body);
   EXPECT_EQ(s.random.Draws(), static_cast<std::uint64_t>(skip) + 6 + extra);
   EXPECT_NE(Trunc(body.vy), 0);
   EXPECT_EQ(Trunc(body.vy), secondVy);
@@ -119,8 +120,7 @@ TEST_P(MoveBodyBounds, RetiresOnlyStrictlyPastABoundInItsDirection) {
   Scene& s = *bare.scene;
   s.cometCount = 1;
   s.comets[1] = MakeBody(c.x, c.y, c.vx, c.vy);
-  s.i = 1;
-  MoveBody(s, s.comets[1]);
+  MoveBody(s, 1);
   const Body& b = s.comets[1];
   if (c.retired) {
     EXPECT_EQ(s.cometCount, 0);
@@ -162,11 +162,10 @@ TEST(MoveBody, MovesBeforeRetirementDependOnlyOnSpeed) {
       BareScene bare;
       Scene& s = *bare.scene;
       s.cometCount = 1;
-      s.i = 1;
       s.comets[1] = MakeBody(fromLeft ? -5 : 325, 100, fromLeft ? v : -v, fromLeft ? 2 : -2);
       int moved = 0;
       while (s.cometCount == 1 && moved < 100) {
-        MoveBody(s, s.comets[1]);
+        MoveBody(s, 1);
         if (s.cometCount == 1) ++moved;
       }
       EXPECT_EQ(moved, moves[v - 10]) << "speed " << v << (fromLeft ? " from the left" : " from the right");
@@ -181,32 +180,17 @@ TEST(MoveBody, ACometAtSeventeenReaches420After25MovesAndIsRetiredAfter26) {
   BareScene bare;
   Scene& s = *bare.scene;
   s.cometCount = 1;
-  s.i = 1;
   s.comets[1] = MakeBody(-5, 50, 17, 1);
-  for (int k = 0; k < 25; ++k) MoveBody(s, s.comets[1]);
+  for (int k = 0; k < 25; ++k) MoveBody(s, 1);
   EXPECT_TRUE(Extended(s.comets[1].x) == Extended(420));
-  MoveBody(s, s.comets[1]);
+  MoveBody(s, 1);
   EXPECT_TRUE(Extended(s.comets[1].x) == Extended(437));
   EXPECT_EQ(s.cometCount, 1);
-  MoveBody(s, s.comets[1]);
+  MoveBody(s, 1);
   EXPECT_EQ(s.cometCount, 0);
 }
 
-TEST(MoveBody, AWriterInFlightIsOnlyMoved) {
-  BareScene bare;
-  Scene& s = *bare.scene;
-  s.cometCount = 3;
-  for (std::int32_t k = 1; k <= 3; ++k) s.comets[k] = MakeBody(500, 100, 10, 1);  // all past the bound
-  s.writers[2] = MakeBody(150, 205, 15, -14);
-  s.i = 2;
-  MoveBody(s, s.writers[2]);
-  EXPECT_TRUE(Extended(s.writers[2].x) == Extended(165));
-  EXPECT_TRUE(Extended(s.writers[2].y) == Extended(191));
-  EXPECT_EQ(s.cometCount, 3);
-  for (std::int32_t k = 1; k <= 3; ++k) EXPECT_TRUE(Extended(s.comets[k].x) == Extended(500));
-}
-
-// Retirement inside a real frame, with the comet motion loop and its shared counter.
+// Retirement inside a real frame, with the comet motion loop.
 struct RetireCase {
   const char* name;
   std::int32_t count;

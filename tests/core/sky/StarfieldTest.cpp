@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "SkyTestScene.h"
 #include "core/sky/Starfield.h"
+#include "support/BareScene.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {

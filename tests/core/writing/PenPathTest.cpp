@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "support/TestShow.h"
-#include "core/writing/Glyphs.h"
 #include "core/writing/PenPath.h"
 
 namespace newyear::testing {
@@ -129,21 +128,6 @@ TEST(Glyphs, StartUpCopiesTheThreeStoredWords) {
     for (std::int32_t k = g.length + 1; k <= kGlyphCapacity; ++k) ASSERT_EQ(row[k], Point{}) << "glyph " << g.row;
   }
   EXPECT_EQ(s.glyphs[2][143], Point{});
-}
-
-TEST(Glyphs, CopiesEqualTheStoredTablesPointForPoint) {
-  TestShow show;
-  show.Start();
-  const Scene& s = *show.scene;
-  auto same = [&](std::int32_t row, const auto& table) {
-    ASSERT_EQ(static_cast<std::size_t>(s.glyphLengths[row]), table.size());
-    for (std::size_t k = 0; k < table.size(); ++k) {
-      EXPECT_EQ(s.glyphs[row][static_cast<std::int32_t>(k + 1)], table[k]) << "glyph " << row << " point " << k + 1;
-    }
-  };
-  same(1, glyph1);
-  same(2, glyph2);
-  same(3, glyph3);
 }
 
 }  // namespace

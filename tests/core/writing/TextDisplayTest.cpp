@@ -5,18 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "support/TestShow.h"
 #include "core/writing/TextDisplay.h"
+#include "support/BareScene.h"
+#include "support/TestShow.h"
 
 namespace newyear::testing {
 namespace {
-
-struct TextScene {
-  std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-  std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(kFrameBytes, 0xEE);
-  TextScene() { scene->backBuffer = frame.data(); }
-  std::uint8_t At(int x, int y) const { return frame[static_cast<std::size_t>(x + 320 * y)]; }
-};
 
 // A few pixels of each kind, two of them on the same place (the later one shows).
 void AddPixels(Scene& s) {
@@ -27,24 +21,24 @@ void AddPixels(Scene& s) {
 }
 
 TEST(DrawTextPixels, NothingToDrawDrawsNothing) {
-  TextScene t;
+  BareScene t;
   t.scene->textPixelCount = 0;
-  DrawTextPixels(*t.scene);
+  DrawTextPixels(*t.scene, t.scene->random);
   EXPECT_EQ(t.scene->random.Draws(), 0U);
-  for (const std::uint8_t b : t.frame) ASSERT_EQ(b, 0xEE);
+  for (const std::uint8_t b : t.frame) ASSERT_EQ(b, kUntouched);
 }
 
 TEST(DrawTextPixels, ShimmerTakesTheTenBrightestEntriesOfEachRamp) {
-  TextScene t;
+  BareScene t;
   Scene& s = *t.scene;
   AddPixels(s);
-  for (int k = 0; k < 40; ++k) s.Random(1);
+  for (int k = 0; k < 40; ++k) s.random.Random(1);
   RandomSource predict = s.random;
   std::vector<int> colors;
   for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
     colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
   }
-  DrawTextPixels(s);
+  DrawTextPixels(s, s.random);
   EXPECT_EQ(s.random.State(), predict.State());
   EXPECT_EQ(s.random.Draws(), 40U + 6U);
   EXPECT_EQ(t.At(54, 6), colors[0]);
@@ -52,14 +46,12 @@ TEST(DrawTextPixels, ShimmerTakesTheTenBrightestEntriesOfEachRamp) {
   EXPECT_EQ(t.At(100, 100), colors[3]) << "the later of two pixels on one place shows";
   EXPECT_EQ(t.At(200, 50), colors[4]);
   EXPECT_EQ(t.At(150, 150), colors[5]);
-  int drawn = 0;
-  for (const std::uint8_t b : t.frame) drawn += b != 0xEE ? 1 : 0;
-  EXPECT_EQ(drawn, 5);
+  EXPECT_EQ(t.Touched(), 5);
 }
 
 TEST(DrawTextPixels, SparkleDrawsFromTheBottomOfEachRampByTheCountdown) {
   for (std::int32_t countdown = 1; countdown <= 15; ++countdown) {
-    TextScene t;
+    BareScene t;
     Scene& s = *t.scene;
     AddPixels(s);
     s.sparkling = true;
@@ -69,7 +61,7 @@ TEST(DrawTextPixels, SparkleDrawsFromTheBottomOfEachRampByTheCountdown) {
     for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
       colors.push_back((s.textPixels[k].lettering ? 100 : 148) + predict.Random(static_cast<std::uint16_t>(countdown)));
     }
-    DrawTextPixels(s);
+    DrawTextPixels(s, s.random);
     EXPECT_EQ(s.random.State(), predict.State());
     EXPECT_EQ(t.At(54, 6), colors[0]) << "countdown " << countdown;
     EXPECT_EQ(t.At(271, 199), colors[1]) << "countdown " << countdown;
@@ -98,8 +90,8 @@ TEST(DrawTextPixels, WrittenTextShimmersInTheShow) {
   for (std::int32_t k = 1; k <= pixels; ++k) colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
   // Stop the frame right after the text: run the steps before it by hand.
   const std::vector<TextPixel> text(s.textPixels.begin(), s.textPixels.begin() + pixels);
-  s.Random(5);
-  DrawTextPixels(s);
+  s.random.Random(5);
+  DrawTextPixels(s, s.random);
   EXPECT_EQ(s.random.State(), predict.State());
   for (std::int32_t k = pixels; k >= 1; --k) {
     const TextPixel& p = text[static_cast<std::size_t>(k - 1)];

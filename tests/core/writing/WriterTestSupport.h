@@ -5,18 +5,10 @@
 #include <cstdint>
 
 #include "support/TestShow.h"
+#include "support/WriterLaunchSets.h"
 #include "core/writing/Writers.h"
 
 namespace newyear::testing {
-
-struct LaunchSet {
-  std::int32_t x, y, vx, vy;
-};
-
-// Where and how fast each writer enters, by writer number.
-inline constexpr LaunchSet kLaunchSets[8] = {{0, 0, 0, 0},    {-5, 150, 25, 0}, {150, 205, 15, -14},
-                                             {30, -9, 15, 20}, {-20, 140, 20, -20}, {5, -5, 14, 4},
-                                             {-5, 60, 20, -5}, {60, 205, 14, -15}};
 
 inline void PlaceAtLaunch(Scene& s, std::int32_t n) {
   Body& w = s.writers[n];
@@ -36,7 +28,6 @@ inline void PlaceAtLaunch(Scene& s, std::int32_t n) {
 inline int FlyIn(Scene& s, std::int32_t n) {
   int steps = 0;
   while (!s.arrived[n] && steps < 50) {
-    s.i = n;
     UpdateWriter(s, n);
     ++steps;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WriterTestSupport.h"
+#include "support/Bodies.h"
 #include "support/TestShow.h"
 #include "core/writing/Writers.h"
 
@@ -22,19 +23,21 @@ struct WriterFacts {
   int writingSteps;  // steps that deposit
   // The three entries of the last seed triple, taken with t just below 8.
   Point seedTail[3];
-  int departureRise;  // rows moved per departing step (n - 4)
+  int departureRise;  // rows moved down per departing step (n - 4)
+  bool ellipse;       // walks an ellipse by its heading (set on arrival), not a point list by its color field
+  std::uint64_t stepsPerFrame;
 };
 
 void PrintTo(const WriterFacts& f, std::ostream* out) { *out << "writer " << f.n; }
 
 const WriterFacts kWriters[] = {
-    {1, 11, 250, 150, 126, {{50, 150}, {51, 151}, {51, 149}}, -3},
-    {2, 4, 200, 149, 126, {{80, 260}, {81, 261}, {81, 259}}, -2},
-    {3, 8, 150, 151, 126, {{30, -8}, {31, -7}, {31, -9}}, -1},
-    {4, 4, 60, 60, 91, {{-99, 219}, {-98, 220}, {-98, 218}}, 0},
-    {5, 6, 84, 19, 32, {{-27, -12}, {-26, -11}, {-26, -13}}, 1},
-    {6, 7, 125, 30, 142, {{-34, 69}, {-33, 70}, {-33, 68}}, 2},
-    {7, 3, 98, 165, 147, {{-13, 284}, {-12, 285}, {-12, 283}}, 3},
+    {1, 11, 250, 150, 126, {{50, 150}, {51, 151}, {51, 149}}, -3, true, 10},
+    {2, 4, 200, 149, 126, {{80, 260}, {81, 261}, {81, 259}}, -2, true, 10},
+    {3, 8, 150, 151, 126, {{30, -8}, {31, -7}, {31, -9}}, -1, true, 10},
+    {4, 4, 60, 60, 91, {{-99, 219}, {-98, 220}, {-98, 218}}, 0, false, 10},
+    {5, 6, 84, 19, 32, {{-27, -12}, {-26, -11}, {-26, -13}}, 1, false, 5},
+    {6, 7, 125, 30, 142, {{-34, 69}, {-33, 70}, {-33, 68}}, 2, false, 5},
+    {7, 3, 98, 165, 147, {{-13, 284}, {-12, 285}, {-12, 283}}, 3, false, 5},
 };
 
 class EachWriter : public ::testing::TestWithParam<WriterFacts> {
@@ -50,29 +53,31 @@ class EachWriter : public ::testing::TestWithParam<WriterFacts> {
 TEST_P(EachWriter, FliesInAndArrivesAtItsPlace) {
   const WriterFacts& f = GetParam();
   Scene& s = S();
-  s.cometCount = 2;  // a retirement through a writer would lower it
+  // Comets past the right bound: a writer's move that went through the comet
+  // list would retire one of them.
+  s.cometCount = 3;
+  for (std::int32_t k = 1; k <= 3; ++k) s.comets[k] = MakeBody(500 + k, 100, 10, 1);
   const Body heading = s.writers[f.n];
   const std::uint64_t draws = s.random.Draws();
   for (int step = 1; step < f.flightSteps; ++step) {
-    s.i = f.n;
     UpdateWriter(s, f.n);
     ASSERT_FALSE(s.arrived[f.n]) << "arrived early, after " << step << " steps";
     // A flight step only adds the velocity.
     ASSERT_TRUE(Extended(s.writers[f.n].x) == Extended(kLaunchSets[f.n].x + step * kLaunchSets[f.n].vx));
     ASSERT_TRUE(Extended(s.writers[f.n].y) == Extended(kLaunchSets[f.n].y + step * kLaunchSets[f.n].vy));
   }
-  s.i = f.n;
   UpdateWriter(s, f.n);
   ASSERT_TRUE(s.arrived[f.n]);
   EXPECT_FALSE(s.finished[f.n]);
   EXPECT_EQ(s.random.Draws(), draws) << "flight draws nothing";
-  EXPECT_EQ(s.cometCount, 2) << "the comet list is not touched by a writer";
+  EXPECT_EQ(s.cometCount, 3) << "the comet list is not touched by a writer";
+  for (std::int32_t k = 1; k <= 3; ++k) EXPECT_TRUE(SameBody(s.comets[k], MakeBody(500 + k, 100, 10, 1))) << k;
   const Body& w = s.writers[f.n];
   EXPECT_TRUE(Extended(w.x) == Extended(f.arrivalX));
   EXPECT_TRUE(Extended(w.y) == Extended(f.arrivalY));
   EXPECT_TRUE(Extended(w.vx) == Extended(kLaunchSets[f.n].vx)) << "the flight velocity is kept";
   EXPECT_TRUE(Extended(w.vy) == Extended(kLaunchSets[f.n].vy));
-  if (f.n <= 3) {
+  if (f.ellipse) {
     EXPECT_TRUE(Extended(w.heading) == Extended(Real6(constants::kThreeHalfPi)));
     EXPECT_EQ(w.color, 100);
   } else {
@@ -119,7 +124,7 @@ struct WritingRun {
   std::vector<std::uint64_t> drawsPerStep;
 };
 
-WritingRun WriteAndDepart(Scene& s, std::int32_t n) {
+WritingRun WriteAndDepart(Scene& s, std::int32_t n, int departureRise) {
   WritingRun run;
   int guard = 0;
   while (!s.departed[n] && ++guard < 2000) {
@@ -128,7 +133,6 @@ WritingRun WriteAndDepart(Scene& s, std::int32_t n) {
     const std::uint64_t draws = s.random.Draws();
     const Extended x = s.writers[n].x;
     const Extended y = s.writers[n].y;
-    s.i = n;
     UpdateWriter(s, n);
     run.drawsPerStep.push_back(s.random.Draws() - draws);
     const std::int32_t added = s.textPixelCount - before;
@@ -137,7 +141,7 @@ WritingRun WriteAndDepart(Scene& s, std::int32_t n) {
       if (added != 0) ++run.stepsAfterFinishedWithDeposit;
       // Departure: 2 to the right and n - 4 down per step.
       EXPECT_TRUE(Extended(s.writers[n].x) == Extended(Real6(x + Extended(2))));
-      EXPECT_TRUE(Extended(s.writers[n].y) == Extended(Real6(y + Extended(n - 4))));
+      EXPECT_TRUE(Extended(s.writers[n].y) == Extended(Real6(y + Extended(departureRise))));
       EXPECT_EQ(s.departed[n], s.writers[n].x > Extended(420));
     } else {
       EXPECT_EQ(added, 3);
@@ -153,7 +157,7 @@ TEST_P(EachWriter, WritesItsFigureThenDepartsPast420) {
   Scene& s = S();
   FlyIn(s, f.n);
   s.textPixelCount = 0;
-  const WritingRun run = WriteAndDepart(s, f.n);
+  const WritingRun run = WriteAndDepart(s, f.n, f.departureRise);
   ASSERT_TRUE(s.departed[f.n]);
   EXPECT_EQ(run.depositingSteps, f.writingSteps);
   EXPECT_EQ(static_cast<int>(run.deposits.size()), 3 * f.writingSteps);
@@ -191,7 +195,6 @@ TEST(Writer1, FirstRecordedNibTurnsWithTheArrivalHeading) {
   Scene& s = *show.scene;
   PlaceAtLaunch(s, 1);
   ASSERT_EQ(FlyIn(s, 1), 11);
-  s.i = 1;
   UpdateWriter(s, 1);
   // cos of 3pi/2 as stored is a tiny negative number, so x + 2 cos h truncates to 249.
   EXPECT_EQ(s.trails[1][1], (Point{250, 150}));
@@ -235,20 +238,21 @@ TEST(Writer1, EllipseEndsInItsHundredTwentySixthStepAndTheNibKeepsTurning) {
 TEST(Writer4To7, PenIndexWalksThePointListFromOne) {
   struct Case {
     std::int32_t n;
+    std::int32_t glyph;  // 0: the pen path
     std::int32_t offsetX, offsetY;
   };
-  const Case cases[] = {{4, 55, 50}, {5, 50, -10}, {6, 50, -10}, {7, 75, 50}};
+  const Case cases[] = {{4, 0, 55, 50}, {5, 1, 50, -10}, {6, 2, 50, -10}, {7, 3, 75, 50}};
   for (const Case& c : cases) {
     TestShow show;
     show.Start();
     Scene& s = *show.scene;
     PlaceAtLaunch(s, c.n);
     FlyIn(s, c.n);
-    const std::int32_t length = c.n == 4 ? s.penPathCount : s.glyphLengths[c.n - 4];
+    const std::int32_t length = c.glyph == 0 ? s.penPathCount : s.glyphLengths[c.glyph];
     for (std::int32_t p = 1; p <= length; ++p) {
       ASSERT_EQ(s.writers[c.n].color, p) << "writer " << c.n;
       UpdateWriter(s, c.n);
-      const Point& point = c.n == 4 ? s.penPath[p] : s.glyphs[c.n - 4][p];
+      const Point& point = c.glyph == 0 ? s.penPath[p] : s.glyphs[c.glyph][p];
       ASSERT_TRUE(Extended(s.writers[c.n].x) == Extended(point.x + c.offsetX)) << "writer " << c.n << " point " << p;
       ASSERT_TRUE(Extended(s.writers[c.n].y) == Extended(point.y + c.offsetY)) << "writer " << c.n << " point " << p;
       ASSERT_EQ(s.finished[c.n], p == length) << "writer " << c.n << " point " << p;
@@ -258,7 +262,8 @@ TEST(Writer4To7, PenIndexWalksThePointListFromOne) {
 
 TEST(StepWriters, CallsPerFrameDependOnPhaseAndWriter) {
   // Arrived writers 1-4 take ten steps a frame, 5-7 five, writers in flight one.
-  for (std::int32_t n = 1; n <= 7; ++n) {
+  for (const WriterFacts& f : kWriters) {
+    const std::int32_t n = f.n;
     TestShow show;
     show.Start();
     Scene& s = *show.scene;
@@ -273,8 +278,8 @@ TEST(StepWriters, CallsPerFrameDependOnPhaseAndWriter) {
     FlyIn(s, n);
     const std::uint64_t writing = s.random.Draws();
     StepWriters(s);
-    EXPECT_EQ(s.random.Draws() - writing, 243U * (n <= 4 ? 10U : 5U)) << "writer " << n;
-    EXPECT_EQ(s.textPixelCount, 3 * (n <= 4 ? 10 : 5)) << "writer " << n;
+    EXPECT_EQ(s.random.Draws() - writing, 243U * f.stepsPerFrame) << "writer " << n;
+    EXPECT_EQ(static_cast<std::uint64_t>(s.textPixelCount), 3U * f.stepsPerFrame) << "writer " << n;
   }
 }
 

@@ -27,18 +27,4 @@ struct BareScene {
   }
 };
 
-inline Body MakeBody(Extended x, Extended y, Extended vx, Extended vy) {
-  Body b;
-  b.x = x;
-  b.y = y;
-  b.vx = vx;
-  b.vy = vy;
-  return b;
-}
-
-inline bool SameBody(const Body& a, const Body& b) {
-  return Extended(a.x) == Extended(b.x) && Extended(a.y) == Extended(b.y) && Extended(a.vx) == Extended(b.vx) &&
-         Extended(a.vy) == Extended(b.vy) && Extended(a.heading) == Extended(b.heading) && a.color == b.color;
-}
-
 }  // namespace newyear::testing
