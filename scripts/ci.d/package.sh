@@ -192,16 +192,23 @@ done
 # The files of both packages, as dpkg lists them.
 in_root "$root" dpkg -L newyear-show newyear-show-web | sort -u >"$run/package-files"
 
-# newyear-render: the reference frames, byte for byte.
-in_root "$root" newyear-render --frames 600 --raw /tmp/t/frames.raw
-reference=tests/data/reference-frames-0001-0300.sha256
+# newyear-render: the reference frames, byte for byte (as many as the window
+# test below needs).
+rendered=600
+in_root "$root" newyear-render --frames "$rendered" --raw /tmp/t/frames.raw
+references=(tests/data/reference-frames-*.sha256)
+reference="${references[0]}"
+[ -f "$reference" ] || fail "no reference frame hashes in tests/data"
 split -b 64000 -d -a 4 --numeric-suffixes=1 "$root/tmp/t/frames.raw" "$run/frame-"
 compared=0
 while read -r number hash; do
+  ((number <= rendered)) || break
   have="$(sha256sum <"$(printf '%s/frame-%04d' "$run" "$number")")"
   [ "${have%% *}" = "$hash" ] || fail "newyear-render's frame $number is not the reference frame"
   compared=$((compared + 1))
 done <"$reference"
+((compared == rendered)) || fail "only $compared frames compared with $reference"
+rm -f "$run"/frame-*
 echo "package: newyear-render: frames 1..$compared equal the reference frames"
 
 # newyear-render --gif: one show cycle as a GIF that a decoder reads whole.
