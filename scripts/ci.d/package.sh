@@ -37,8 +37,8 @@ archives="$cache/apt-archives"
 max_age_days=7
 # What the checks run inside the root; the packages themselves bring the rest.
 root_tools=(xvfb xauth xdotool man-db desktop-file-utils)
-# Host tools: ImageMagick reads the GIF and the screen.
-for tool in debootstrap identify convert; do
+# Host tools: ImageMagick reads the GIF and the screen; appstreamcli checks metainfo.
+for tool in debootstrap identify convert appstreamcli; do
   command -v "$tool" >/dev/null || { echo "package: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 
@@ -232,7 +232,8 @@ cat >"$root/tmp/t/window.sh" <<'EOF'
 # the screen twice a second apart, then presses a key and notes the exit status.
 set -euo pipefail
 cd /tmp/t
-exec_line="$(sed -n 's/^Exec=//p' "$1" | head -n 1)"
+# The entry's own Exec, not that of one of its actions.
+exec_line="$(awk '/^\[/ { entry = ($0 == "[Desktop Entry]") } entry && sub(/^Exec=/, "") { print; exit }' "$1")"
 read -r -a command <<<"${exec_line//%[fFuUick]/}"
 "${command[@]}" >show.out 2>show.err &
 pid=$!
@@ -300,6 +301,28 @@ for entry in "${desktop_files[@]}"; do
   fi
 done
 echo "package: desktop-file-validate: ${desktop_files[*]##*/} clean"
+
+# Every link the packages install points to a file they install (the
+# screensaver's hack, for one).
+links=0
+mapfile -t package_files <"$run/package-files"
+for f in "${package_files[@]}"; do
+  [ -L "$root$f" ] || continue
+  target="$(in_root "$root" readlink -f "$f")"
+  grep -qx "$target" "$run/package-files" || fail "$f points to $target, which the packages do not install"
+  links=$((links + 1))
+done
+echo "package: links: $links, each to a file of the packages"
+
+# AppStream metainfo, where installed: clean for appstreamcli (this machine's).
+mapfile -t metainfos < <(grep '^/usr/share/metainfo/.*\.xml$' "$run/package-files")
+for metainfo in "${metainfos[@]}"; do
+  if ! appstreamcli validate --no-net "$root$metainfo" >"$run/appstream.log" 2>&1 ||
+    grep -q '^[EW]:' "$run/appstream.log"; then
+    fail "appstreamcli validate $metainfo: $(cat "$run/appstream.log")"
+  fi
+  echo "package: appstreamcli validate: ${metainfo##*/} clean"
+done
 
 # The web page: the static site in place, its WebAssembly module whole.
 web=/usr/share/newyear-show/web

@@ -1,5 +1,6 @@
 # cmake -DVERSION=X.Y.Z -DSOURCE_DIR=DIR -P VersionInStep.cmake
 # Fails, naming each file, where a copy of the version differs from VERSION.
+# A file that CMake configures may say @PROJECT_VERSION@ instead.
 set(problems "")
 
 # debian/changelog: the newest entry's heading, "newyear-show (X.Y.Z) ...".
@@ -22,7 +23,7 @@ foreach(page IN LISTS pages)
   file(STRINGS "${page}" th REGEX "^\\.TH " LIMIT_COUNT 1)
   file(RELATIVE_PATH name "${SOURCE_DIR}" "${page}")
   if(th MATCHES "\"newyear-show ([^\"]+)\"")
-    if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    if(NOT CMAKE_MATCH_1 STREQUAL VERSION AND NOT CMAKE_MATCH_1 STREQUAL "@PROJECT_VERSION@")
       string(APPEND problems "${name}: ${CMAKE_MATCH_1}\n")
     endif()
   else()
@@ -31,12 +32,12 @@ foreach(page IN LISTS pages)
 endforeach()
 
 # AppStream metainfo, where there is one: the newest release (listed first).
-file(GLOB_RECURSE metainfos "${SOURCE_DIR}/data/*.metainfo.xml")
+file(GLOB_RECURSE metainfos "${SOURCE_DIR}/data/*.metainfo.xml" "${SOURCE_DIR}/data/*.metainfo.xml.in")
 foreach(metainfo IN LISTS metainfos)
   file(READ "${metainfo}" xml)
   file(RELATIVE_PATH name "${SOURCE_DIR}" "${metainfo}")
   if(xml MATCHES "<release [^>]*version=\"([^\"]+)\"")
-    if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    if(NOT CMAKE_MATCH_1 STREQUAL VERSION AND NOT CMAKE_MATCH_1 STREQUAL "@PROJECT_VERSION@")
       string(APPEND problems "${name}: newest release ${CMAKE_MATCH_1}\n")
     endif()
   endif()
