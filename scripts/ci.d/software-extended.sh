@@ -24,14 +24,18 @@ if ! grep -q '^NEWYEAR_USE_SOFTWARE_EXTENDED:INTERNAL=ON$' build-software/CMakeC
 fi
 ctest --test-dir build-software --output-on-failure -j "$(nproc)"
 
-# Byte for byte, streamed: no frame files are kept.
-if difference=$(cmp <("$native" --frames "$frames" --raw -) <("$software" --frames "$frames" --raw -) 2>&1); then
-  echo "software-extended: $frames frames identical to the native build"
-else
-  echo "software-extended: frames differ: $difference" >&2
-  offset=$(sed -n 's/.*differ: byte \([0-9]*\).*/\1/p' <<<"$difference")
-  if [ -n "$offset" ]; then
-    echo "software-extended: first different frame $(((offset - 1) / frame_bytes + 1))" >&2
+# Byte for byte, streamed: no frame files are kept. The defined show, and the
+# greetings of other years, whose digits are computed at start-up.
+for year in 2000 2027 1234 5678 9012; do
+  if difference=$(cmp <("$native" --year "$year" --frames "$frames" --raw -) \
+    <("$software" --year "$year" --frames "$frames" --raw -) 2>&1); then
+    echo "software-extended: $frames frames of $year identical to the native build"
+  else
+    echo "software-extended: frames of $year differ: $difference" >&2
+    offset=$(sed -n 's/.*differ: byte \([0-9]*\).*/\1/p' <<<"$difference")
+    if [ -n "$offset" ]; then
+      echo "software-extended: first different frame $(((offset - 1) / frame_bytes + 1))" >&2
+    fi
+    exit 1
   fi
-  exit 1
-fi
+done

@@ -18,9 +18,13 @@ namespace {
 // Ten show cycles of 234 frames and the start of the next.
 constexpr std::int64_t kFrames = 2400;
 
-TEST(FramesMatchNative, SoftwareExtendedPresentsTheNativeFramesOverTenCycles) {
-  const std::string command =
-      std::string("'") + NEWYEAR_NATIVE_RENDER + "' --frames " + std::to_string(kFrames) + " --raw -";
+class FramesMatchNative : public ::testing::TestWithParam<std::int32_t> {};
+
+// The defined show, and another year, whose digits are built at start-up on the same number rules.
+TEST_P(FramesMatchNative, SoftwareExtendedPresentsTheNativeFramesOverTenCycles) {
+  const std::int32_t year = GetParam();
+  const std::string command = std::string("'") + NEWYEAR_NATIVE_RENDER + "' --frames " + std::to_string(kFrames) +
+                              " --raw - --year " + std::to_string(year);
   FILE* native = popen(command.c_str(), "r");
   ASSERT_NE(native, nullptr) << command;
 
@@ -43,7 +47,7 @@ TEST(FramesMatchNative, SoftwareExtendedPresentsTheNativeFramesOverTenCycles) {
     firstDifferent = number;
     for (std::size_t p = 0; p < kFrameBytes; ++p) differentPixels += frame[p] != nativeFrame[p] ? 1 : 0;
   });
-  show.Start();
+  show.Start(year);
   show.RunUntil(kFrames);
   const bool nativeHasMore = firstDifferent == 0 && !nativeEnded && std::fgetc(native) != EOF;
   const int status = pclose(native);
@@ -56,6 +60,9 @@ TEST(FramesMatchNative, SoftwareExtendedPresentsTheNativeFramesOverTenCycles) {
   EXPECT_EQ(status, 0) << command;
   EXPECT_EQ(matched, kFrames);
 }
+
+INSTANTIATE_TEST_SUITE_P(Years, FramesMatchNative, ::testing::Values(2000, 2027, 5678),
+                         [](const ::testing::TestParamInfo<std::int32_t>& p) { return std::to_string(p.param); });
 
 }  // namespace
 }  // namespace newyear::testing

@@ -8,8 +8,8 @@
 
 namespace newyear::testing {
 
-void TestShow::Start() {
-  if (!StartProgram(*scene, platform)) throw std::runtime_error("start-up failed");
+void TestShow::Start(std::int32_t year) {
+  if (!StartProgram(*scene, platform, year)) throw std::runtime_error("start-up failed");
 }
 
 std::int64_t TestShow::Frame() {

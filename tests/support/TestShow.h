@@ -8,6 +8,7 @@
 
 #include "backends/headless/VirtualPlatform.h"
 #include "core/scene/Scene.h"
+#include "core/writing/Year.h"
 
 namespace newyear::testing {
 
@@ -15,8 +16,9 @@ struct TestShow {
   std::unique_ptr<Scene> scene = std::make_unique<Scene>();
   VirtualPlatform platform;
 
-  // Start-up up to the first frame (frame block, graphics mode, InitScene).
-  void Start();
+  // Start-up up to the first frame (frame block, graphics mode, InitScene),
+  // for the greeting of `year`.
+  void Start(std::int32_t year = kDefinedYear);
   // Runs one frame; returns its number (1 for the first).
   std::int64_t Frame();
   // Runs frames until `frame` has been run.

@@ -5,13 +5,16 @@
 #include <functional>
 #include <vector>
 
+#include "core/writing/Year.h"
 #include "export/FrameWriter.h"
 
 namespace newyear {
 
+// Which frames of which show.
 struct RenderRange {
   std::int64_t first = 1;  // the first frame written; earlier ones are computed only
   std::int64_t last = 1;
+  std::int32_t year = kDefinedYear;  // the year the greeting names
 };
 
 // Frames first..last of the show, each to every writer, then Finish on each.

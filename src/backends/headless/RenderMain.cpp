@@ -13,6 +13,7 @@
 #include "export/ProgressBar.h"
 #include "export/RawWriter.h"
 #include "backends/headless/Render.h"
+#include "core/writing/Year.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Options {
   std::string pngPattern;
   int scale = 1;
   bool aspect = false;
+  std::string year;
 };
 
 int UsageError(const std::string& message) {
@@ -76,11 +78,21 @@ int main(int argc, char** argv) try {
       "--aspect", options.aspect,
       "Give GIF and PNG output the VGA screen's 4:3 shape: every 5 rows become 6 (320x240 at scale 1, "
       "1600x1200 at scale 5). Without it, PNG files record the 5:6 pixel shape in their pHYs chunk");
+  app.add_option("--year", options.year,
+                 "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
+                 "always was): the digit writers write its digits, and nothing else changes")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return newyear::ParseYear(text) ? std::string() : "a year is four digits from 1000 to 9999, not '" + text + "'";
+          },
+          ""))
+      ->type_name("YYYY");
   app.footer(
       "Examples:\n"
       "  newyear-render --gif greeting.gif\n"
       "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5 --aspect\n"
-      "  newyear-render --frames 300 --raw frames.raw");
+      "  newyear-render --frames 300 --raw frames.raw\n"
+      "  newyear-render --year 2027 --gif greeting-2027.gif");
 
   try {
     app.parse(argc, argv);
@@ -125,7 +137,8 @@ int main(int argc, char** argv) try {
     std::vector<newyear::FrameWriter*> targets;
     targets.reserve(writers.size());
     for (auto& w : writers) targets.push_back(w.get());
-    newyear::RenderFrames({options.from, options.frames}, targets,
+    const std::int32_t year = options.year.empty() ? newyear::kDefinedYear : *newyear::ParseYear(options.year);
+    newyear::RenderFrames({options.from, options.frames, year}, targets,
                           [&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
     progress.End();
   } catch (const std::exception& e) {

@@ -6,8 +6,8 @@ namespace newyear {
 
 WebShow::WebShow(WebScreen& screen) : scene_(std::make_unique<Scene>()), platform_(pacing_, screen) {}
 
-bool WebShow::Start() {
-  started_ = StartProgram(*scene_, platform_);
+bool WebShow::Start(std::int32_t year) {
+  started_ = StartProgram(*scene_, platform_, year);
   if (!started_) ended_ = true;
   return started_;
 }

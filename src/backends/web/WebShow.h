@@ -12,6 +12,7 @@
 #include "backends/web/WebPlatform.h"
 #include "backends/web/WebScreen.h"
 #include "core/scene/Scene.h"
+#include "core/writing/Year.h"
 
 namespace newyear {
 
@@ -19,10 +20,10 @@ class WebShow {
  public:
   explicit WebShow(WebScreen& screen);
 
-  // Start-up up to the first frame: frame block, graphics mode, InitScene.
-  // False (after the run-time error line on the console) when the frame
-  // block cannot be had.
-  bool Start();
+  // Start-up up to the first frame: frame block, graphics mode, InitScene
+  // with the year the greeting names. False (after the run-time error line
+  // on the console) when the frame block cannot be had.
+  bool Start(std::int32_t year = kDefinedYear);
 
   // One animation callback at `nowMs` (performance.now()). Returns false once
   // the show has ended: the page stops asking.

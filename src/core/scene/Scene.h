@@ -50,9 +50,11 @@ inline constexpr std::int32_t kTrailLength = 243;
 inline constexpr std::int32_t kPenPathCapacity = 300;
 inline constexpr std::int32_t kGlyphCapacity = 1000;
 inline constexpr std::int32_t kTextPixelCapacity = 5000;
+inline constexpr std::int32_t kYearDigits = 4;
 
 using Trail = OneBasedArray<Point, kTrailLength>;
 using Glyph = OneBasedArray<Point, kGlyphCapacity>;
+using DigitPath = OneBasedArray<Point, kPenPathCapacity>;
 
 struct Scene {
   OneBasedArray<Star, kStarCapacity> stars;
@@ -74,6 +76,12 @@ struct Scene {
   std::int32_t penPathCount = 0;
   OneBasedArray<Glyph, 3> glyphs;
   OneBasedArray<std::int32_t, 3> glyphLengths;
+  // The digits of a year other than 2000 where they differ from 2 0 0 0, by
+  // place from the left: the point list that place's writer follows instead
+  // of its own figure. A count of 0 leaves the writer its own figure, so the
+  // greeting of 2000 uses none of them.
+  OneBasedArray<DigitPath, kYearDigits> digitPaths;
+  OneBasedArray<std::int32_t, kYearDigits> digitPathCounts;
 
   OneBasedArray<TextPixel, kTextPixelCapacity> textPixels;
   std::int32_t textPixelCount = 0;

@@ -6,6 +6,7 @@
 #include "core/scene/Palette.h"
 #include "core/show/FrameSequencer.h"
 #include "core/sky/Starfield.h"
+#include "core/writing/DigitFigures.h"
 #include "core/writing/Glyphs.h"
 #include "core/writing/PenPath.h"
 
@@ -27,10 +28,11 @@ std::string CodeLocation(const char* file, int line) {
 
 }  // namespace
 
-void InitScene(Scene& scene) {
+void InitScene(Scene& scene, std::int32_t year) {
   scene.finaleStarted = false;
   scene.sparkling = false;
   BuildPenPath(scene);
+  BuildDigitPaths(scene, year);
   scene.glyphLengths[1] = static_cast<std::int32_t>(glyph1.size());
   scene.glyphLengths[2] = static_cast<std::int32_t>(glyph2.size());
   scene.glyphLengths[3] = static_cast<std::int32_t>(glyph3.size());
@@ -48,7 +50,7 @@ void InitScene(Scene& scene) {
   scene.textPixelCount = 0;
 }
 
-bool StartProgram(Scene& scene, Platform& platform) {
+bool StartProgram(Scene& scene, Platform& platform, std::int32_t year) {
   scene.platform = &platform;
   std::uint8_t* block = platform.AllocateFrameBlock(kFrameBlockBytes);
   const int requestLine = __LINE__ - 1;  // the error names the line of the request
@@ -59,7 +61,7 @@ bool StartProgram(Scene& scene, Platform& platform) {
   }
   scene.backBuffer = PlaceFrameInBlock(block);
   EnterGraphicsMode(scene);
-  InitScene(scene);
+  InitScene(scene, year);
   return true;
 }
 
@@ -78,8 +80,8 @@ void RunMainLoopAndEnd(Scene& scene) {
   while (MainLoopPass(scene)) WaitTicksSince(scene, 0);
 }
 
-int RunProgram(Scene& scene, Platform& platform) {
-  if (!StartProgram(scene, platform)) return kExitHeapOverflow;
+int RunProgram(Scene& scene, Platform& platform, std::int32_t year) {
+  if (!StartProgram(scene, platform, year)) return kExitHeapOverflow;
   RunMainLoopAndEnd(scene);
   return kExitOk;
 }

@@ -6,6 +6,7 @@
 
 #include "machine/Platform.h"
 #include "core/scene/Scene.h"
+#include "core/writing/Year.h"
 
 namespace newyear {
 
@@ -13,12 +14,13 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitHeapOverflow = 203;
 
 // Sets every item of a fresh scene to its start value (stars, pen path,
-// words, palette, counters, clocks).
-void InitScene(Scene& scene);
+// the year's digits, words, palette, counters, clocks). The year (1000..9999)
+// changes only the figures of the digit writers.
+void InitScene(Scene& scene, std::int32_t year = kDefinedYear);
 
 // Steps up to the first frame: obtains the frame block, enters graphics mode
 // and runs InitScene. On failure writes the run-time error line and returns false.
-bool StartProgram(Scene& scene, Platform& platform);
+bool StartProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
 
 // One pass of the main loop, for every back end: the key test, then
 // FrameStep. When a key is waiting, drains the keys, leaves graphics mode and
@@ -31,6 +33,6 @@ bool MainLoopPass(Scene& scene);
 void RunMainLoopAndEnd(Scene& scene);
 
 // The whole program on a fresh scene; returns the exit code.
-int RunProgram(Scene& scene, Platform& platform);
+int RunProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
 
 }  // namespace newyear

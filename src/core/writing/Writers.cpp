@@ -33,7 +33,7 @@ void FlightStep(Scene& scene, std::int32_t n) {
   writer.x = arrival.x;
   if (!arrival.keepsY) writer.y = arrival.y;
   // The pen starts its figure: an ellipse at the bottom, a point list at its first point.
-  switch (row.figure.kind) {
+  switch (FigureOf(scene, n).figure.kind) {
     case FigureKind::kEllipse:
       writer.heading = constants::kThreeHalfPi;
       break;

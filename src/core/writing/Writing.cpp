@@ -84,6 +84,13 @@ std::span<const Point> PointsOf(const Scene& scene, PointList list) {
       return {scene.glyphs[2].begin(), static_cast<std::size_t>(scene.glyphLengths[2])};
     case PointList::kGlyph3:
       return {scene.glyphs[3].begin(), static_cast<std::size_t>(scene.glyphLengths[3])};
+    case PointList::kDigitPath1:
+    case PointList::kDigitPath2:
+    case PointList::kDigitPath3:
+    case PointList::kDigitPath4: {
+      const std::int32_t place = static_cast<std::int32_t>(list) - static_cast<std::int32_t>(PointList::kDigitPath1) + 1;
+      return {scene.digitPaths[place].begin(), static_cast<std::size_t>(scene.digitPathCounts[place])};
+    }
   }
   return {};
 }
@@ -128,25 +135,45 @@ void TurnHeading(Scene& scene, std::int32_t n) {
 
 void WritingStep(Scene& scene, std::int32_t n) {
   const WriterRow& row = WriterRowOf(n);
+  const WriterFigure written = FigureOf(scene, n);
   const bool departing = scene.finished[n];
   if (!departing) Deposit(scene, n);
   DrawTrail(scene.random, scene.backBuffer, scene.trails[n]);
   AgeTrail(scene.trails[n]);
   // The heading does not change before its own step at the end, so the nib
   // and the pen move see the same angle; its cosine and sine are taken once.
-  const bool ellipse = row.figure.kind == FigureKind::kEllipse;
+  const bool ellipse = written.figure.kind == FigureKind::kEllipse;
   HeadingTurn turn;
-  if (ellipse || row.nib == Nib::kRotating) {
+  if (ellipse || written.nib == Nib::kRotating) {
     const Extended h = scene.writers[n].heading;
     turn = HeadingTurn{Cos(h), Sin(h)};
   }
-  RecordNib(scene, n, row.nib, turn);
+  RecordNib(scene, n, written.nib, turn);
   if (departing) {
     Depart(scene, n, row);
   } else {
-    MovePen(scene, n, row.figure, turn);
+    MovePen(scene, n, written.figure, turn);
   }
   if (ellipse) TurnHeading(scene, n);
+}
+
+std::int32_t FigureSteps(const Scene& scene, std::int32_t n) {
+  const Figure figure = FigureOf(scene, n).figure;
+  if (figure.kind == FigureKind::kPointList) return static_cast<std::int32_t>(PointsOf(scene, figure.list).size());
+  // The heading's own walk, stored step by step as the writing step stores it.
+  std::int32_t steps = 0;
+  Real6 heading = constants::kThreeHalfPi;
+  do {
+    ++steps;
+    heading = heading + constants::kTwentieth;
+  } while (!(Extended(heading) >= constants::kSevenHalfPi));
+  return steps;
+}
+
+std::int32_t CycleTextPixels(const Scene& scene) {
+  std::int32_t pixels = 0;
+  for (std::int32_t n = 1; n <= kWriterCount; ++n) pixels += 3 * FigureSteps(scene, n);
+  return pixels;
 }
 
 }  // namespace newyear

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real newyear-show in a virtual X display.
 # Usage: window_test.sh CASE, with the programs named by NEWYEAR_SHOW,
-# NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_MATCH_FRAME,
-# NEWYEAR_CLOSE_WINDOW and NEWYEAR_FAIL_FRAME_BLOCK.
+# NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_FRAMES_2027
+# (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW and
+# NEWYEAR_FAIL_FRAME_BLOCK.
 #
 # Each case starts its own Xvfb (which picks a free display number itself,
 # so cases can run side by side) and cleans up after itself; every wait has
@@ -67,9 +68,11 @@ start_display() {
   fail "Xvfb gave no display number within 10 s"
 }
 
-# start_show [command prefix...]: runs newyear-show in the background.
+# start_show [command prefix...]: runs newyear-show in the background, with
+# the arguments in show_args.
+show_args=()
 start_show() {
-  "$@" "$NEWYEAR_SHOW" >"$work/show.out" 2>"$work/show.err" &
+  "$@" "$NEWYEAR_SHOW" "${show_args[@]}" >"$work/show.out" 2>"$work/show.err" &
   show_pid=$!
 }
 
@@ -108,13 +111,14 @@ press() {
   xdotool windowfocus --sync "$wid" key "$1"
 }
 
-# grab NAME: screenshot of the window, matched to a rendered frame; sets
-# frame, grab_start_ms and grab_end_ms.
+# grab NAME [FRAMES]: screenshot of the window, matched to a rendered frame
+# (of NEWYEAR_FRAMES unless FRAMES is given); sets frame, grab_start_ms and
+# grab_end_ms.
 grab() {
   grab_start_ms="$(now_ms)"
   import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
   grab_end_ms="$(now_ms)"
-  "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "$NEWYEAR_FRAMES" >"$work/$1.match" ||
+  "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match" ||
     fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
   frame="$(sed -n 's/^frame //p' "$work/$1.match")"
   echo "grab $1: $(head -n 1 "$work/$1.match"), frame $frame"
@@ -317,6 +321,38 @@ case "$case_name" in
       if [ -z "$display" ]; then pattern='^newyear-show: .*no display'; else pattern="^newyear-show: .*display DISPLAY=$display"; fi
       grep -Eq "$pattern" "$work/show.err" || fail "message does not name the cause"
       echo "DISPLAY='$display': $(cat "$work/show.err") (status 1, $waited_ms ms)"
+    done
+    ;;
+
+  year)
+    # --year 2027: the window shows the frames newyear-render renders for that
+    # year, which differ from the default show's from frame 23 on.
+    : "${NEWYEAR_FRAMES_2027:?}"
+    start_display
+    show_args=(--year 2027)
+    start_show
+    find_window
+    sleep 2.5
+    grab greeting-2027 "$NEWYEAR_FRAMES_2027"
+    [ "$frame" -ge 23 ] || fail "frame $frame is before the digit writers write"
+    if "$NEWYEAR_MATCH_FRAME" "$work/greeting-2027.ppm" "$NEWYEAR_FRAMES" >"$work/default.match"; then
+      fail "the window shows the default show's frame: $(cat "$work/default.match")"
+    fi
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    expect_quiet
+    # A year that is not four digits from 1000 to 9999: one line, status 2, no window.
+    for bad in 999 0999 10000 2O27 ""; do
+      show_args=(--year "$bad")
+      start_show
+      wait_show 10000
+      expect_status 2
+      [ ! -s "$work/show.out" ] || fail "unexpected standard output"
+      [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line on standard error for '$bad'"
+      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999, not '$bad'" "$work/show.err" ||
+        fail "message for '$bad': $(cat "$work/show.err")"
+      echo "--year '$bad': $(cat "$work/show.err") (status 2)"
     done
     ;;
 

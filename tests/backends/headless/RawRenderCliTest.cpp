@@ -135,6 +135,15 @@ TEST_F(RawRender, BadOrMissingArgumentsGiveOneLineAndExitTwo) {
       {"--frames", "10", "--raw", "r.raw", "--bogus"},
       {"--frames", "10", "--raw", "r.raw", "stray"},
       {"-x"},
+      // A year is four decimal digits from 1000 to 9999.
+      {"--frames", "10", "--raw", "r.raw", "--year", "999"},
+      {"--frames", "10", "--raw", "r.raw", "--year", "0999"},
+      {"--frames", "10", "--raw", "r.raw", "--year", "10000"},
+      {"--frames", "10", "--raw", "r.raw", "--year", "+2027"},
+      {"--frames", "10", "--raw", "r.raw", "--year", "20x7"},
+      {"--frames", "10", "--raw", "r.raw", "--year", ""},
+      {"--frames", "10", "--raw", "r.raw", "--year"},
+      {"--frames", "10", "--raw", "r.raw", "--year", "2027", "--year", "2028"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string shown;
@@ -172,6 +181,31 @@ TEST_F(RawRender, FileHoldsTheShowsFramesRowAfterRow) {
     }
     ASSERT_TRUE(std::equal(bytes, bytes + kFrameBytes, own[static_cast<std::size_t>(f - 1)].begin())) << "frame " << f;
   }
+}
+
+TEST_F(RawRender, TheYearChangesTheDigitWritersFramesOnly) {
+  const Outcome defined = Run({"--frames", "300", "--raw", "-"});
+  ASSERT_EQ(defined.exitCode, 0) << defined.err;
+  const Outcome year2000 = Run({"--frames", "300", "--raw", "-", "--year", "2000"});
+  ASSERT_EQ(year2000.exitCode, 0) << year2000.err;
+  EXPECT_TRUE(year2000.out == defined.out) << "--year 2000 is the defined show";
+
+  const Outcome year2027 = Run({"--year", "2027", "--frames", "300", "--raw", "-"});
+  ASSERT_EQ(year2027.exitCode, 0) << year2027.err;
+  EXPECT_EQ(year2027.err, "");
+  ASSERT_EQ(year2027.out.size(), defined.out.size());
+  const auto frame = [](const std::string& raw, std::int64_t f) {
+    return raw.substr(static_cast<std::size_t>(f - 1) * kFrameBytes, kFrameBytes);
+  };
+  // Writer 1, whose digit is now a 7, writes from frame 23 on.
+  for (std::int64_t f = 1; f <= 22; ++f) EXPECT_TRUE(frame(year2027.out, f) == frame(defined.out, f)) << "frame " << f;
+  EXPECT_FALSE(frame(year2027.out, 23) == frame(defined.out, 23));
+  EXPECT_FALSE(frame(year2027.out, 300) == frame(defined.out, 300));
+
+  // The other options work on the year's show as on the defined one.
+  const Outcome later = Run({"--frames", "300", "--from", "250", "--raw", "-", "--year", "2027"});
+  ASSERT_EQ(later.exitCode, 0) << later.err;
+  EXPECT_TRUE(later.out == year2027.out.substr(249 * kFrameBytes)) << "--from with --year";
 }
 
 TEST_F(RawRender, StandardOutputCarriesTheSameBytes) {

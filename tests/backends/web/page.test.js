@@ -3,7 +3,8 @@
 // served from 127.0.0.1: it loads without console errors, fills the window in
 // the 4:3 shape, shows newyear-render's frames (read back from the canvas and
 // mapped to palette indices) at 18.2 per second, ignores lone modifier keys,
-// and stops with the end line after a key press.
+// and stops with the end line after a key press; with ?year=YYYY it shows
+// newyear-render --year's frames, and a parameter that is no year is refused.
 //
 // Settings (environment):
 //   NEWYEAR_WEB_SITE   the folder with index.html, newyear.js, newyear.wasm (required)
@@ -22,6 +23,7 @@ const kWidth = 320;
 const kHeight = 200;
 const kFrameBytes = kWidth * kHeight;
 const kNativeFrames = 1000;  // 55 s of the show, far more than the test watches
+const kYearFrames = 300;  // for the pages of other years, watched for a few seconds
 const kTicksPerSecond = 1193182 / 65536;
 const kWatchdogMs = 150000;
 const kChromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -91,10 +93,10 @@ function frameHash(indices) {
   return crypto.createHash('sha256').update(indices).digest('hex');
 }
 
-// Frame hash -> frame number for frames 1..count of newyear-render.
-function renderNativeFrames(render, count, canonical) {
+// Frame hash -> frame number for frames 1..count of newyear-render (with `extra` arguments).
+function renderNativeFrames(render, count, canonical, extra = []) {
   return new Promise((resolve, reject) => {
-    const child = childProcess.spawn(render, ['--frames', String(count), '--raw', '-'],
+    const child = childProcess.spawn(render, ['--frames', String(count), '--raw', '-', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     const hashes = new Map();
     let pending = Buffer.alloc(0);
@@ -160,6 +162,7 @@ async function main() {
 
   const nativeStart = Date.now();
   const native = await renderNativeFrames(render, kNativeFrames, canonical);
+  const native2027 = await renderNativeFrames(render, kYearFrames, canonical, ['--year', '2027']);
   console.log(`newyear-render: ${kNativeFrames} frames in ${Date.now() - nativeStart} ms`);
 
   try {
@@ -293,6 +296,40 @@ async function main() {
     const later = await readCanvas(page, colours);
     check('after a key press the canvas is black and stays black',
       [ended, later].every((shot) => shot.unknown === 0 && shot.lit === 0), `${ended.lit}, ${later.lit} lit pixels`);
+
+    // Other years, each on a fresh page: ?year=2027 shows newyear-render --year 2027's frames, which
+    // differ from the default show's from frame 23 on; ?year=2000 is the default show.
+    for (const [query, frames, other] of [['?year=2027', native2027, native], ['?year=2000', native, null]]) {
+      const yearPage = await context.newPage();
+      yearPage.on('console', (m) => {
+        if (m.type() === 'error' || m.type() === 'warning') problems.push(`${query} console ${m.type()}: ${m.text()}`);
+      });
+      yearPage.on('pageerror', (e) => problems.push(`${query} page error: ${e.message}`));
+      await yearPage.goto(url + query);
+      await yearPage.waitForTimeout(3000);
+      const shot = await readCanvas(yearPage, colours);
+      const frame = frames.get(shot.hash);
+      check(`${query} shows a frame of newyear-render --year ${query.slice(6)}, past frame 22`,
+        frame !== undefined && frame > 22 && (other === null || !other.has(shot.hash)), `frame ${frame}`);
+      await yearPage.close();
+    }
+    // A parameter that is not four digits from 1000 to 9999: the line saying so, and no show.
+    for (const query of ['?year=27', '?year=0999', '?year=20271', '?year=', '?year=2o27']) {
+      const refusedPage = await context.newPage();
+      refusedPage.on('console', (m) => {
+        if (m.type() === 'error' || m.type() === 'warning') problems.push(`${query} console ${m.type()}: ${m.text()}`);
+      });
+      refusedPage.on('pageerror', (e) => problems.push(`${query} page error: ${e.message}`));
+      await refusedPage.goto(url + query);
+      await refusedPage.locator('#refused').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
+      const text = await refusedPage.locator('#refused').isVisible()
+        ? (await refusedPage.locator('#refused').textContent()).trim() : '';
+      await refusedPage.waitForTimeout(300);
+      const shot = await readCanvas(refusedPage, colours);
+      check(`${query} is refused with one line and no show`,
+        /four digits from 1000 to 9999/.test(text) && shot.lit === 0, `${JSON.stringify(text)}, ${shot.lit} lit pixels`);
+      await refusedPage.close();
+    }
 
     check('no console errors, page errors or failed requests', problems.length === 0, problems.join('; '));
   } finally {

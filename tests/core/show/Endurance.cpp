@@ -1,10 +1,11 @@
 // newyear-endurance: runs the show headless for many frames and checks the
 // scene after every frame: the counts within their capacities, the writer
 // flags in their order, the written text on screen and never more than one
-// cycle's worth, every star walking its own ramp, the show reset leaving the
-// sky alone and coming every 234 frames, and memory that does not grow.
+// cycle's worth (the year's own count), every star walking its own ramp, the
+// show reset leaving the sky alone and coming every 234 frames, and memory
+// that does not grow.
 //
-//   newyear-endurance [--frames N] [--sample-every N]
+//   newyear-endurance [--frames N] [--sample-every N] [--year YYYY]
 //
 // Prints memory samples and a summary; exits 1 at the first broken rule. No
 // C++ allocation may happen after the first show cycle, and the resident size
@@ -23,12 +24,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/scene/FrameBuffer.h"
 #include "backends/headless/VirtualPlatform.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
+#include "core/writing/Writing.h"
+#include "core/writing/Year.h"
 #include "support/Bodies.h"
 
 // Every C++ allocation of the process is counted, so that a frame that
@@ -51,13 +55,13 @@ void operator delete[](void* p, std::size_t /*bytes*/) noexcept { std::free(p); 
 namespace newyear {
 namespace {
 
-constexpr std::int32_t kCycleTextPixels = 2370;
 constexpr std::int64_t kFirstResetFrame = 235;
 constexpr std::int64_t kCycleFrames = 234;
 
 struct Options {
   std::int64_t frames = 100000;
   std::int64_t sampleEvery = 10000;
+  std::int32_t year = kDefinedYear;
 };
 
 [[noreturn]] void Fail(std::int64_t frame, const std::string& what) {
@@ -100,7 +104,8 @@ Star Twinkled(Star star) {
 
 class Checker {
  public:
-  explicit Checker(const Scene& scene) : start_(scene.stars), previous_(scene.stars) {}
+  explicit Checker(const Scene& scene)
+      : start_(scene.stars), previous_(scene.stars), cycleTextPixels_(CycleTextPixels(scene)) {}
 
   void AfterFrame(const Scene& s, std::int64_t frame) {
     if (s.cometCount < 0 || s.cometCount > kCometCapacity) Fail(frame, "cometCount " + std::to_string(s.cometCount));
@@ -113,7 +118,7 @@ class Checker {
       if (d && !f) Fail(frame, "writer " + std::to_string(k) + " departed but not finished");
       if (f && !a) Fail(frame, "writer " + std::to_string(k) + " finished but not arrived");
     }
-    if (s.textPixelCount < 0 || s.textPixelCount > kCycleTextPixels || s.textPixelCount % 3 != 0) {
+    if (s.textPixelCount < 0 || s.textPixelCount > cycleTextPixels_ || s.textPixelCount % 3 != 0) {
       Fail(frame, "textPixelCount " + std::to_string(s.textPixelCount));
     }
     for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
@@ -150,11 +155,14 @@ class Checker {
   }
 
   std::int64_t Resets() const { return resets_; }
+  // What one cycle of this year's greeting deposits.
+  std::int32_t CycleTextPixelCount() const { return cycleTextPixels_; }
   std::int32_t MaxComets() const { return maxComets_; }
 
  private:
   OneBasedArray<Star, kStarCapacity> start_;
   OneBasedArray<Star, kStarCapacity> previous_;
+  std::int32_t cycleTextPixels_;
   std::int64_t resets_ = 0;
   std::int64_t lastReset_ = 0;
   std::int32_t maxComets_ = 0;
@@ -186,7 +194,7 @@ class ResetWitness {
       return;  // the sparkle clock did not run out in this frame
     }
     checker.Reset(frame);
-    if (twin.textPixelCount != kCycleTextPixels) {
+    if (twin.textPixelCount != checker.CycleTextPixelCount()) {
       Fail(frame, "the cycle wrote " + std::to_string(twin.textPixelCount) + " text pixels");
     }
     if (real.writerCount != 0 || real.textPixelCount != 0 || real.finaleStarted || real.sparkleCountdown != 0) {
@@ -227,8 +235,16 @@ Options Parse(int argc, char** argv) {
         std::fprintf(stderr, "newyear-endurance: %s takes a count, not '%s'\n", arg.c_str(), value.c_str());
         std::exit(2);
       }
+    } else if (arg == "--year" && hasValue) {
+      const std::string value = argv[++k];
+      const std::optional<std::int32_t> year = ParseYear(value);
+      if (!year) {
+        std::fprintf(stderr, "newyear-endurance: a year is four digits from 1000 to 9999, not '%s'\n", value.c_str());
+        std::exit(2);
+      }
+      options.year = *year;
     } else {
-      std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N]\n");
+      std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N] [--year YYYY]\n");
       std::exit(2);
     }
   }
@@ -242,14 +258,20 @@ Options Parse(int argc, char** argv) {
 int Run(const Options& options) {
   auto scene = std::make_unique<Scene>();
   VirtualPlatform platform;
-  if (!StartProgram(*scene, platform)) {
+  if (!StartProgram(*scene, platform, options.year)) {
     std::fprintf(stderr, "newyear-endurance: the frame block could not be had\n");
     return 1;
   }
   Checker checker(*scene);
+  if (checker.CycleTextPixelCount() > kTextPixelCapacity) {
+    Fail(0, "a cycle of " + std::to_string(options.year) + " needs " + std::to_string(checker.CycleTextPixelCount()) +
+                " text pixels, more than the capacity");
+  }
   ResetWitness witness;
-  std::printf("newyear-endurance: %lld frames, checking the scene after each\n",
-              static_cast<long long>(options.frames));
+  std::printf("newyear-endurance: %lld frames of the greeting of %d (%d text pixels a cycle), checking the scene "
+              "after each\n",
+              static_cast<long long>(options.frames), static_cast<int>(options.year),
+              static_cast<int>(checker.CycleTextPixelCount()));
   std::fflush(stdout);
 
   // The first frame and the first reset witness make the run's only

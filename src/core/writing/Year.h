@@ -1,0 +1,25 @@
+// The year the greeting names. The show as it stands greets 2000; any other
+// year of four digits gives the four digit writers that year's figures and
+// changes nothing else.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace newyear {
+
+inline constexpr std::int32_t kDefinedYear = 2000;
+inline constexpr std::int32_t kFirstYear = 1000;
+inline constexpr std::int32_t kLastYear = 9999;
+
+// A year written as exactly four decimal digits, 1000..9999: no sign, no
+// spaces, no leading zero. Anything else gives nothing.
+std::optional<std::int32_t> ParseYear(std::string_view text);
+
+// The year's digits from the first: the one writer 4 writes, then those of
+// writers 3, 2 and 1.
+std::array<std::int32_t, 4> YearDigits(std::int32_t year);
+
+}  // namespace newyear
