@@ -11,7 +11,9 @@
 # bin/newyear-show, bin/newyear-render and the tests' frame
 # matcher tests/backends/desktop/newyear_sdl_match_frame (scripts/build or
 # scripts/test build them); NEWYEAR_MEMORY_SLACK_KIB, the growth allowed
-# after the first sample (default 1024).
+# after the first sample (default 1024); NEWYEAR_SCREEN, the virtual screen
+# (default 1280x1024); NEWYEAR_SHOW_ARGS, arguments for newyear-show (for
+# example --fullscreen).
 #
 # Which frame the window shows is found by grabbing it (ImageMagick's import)
 # and matching the picture against newyear-render's frames around the one
@@ -24,6 +26,8 @@ duration="${1:-600}"
 interval="${2:-30}"
 build="${NEWYEAR_BUILD:-build}"
 slack_kib="${NEWYEAR_MEMORY_SLACK_KIB:-1024}"
+screen="${NEWYEAR_SCREEN:-1280x1024}"
+read -r -a show_args <<<"${NEWYEAR_SHOW_ARGS:-}"
 show="$build/bin/newyear-show"
 render="$build/bin/newyear-render"
 match="$build/tests/backends/desktop/newyear_sdl_match_frame"
@@ -64,7 +68,7 @@ resident_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$show_pid/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$show_pid/stat"; }  # user + system, in clock ticks
 clock_hz="$(getconf CLK_TCK)"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break
@@ -74,7 +78,7 @@ done
 [ -s "$work/display" ] || fail "Xvfb gave no display number within 10 s"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-"$show" >"$work/show.out" 2>"$work/show.err" &
+"$show" "${show_args[@]}" >"$work/show.out" 2>"$work/show.err" &
 show_pid=$!
 wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$show_pid" 2>/dev/null | head -n 1)" || true
 [ -n "$wid" ] || fail "no window of newyear-show appeared within 10 s"
@@ -101,6 +105,7 @@ hz="$(rate)"
 
 sleep 1
 grab 18
+window_size="$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')"
 start_frame="$frame" start_grab_start="$grab_start" start_grab_end="$grab_end"
 start_ms="$(now_ms)"
 start_cpu="$(cpu_ticks)"
@@ -160,5 +165,6 @@ cpu_share="$(awk -v c=$((end_cpu - start_cpu)) -v hz="$clock_hz" -v ms=$((end_ms
   'BEGIN { printf "%.1f%%", 100 * c / hz / (ms / 1000) }')"
 echo "desktop-endurance: ${seconds} s, frames $start_frame..$frame: $fps frames/s (tick $hz Hz)," \
   "at most $worst_late frames from the tick; CPU $cpu_share of one core;" \
+  "window $window_size on $screen;" \
   "resident $first_kib KiB at the first sample, $last_kib KiB at the end, max $max_kib KiB; exit status 0"
 ((last_kib <= first_kib + slack_kib)) || fail "resident memory grew by $((last_kib - first_kib)) KiB"

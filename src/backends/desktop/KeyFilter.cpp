@@ -45,9 +45,15 @@ bool IsModifierOrLock(SDL_Keycode keycode) {
 // A key is judged by what the keyboard layout makes of it (Caps Lock mapped
 // to Escape counts, a key mapped to Ctrl does not); only a key the layout
 // leaves without meaning is judged by its position.
-bool CountsAsKeyPress(const SDL_Keysym& key) {
-  if (key.sym != SDLK_UNKNOWN) return !IsModifierOrLock(key.sym);
-  return !IsModifierOrLock(key.scancode);
+KeyRole ClassifyKey(const SDL_Keysym& key) {
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  const bool ctrlOrSuper = (key.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+  if (key.sym == SDLK_F11) return KeyRole::kToggleFullscreen;
+  if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && alt && !ctrlOrSuper) return KeyRole::kToggleFullscreen;
+  const bool modifier = key.sym != SDLK_UNKNOWN ? IsModifierOrLock(key.sym) : IsModifierOrLock(key.scancode);
+  return modifier ? KeyRole::kIgnored : KeyRole::kShowKey;
 }
+
+bool CountsAsKeyPress(const SDL_Keysym& key) { return ClassifyKey(key) == KeyRole::kShowKey; }
 
 }  // namespace newyear

@@ -1,5 +1,8 @@
 #include "backends/desktop/SdlPlatform.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -8,6 +11,7 @@
 #include "backends/desktop/KeyFilter.h"
 #include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
+#include "backends/desktop/WindowIcon.h"
 #include "backends/desktop/X11WindowName.h"
 
 namespace newyear {
@@ -50,6 +54,12 @@ bool WindowOutOfSight(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
+std::string HexWindowId(std::uint32_t window) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(window));
+  return text;
+}
+
 }  // namespace
 
 SdlPlatform::~SdlPlatform() {
@@ -88,7 +98,10 @@ void SdlPlatform::PumpEvents() {
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        if (CountsAsKeyPress(event.key.keysym)) ++endsWaiting_;
+        HandleKey(event.key);
+        break;
+      case SDL_SYSWMEVENT:
+        foreignWatch_.See(*event.syswm.msg);
         break;
       case SDL_QUIT:  // the window's close button, or the session ending
         ++endsWaiting_;
@@ -97,6 +110,8 @@ void SdlPlatform::PumpEvents() {
         switch (event.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             barsStale_ = true;
+            // The cursor is hidden in fullscreen, also when the window manager changed it.
+            if (request_.kind == WindowKind::kOwnWindow) SDL_ShowCursor(Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
             Redraw();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -110,6 +125,24 @@ void SdlPlatform::PumpEvents() {
         break;
     }
   }
+  if (!foreignGone_ && foreignWatch_.Gone()) {
+    foreignGone_ = true;  // nothing left to draw into: like a closed window
+    ++endsWaiting_;
+  }
+}
+
+void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
+  if (request_.kind != WindowKind::kOwnWindow) return;  // whoever gave the window ends the show
+  switch (ClassifyKey(key.keysym)) {
+    case KeyRole::kShowKey:
+      ++endsWaiting_;
+      break;
+    case KeyRole::kToggleFullscreen:
+      if (key.repeat == 0) SetFullscreen(!Fullscreen());
+      break;
+    case KeyRole::kIgnored:
+      break;
+  }
 }
 
 // --- display ---------------------------------------------------------------
@@ -121,7 +154,11 @@ void SdlPlatform::StartVideo() {
   // driver. Unless the user has picked a driver, offer only those that show
   // a window, and only where their display is named.
   const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
-  if (!driverChosen) {
+  if (request_.kind != WindowKind::kOwnWindow) {
+    // A window given by its X11 id can only be reached through X11.
+    if (!EnvironmentSet("DISPLAY")) throw DisplayUnavailable("cannot draw into the window: no X display (DISPLAY is not set)");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  } else if (!driverChosen) {
     std::string drivers;
     if (EnvironmentSet("DISPLAY")) drivers = "x11";
     if (EnvironmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
@@ -139,6 +176,9 @@ void SdlPlatform::StartVideo() {
   }
   videoStarted_ = true;
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (request_.kind != WindowKind::kOwnWindow && driver != "x11") {
+    throw DisplayUnavailable("cannot draw into the window: SDL chose the video driver '" + driver + "', not x11");
+  }
   if (!driverChosen && driver != "x11" && driver != "wayland") {
     throw DisplayUnavailable("cannot open the window: no display (SDL chose the video driver '" + driver + "')");
   }
@@ -156,14 +196,18 @@ void SdlPlatform::EnterGraphicsMode() {
 }
 
 void SdlPlatform::OpenWindow() {
+  // The window surface as a plain shared-memory image, not through a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (request_.kind != WindowKind::kOwnWindow) {
+    AdoptWindow();
+    return;
+  }
   SDL_Rect usable{};
   PixelSize area;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) area = PixelSize{usable.w, usable.h};
   const PixelSize size = InitialWindowSize(area);
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // The window surface as a plain shared-memory image, not through a renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   bool ready = false;
   if (EnvironmentSet("SDL_RENDER_DRIVER")) {
@@ -183,8 +227,62 @@ void SdlPlatform::OpenWindow() {
     throw DisplayUnavailable("cannot open the window: " + reason);
   }
   SetX11WindowName(window_, kWindowTitle);
+  SetShowWindowIcon(window_);
+  if (request_.fullscreen) SetFullscreen(true);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
+}
+
+// The root window or a screensaver's window: drawn through the window
+// surface, at whatever size the window has; never shown, raised or renamed,
+// since it is not ours.
+void SdlPlatform::AdoptWindow() {
+  const bool root = request_.kind == WindowKind::kRootWindow;
+  const std::uint32_t id = root ? X11RootWindow() : request_.foreignWindow;
+  const std::string name = root ? "the root window" : "window " + HexWindowId(id);
+  if (id == 0 || !X11WindowExists(id)) {
+    throw DisplayUnavailable("cannot draw into " + name + ": there is no such window on DISPLAY=" +
+                             EnvironmentValue("DISPLAY"));
+  }
+  // SDL takes the X11 id in the place of a pointer.
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
+  if (window_ == nullptr) throw DisplayUnavailable("cannot draw into " + name + ": " + SDL_GetError());
+  foreignWatch_.Start(window_);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+    const std::string reason = surface == nullptr ? SDL_GetError() : "its pixels are not 32-bit";
+    CloseWindow();
+    throw DisplayUnavailable("cannot draw into " + name + ": " + reason);
+  }
+  presentation_ = Presentation::kWindowSurface;
+}
+
+bool SdlPlatform::Fullscreen() const {
+  return placedFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// Borderless fullscreen on the window's display. With no window manager to
+// grant the request (a bare X server, as in a kiosk session) the window is
+// placed over the display directly.
+void SdlPlatform::SetFullscreen(bool on) {
+  if (on == Fullscreen()) return;
+  if (placedFullscreen_) {
+    SDL_SetWindowSize(window_, placeBefore_.w, placeBefore_.h);
+    SDL_SetWindowPosition(window_, placeBefore_.x, placeBefore_.y);
+    placedFullscreen_ = false;
+  } else if (on && !WindowManagerRunning(window_)) {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+    SDL_GetWindowPosition(window_, &placeBefore_.x, &placeBefore_.y);
+    SDL_GetWindowSize(window_, &placeBefore_.w, &placeBefore_.h);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    placedFullscreen_ = true;
+  } else {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  barsStale_ = true;
 }
 
 // Keeps an OpenGL renderer only when a GPU draws it.
@@ -271,7 +369,7 @@ void SdlPlatform::UpdateColours(const SDL_PixelFormat* format) {
 }
 
 void SdlPlatform::Redraw() {
-  if (window_ == nullptr || WindowOutOfSight(window_)) return;  // nothing to see: the clock goes on
+  if (window_ == nullptr || foreignGone_ || WindowOutOfSight(window_)) return;  // nothing to see: the clock goes on
   if (presentation_ == Presentation::kWindowSurface) {
     DrawToSurface();
   } else {

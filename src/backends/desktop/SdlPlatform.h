@@ -5,7 +5,9 @@
 // palette applied in software. The tick count runs from a monotonic clock,
 // zero once the window is open. Key presses, a request to close the window
 // and SIGINT/SIGTERM are all keys waiting for the show; lone modifier and
-// lock keys are not.
+// lock keys are not, and F11 and Alt+Enter switch fullscreen instead. In a
+// window it was given (a screensaver's) no key ends the show: the owner of
+// the window ends it with a signal, or by destroying the window.
 #pragma once
 
 #include <SDL.h>
@@ -19,6 +21,8 @@
 #include "backends/desktop/NearestScaler.h"
 #include "backends/desktop/RendererChoice.h"
 #include "backends/desktop/TickClock.h"
+#include "backends/desktop/WindowRequest.h"
+#include "backends/desktop/X11Desktop.h"
 
 namespace newyear {
 
@@ -31,6 +35,7 @@ class DisplayUnavailable : public std::runtime_error {
 class SdlPlatform final : public Platform {
  public:
   SdlPlatform() = default;
+  explicit SdlPlatform(const WindowRequest& request) : request_(request) {}
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -59,6 +64,10 @@ class SdlPlatform final : public Platform {
  private:
   void StartVideo();
   void OpenWindow();
+  void AdoptWindow();
+  void SetFullscreen(bool on);
+  bool Fullscreen() const;
+  void HandleKey(const SDL_KeyboardEvent& key);
   bool TryHardwareRenderer(PixelSize size);
   bool TryWindowSurface(PixelSize size);
   bool TryRenderer(Uint32 flags);
@@ -69,6 +78,7 @@ class SdlPlatform final : public Platform {
   void DrawWithRenderer();
   void UpdateColours(const SDL_PixelFormat* format);
 
+  WindowRequest request_;
   TickClock clock_;
   int endsWaiting_ = 0;  // key presses, close requests and stop signals not yet read
   int stopSignal_ = 0;
@@ -82,6 +92,12 @@ class SdlPlatform final : public Platform {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   Presentation presentation_ = Presentation::kWindowSurface;
+  // Fullscreen by our own hand, where no window manager would do it: the
+  // window's place before, to go back to.
+  bool placedFullscreen_ = false;
+  SDL_Rect placeBefore_{};
+  ForeignWindowWatch foreignWatch_;
+  bool foreignGone_ = false;
   // Window surface
   NearestScaler scaler_;
   SDL_Surface* surface_ = nullptr;

@@ -1,12 +1,14 @@
-// newyear-show: the show in a desktop window until a key is pressed.
-// One setting: the year the greeting names.
-#include <CLI/CLI.hpp>
+// newyear-show: the show in a desktop window until a key is pressed; or, as a
+// screensaver, in a window it is given until it is told to stop.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 
 #include "backends/desktop/SdlPlatform.h"
+#include "backends/desktop/ShowOptions.h"
 #include "backends/desktop/StopSignals.h"
 #include "core/show/Program.h"
 #include "core/writing/Year.h"
@@ -14,50 +16,44 @@
 namespace {
 
 constexpr int kExitNoDisplay = 1;
-constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
-constexpr const char* kProgram = "newyear-show";
+
+// The help or the version; output that cannot be written is an error.
+int PrintAndEnd(const std::string& text) {
+  std::cout << text << std::flush;
+  if (!std::cout) {
+    std::cerr << "newyear-show: cannot write to standard output\n";
+    return kExitNoDisplay;
+  }
+  return 0;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) try {
-  CLI::App app{"Plays the New Year greeting show in a desktop window until a key is pressed.", kProgram};
-  std::string yearText;
-  app.add_option("--year", yearText,
-                 "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
-                 "always was): the digit writers write its digits, and nothing else changes")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return newyear::ParseYear(text) ? std::string()
-                                            : "a year is four digits from 1000 to 9999, not '" + text + "'";
-          },
-          ""))
-      ->type_name("YYYY");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
-    return kExitUsage;
+int main(int argc, char** argv) {
+  const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
+  if (!line.run) {
+    if (!line.error.empty()) std::cerr << line.error << "\n";
+    return line.status != 0 ? line.status : PrintAndEnd(line.output);
   }
-  const std::int32_t year = yearText.empty() ? newyear::kDefinedYear : *newyear::ParseYear(yearText);
+  const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
+  if (!choice.request) {
+    std::cerr << "newyear-show: " << choice.error << "\n";
+    return kExitNoDisplay;
+  }
+  const std::int32_t year =
+      line.options.year.empty() ? newyear::kDefinedYear : *newyear::ParseYear(line.options.year);
 
   newyear::InstallStopSignalHandlers();
-  newyear::SdlPlatform platform;
+  newyear::SdlPlatform platform(*choice.request);
   static newyear::Scene scene;  // not on the heap: the frame block is the show's one allocation
   int status = 0;
   try {
     status = newyear::RunProgram(scene, platform, year);
   } catch (const newyear::DisplayUnavailable& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n";
+    std::cerr << "newyear-show: " << newyear::OneLine(e.what()) << "\n";
     return kExitNoDisplay;
   }
   if (status == newyear::kExitOk && platform.StopSignal() != 0) status = kExitSignalBase + platform.StopSignal();
   return status;
-} catch (const std::exception& e) {
-  // Only a failed allocation while reading the options gets here.
-  std::cerr << kProgram << ": " << e.what() << "\n";
-  return kExitNoDisplay;
 }

@@ -51,6 +51,7 @@ int main(int argc, char** argv) try {
       "  --png   one 8-bit palettised PNG per frame.\n"
       "Every file is written under a temporary name and renamed when complete.",
       kProgram};
+  app.set_version_flag("--version", std::string(kProgram) + " " + NEWYEAR_VERSION, "Print the version and exit");
   app.option_defaults()->always_capture_default();
   CLI::Option* framesOption =
       app.add_option("--frames,-n", options.frames,
@@ -99,6 +100,9 @@ int main(int argc, char** argv) try {
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n" << std::flush;
+    return std::cout ? 0 : kExitFailure;
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
   }

@@ -1,4 +1,5 @@
-// Which key-down events end the show: every key but a lone modifier or lock key.
+// Which key-down events end the show: every key but a lone modifier or lock
+// key, and F11 and Alt+Enter, which switch fullscreen.
 #include <gtest/gtest.h>
 
 #include "backends/desktop/KeyFilter.h"
@@ -65,6 +66,44 @@ TEST(SdlKeyFilter, TheLayoutsMeaningDecides) {
       {"a letter key with no meaning in the layout", SDL_SCANCODE_B, SDLK_UNKNOWN, true},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
+}
+
+TEST(SdlKeyFilter, F11AndAltEnterSwitchFullscreenAndDoNotEndTheShow) {
+  struct RoleCase {
+    const char* name;
+    SDL_Keycode sym;
+    Uint16 mod;
+    KeyRole role;
+  };
+  const RoleCase cases[] = {
+      {"F11", SDLK_F11, KMOD_NONE, KeyRole::kToggleFullscreen},
+      {"Shift+F11", SDLK_F11, KMOD_LSHIFT, KeyRole::kToggleFullscreen},
+      {"F11 with Num Lock on", SDLK_F11, KMOD_NUM, KeyRole::kToggleFullscreen},
+      {"left Alt+Enter", SDLK_RETURN, KMOD_LALT, KeyRole::kToggleFullscreen},
+      {"right Alt+Enter", SDLK_RETURN, KMOD_RALT, KeyRole::kToggleFullscreen},
+      {"Alt+keypad Enter", SDLK_KP_ENTER, KMOD_LALT, KeyRole::kToggleFullscreen},
+      {"Shift+Alt+Enter", SDLK_RETURN, KMOD_LALT | KMOD_LSHIFT, KeyRole::kToggleFullscreen},
+      {"Alt+Enter with Caps Lock on", SDLK_RETURN, KMOD_LALT | KMOD_CAPS, KeyRole::kToggleFullscreen},
+      {"Enter", SDLK_RETURN, KMOD_NONE, KeyRole::kShowKey},
+      {"keypad Enter", SDLK_KP_ENTER, KMOD_NONE, KeyRole::kShowKey},
+      {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL, KeyRole::kShowKey},
+      {"Ctrl+Alt+Enter", SDLK_RETURN, KMOD_LCTRL | KMOD_LALT, KeyRole::kShowKey},
+      {"Super+Alt+Enter", SDLK_RETURN, KMOD_LGUI | KMOD_LALT, KeyRole::kShowKey},
+      {"Alt+Space", SDLK_SPACE, KMOD_LALT, KeyRole::kShowKey},
+      {"F10", SDLK_F10, KMOD_NONE, KeyRole::kShowKey},
+      {"F12", SDLK_F12, KMOD_NONE, KeyRole::kShowKey},
+      {"Escape", SDLK_ESCAPE, KMOD_NONE, KeyRole::kShowKey},
+      {"Alt alone", SDLK_LALT, KMOD_LALT, KeyRole::kIgnored},
+      {"Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, KeyRole::kIgnored},
+  };
+  for (const RoleCase& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = SDL_GetScancodeFromKey(c.sym);
+    key.sym = c.sym;
+    key.mod = c.mod;
+    EXPECT_EQ(ClassifyKey(key), c.role) << c.name;
+    EXPECT_EQ(CountsAsKeyPress(key), c.role == KeyRole::kShowKey) << c.name;
+  }
 }
 
 }  // namespace

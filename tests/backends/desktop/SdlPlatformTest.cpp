@@ -73,5 +73,23 @@ TEST(SdlPlatform, NoDisplayIsReportedNotRunUnseen) {
   }
 }
 
+TEST(SdlPlatform, AGivenWindowNeedsAnXDisplay) {
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("DISPLAY");
+  ::setenv("WAYLAND_DISPLAY", "no-such-wayland-display-64999", 1);
+  for (const WindowRequest& request :
+       {WindowRequest{WindowKind::kRootWindow, false, 0}, WindowRequest{WindowKind::kForeignWindow, false, 0x400007}}) {
+    SdlPlatform platform(request);
+    std::string what;
+    try {
+      platform.EnterGraphicsMode();
+    } catch (const DisplayUnavailable& e) {
+      what = e.what();
+    }
+    EXPECT_NE(what.find("no X display (DISPLAY is not set)"), std::string::npos) << what;
+  }
+  ::unsetenv("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 }  // namespace newyear

@@ -2,8 +2,9 @@
 # End-to-end tests of the real newyear-show in a virtual X display.
 # Usage: window_test.sh CASE, with the programs named by NEWYEAR_SHOW,
 # NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_FRAMES_2027
-# (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW and
-# NEWYEAR_FAIL_FRAME_BLOCK.
+# (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW,
+# NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_FOREIGN_WINDOW and NEWYEAR_CURSOR_SHOWN,
+# and the window icon in NEWYEAR_ICON.
 #
 # Each case starts its own Xvfb (which picks a free display number itself,
 # so cases can run side by side) and cleans up after itself; every wait has
@@ -12,7 +13,7 @@ set -euo pipefail
 
 case_name="${1:?usage: window_test.sh CASE}"
 : "${NEWYEAR_SHOW:?}" "${NEWYEAR_FRAMES:?}" "${NEWYEAR_MATCH_FRAME:?}" "${NEWYEAR_CLOSE_WINDOW:?}"
-: "${NEWYEAR_FAIL_FRAME_BLOCK:?}"
+: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_FOREIGN_WINDOW:?}" "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON:?}"
 
 readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 readonly title="С новым годом"
@@ -45,17 +46,21 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import xwininfo xev; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xvfb, xdotool, imagemagick, x11-utils)"
+for tool in Xvfb xdotool import xwininfo xev xprop openbox; do
+  command -v "$tool" >/dev/null ||
+    fail "$tool is missing (scripts/setup installs xvfb, xdotool, imagemagick, x11-utils, openbox)"
 done
 
-# The user's SDL choices would change what is tested.
-unset SDL_VIDEODRIVER SDL_RENDER_DRIVER WAYLAND_DISPLAY
+# The user's SDL choices would change what is tested, and so would a
+# screensaver's window.
+unset SDL_VIDEODRIVER SDL_RENDER_DRIVER WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+readonly screen_size="1920x1280"
+
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1920x1280x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     if [ -s "$work/display" ]; then
@@ -68,12 +73,38 @@ start_display() {
   fail "Xvfb gave no display number within 10 s"
 }
 
+# A window manager that follows the freedesktop hints, as on a desktop;
+# without one a fullscreen request is answered by nobody.
+start_window_manager() {
+  openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
+  helper_pids+=($!)
+  for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return; fi
+    sleep 0.05
+  done
+  fail "openbox did not start within 10 s: $(cat "$work/wm.log")"
+}
+
 # start_show [command prefix...]: runs newyear-show in the background, with
 # the arguments in show_args.
 show_args=()
 start_show() {
   "$@" "$NEWYEAR_SHOW" "${show_args[@]}" >"$work/show.out" 2>"$work/show.err" &
   show_pid=$!
+}
+
+# open_foreign_window W H: a window of another program, as a screensaver
+# daemon opens for its hack; sets foreign_id (0x hex) and foreign_pid.
+open_foreign_window() {
+  "$NEWYEAR_FOREIGN_WINDOW" "$1" "$2" >"$work/foreign.id" &
+  foreign_pid=$!
+  helper_pids+=("$foreign_pid")
+  for _ in $(seq 200); do
+    foreign_id="$(head -n 1 "$work/foreign.id")"
+    if [ -n "$foreign_id" ]; then return; fi
+    sleep 0.05
+  done
+  fail "the foreign window did not open within 10 s"
 }
 
 # Sets wid to the show's visible window.
@@ -111,9 +142,9 @@ press() {
   xdotool windowfocus --sync "$wid" key "$1"
 }
 
-# grab NAME [FRAMES]: screenshot of the window, matched to a rendered frame
-# (of NEWYEAR_FRAMES unless FRAMES is given); sets frame, grab_start_ms and
-# grab_end_ms.
+# grab NAME [FRAMES]: screenshot of the window wid (a window id, or root),
+# matched to a rendered frame (of NEWYEAR_FRAMES unless FRAMES is given);
+# sets frame, grab_start_ms and grab_end_ms.
 grab() {
   grab_start_ms="$(now_ms)"
   import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
@@ -125,6 +156,64 @@ grab() {
 }
 
 window_size() { xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+window_place() {
+  xwininfo -id "$wid" |
+    awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2}
+         END {print w "x" h "+" x "+" y}'
+}
+
+# wait_place PLACE: waits until the window is at PLACE (WxH+X+Y), then a few
+# ticks more, so that the show has drawn it at that size.
+wait_place() {
+  for _ in $(seq 100); do
+    running || fail "the show ended"
+    if [ "$(window_place)" = "$1" ]; then
+      sleep 0.3
+      return
+    fi
+    sleep 0.05
+  done
+  fail "the window is at $(window_place), not $1"
+}
+
+# wait_size WxH: the same for the size alone (a window manager places the window).
+wait_size() {
+  for _ in $(seq 100); do
+    running || fail "the show ended"
+    if [ "$(window_size)" = "$1" ]; then
+      sleep 0.3
+      return
+    fi
+    sleep 0.05
+  done
+  fail "the window is $(window_size), not $1"
+}
+
+# The mouse cursor over the middle of the window: "shown" or "hidden".
+cursor_over_window() {
+  local place w h x y
+  place="$(window_place)"
+  IFS='x+' read -r w h x y <<<"$place"
+  # (mousemove --sync waits for a move that never comes when the pointer is there already)
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  sleep 0.1
+  "$NEWYEAR_CURSOR_SHOWN"
+}
+
+# The window icon (_NET_WM_ICON: width, height, then ARGB pixels) is the
+# icon theme's 64-pixel PNG.
+expect_window_icon() {
+  xprop -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
+  {
+    echo 64
+    echo 64
+    convert "$NEWYEAR_ICON" -depth 8 rgba:- | od -An -v -tu1 |
+      awk '{for (k = 1; k <= NF; k++) b[n++] = $k}
+           END {for (k = 0; k < n; k += 4) printf "%.0f\n", b[k + 3] * 16777216 + b[k] * 65536 + b[k + 1] * 256 + b[k + 2]}'
+  } >"$work/icon.png.argb"
+  cmp -s "$work/icon.prop" "$work/icon.png.argb" ||
+    fail "the window icon is not $NEWYEAR_ICON ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+}
 
 # expect_advance F1 START1 END1 F2 START2 END2: the frame number moved on as
 # 18.2065 frames a second over the time between the two grabs (each grab
@@ -151,6 +240,7 @@ case "$case_name" in
     [ "$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)" = "$wid" ] ||
       fail "xdotool search --name does not find the window by its title"
     [ "$(window_size)" = "960x720" ] || fail "window opened at $(window_size), not 960x720"
+    expect_window_icon
     sleep 1
     grab first
     read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
@@ -199,6 +289,9 @@ case "$case_name" in
     xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 600
     sleep 0.3
     grab wide
+    press F11
+    wait_place "$screen_size+0+0"
+    grab fullscreen
     press space
     wait_show "$exit_limit_ms"
     expect_status 0
@@ -354,6 +447,224 @@ case "$case_name" in
         fail "message for '$bad': $(cat "$work/show.err")"
       echo "--year '$bad': $(cat "$work/show.err") (status 2)"
     done
+    ;;
+
+  fullscreen | fullscreen-wm)
+    # --fullscreen covers the screen, the picture letterboxed at 4:3 and the
+    # frames exact, no cursor; F11 and Alt+Enter switch back and forth
+    # without ending the show or losing its pace; a key then ends it. With a
+    # window manager (as on a desktop) and without one (a bare X server).
+    start_display
+    if [ "$case_name" = fullscreen-wm ]; then start_window_manager; fi
+    show_args=(--fullscreen)
+    start_show
+    find_window
+    wait_place "$screen_size+0+0"
+    [ "$(cursor_over_window)" = hidden ] || fail "the mouse cursor shows over the fullscreen window"
+    grab fullscreen
+    read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+    mode=fullscreen
+    for key in F11 alt+Return F11 alt+KP_Enter; do
+      press "$key"
+      if [ "$mode" = fullscreen ]; then mode=window; cursor=shown; else mode=fullscreen; cursor=hidden; fi
+      if [ "$mode" = fullscreen ]; then wait_place "$screen_size+0+0"; else wait_size 960x720; fi
+      [ "$(cursor_over_window)" = "$cursor" ] || fail "the mouse cursor is not $cursor in $mode mode"
+      echo "$key: $mode at $(window_place), cursor $cursor"
+      grab "after-$key"
+    done
+    expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
+    press F11
+    wait_size 960x720
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    expect_quiet
+    ;;
+
+  root)
+    # As xscreensaver starts a hack with no window of its own: the show
+    # paints the root window, keeps time, ignores keys and ends on SIGTERM.
+    start_display
+    show_args=(--root)
+    start_show
+    wid=root
+    sleep 1
+    grab first
+    read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+    for key in space Escape a; do
+      xdotool key "$key"
+      sleep 0.25
+      running || fail "$key ended the show on the root window"
+    done
+    grab second
+    expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
+    kill -s TERM "$show_pid"
+    wait_show "$exit_limit_ms"
+    expect_status 143
+    expect_quiet
+    ;;
+
+  screensaver-window)
+    # xscreensaver's way: -root with the window in XSCREENSAVER_WINDOW (hex or
+    # decimal). The picture fills it at 4:3 and follows its size; keys do not
+    # end the show, SIGTERM does; when the window goes, so does the show.
+    start_display
+    open_foreign_window 640 400
+    wid="$foreign_id"
+    show_args=(-root)
+    for form in hex decimal; do
+      if [ "$form" = hex ]; then named="$foreign_id"; else named="$((foreign_id))"; fi
+      start_show env XSCREENSAVER_WINDOW="$named"
+      sleep 1
+      grab "$form"
+      if [ "$form" = hex ]; then
+        xdotool windowsize --sync "$wid" 500 700
+        sleep 0.3
+        grab "$form-resized"
+        xdotool windowsize --sync "$wid" 640 400
+      fi
+      xdotool windowfocus --sync "$wid"
+      for key in space Escape; do
+        xdotool key "$key"
+        sleep 0.25
+        running || fail "$key ended the show in the screensaver's window"
+      done
+      kill -s TERM "$show_pid"
+      wait_show "$exit_limit_ms"
+      expect_status 143
+      expect_quiet
+      echo "XSCREENSAVER_WINDOW=$named: frames shown, keys ignored, SIGTERM gave 143"
+    done
+    start_show env XSCREENSAVER_WINDOW="$foreign_id"
+    sleep 1
+    grab before-the-window-goes
+    kill "$foreign_pid"
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    expect_quiet
+    echo "the window went: ended with 0, $waited_ms ms later"
+    # A window id that names nothing: one line, status 1.
+    start_show env XSCREENSAVER_WINDOW="$foreign_id"
+    wait_show 10000
+    expect_status 1
+    [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line"
+    grep -q "no such window" "$work/show.err" || fail "the message does not say there is no such window"
+    echo "a window that is gone: $(cat "$work/show.err") (status 1)"
+    ;;
+
+  window-id)
+    # --window-id draws into a window that another program opened; keys do
+    # not end the show, SIGINT does.
+    start_display
+    open_foreign_window 800 450
+    wid="$foreign_id"
+    show_args=(--window-id "$foreign_id")
+    start_show env --default-signal=INT
+    sleep 1
+    grab first
+    read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+    xdotool windowfocus --sync "$wid" key space
+    sleep 0.25
+    running || fail "a key ended the show in the given window"
+    sleep 1
+    grab second
+    expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
+    kill -s INT "$show_pid"
+    wait_show "$exit_limit_ms"
+    expect_status 130
+    expect_quiet
+    ;;
+
+  xscreensaver)
+    # Debian's XScreenSaver itself, told to run the show: its daemon starts
+    # the hack in a window of its own, the screen shows the show's frames,
+    # and deactivating ends the hack. (XScreenSaver runs no hacks as root:
+    # as root, the daemon runs as nobody.)
+    for tool in xscreensaver xscreensaver-command; do
+      command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xscreensaver)"
+    done
+    start_display
+    home="$work/home"
+    mkdir -p "$home"
+    cat >"$home/.xscreensaver" <<EOF_SETTINGS
+mode: one
+selected: 0
+lock: False
+fade: False
+unfade: False
+splash: False
+programs: newyear-show --root \\n\\
+EOF_SETTINGS
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      chown -R nobody "$home"
+      chmod 755 "$work"
+      as_user=(runuser -u nobody --)
+    fi
+    saver() {
+      "${as_user[@]}" env DISPLAY="$DISPLAY" HOME="$home" PATH="$(dirname "$NEWYEAR_SHOW"):$PATH" "$@"
+    }
+    saver xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
+    helper_pids+=($!)
+    for _ in $(seq 100); do
+      if saver xscreensaver-command -time >/dev/null 2>&1; then break; fi
+      sleep 0.1
+    done
+    saver xscreensaver-command -activate >/dev/null || fail "xscreensaver does not answer: $(tail -n 5 "$work/xscreensaver.log")"
+    # The show that xscreensaver started on this display (other tests may run shows of their own).
+    hack=""
+    for _ in $(seq 100); do
+      for pid in $(pgrep -x newyear-show || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -Eqx "DISPLAY=$DISPLAY(\.0)?"; then hack="$pid"; fi
+      done
+      if [ -n "$hack" ]; then break; fi
+      sleep 0.1
+    done
+    [ -n "$hack" ] || fail "xscreensaver did not start the show: $(grep -i 'newyear\|hack' "$work/xscreensaver.log" | tail -n 5)"
+    window="$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')"
+    [ -n "$window" ] || fail "the hack has no XSCREENSAVER_WINDOW"
+    echo "xscreensaver started the show (pid $hack) in window $window"
+    sleep 1.5
+    wid=root
+    grab screen
+    saver xscreensaver-command -deactivate >/dev/null
+    for _ in $(seq 50); do
+      if ! kill -0 "$hack" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    if kill -0 "$hack" 2>/dev/null; then fail "the show still runs after xscreensaver deactivated"; fi
+    echo "deactivated: the show ended"
+    ;;
+
+  command-line)
+    # The answers that need no display, as a user's shell sees them: status,
+    # which stream, one line for an error; run without DISPLAY, so that
+    # reaching for a window would show as status 1.
+    run_show() {
+      show_status=0
+      env -u DISPLAY "$NEWYEAR_SHOW" "$@" >"$work/show.out" 2>"$work/show.err" || show_status=$?
+    }
+    run_show --help
+    expect_status 0
+    grep -q '^Usage: newyear-show' "$work/show.out" || fail "--help printed no usage"
+    [ ! -s "$work/show.err" ] || fail "--help wrote to standard error"
+    run_show --version
+    expect_status 0
+    grep -Eqx 'newyear-show [0-9]+\.[0-9]+\.[0-9]+' "$work/show.out" || fail "--version printed '$(cat "$work/show.out")'"
+    [ ! -s "$work/show.err" ] || fail "--version wrote to standard error"
+    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra"; do
+      read -r -a words <<<"$args"
+      run_show "${words[@]}"
+      expect_status 2
+      [ ! -s "$work/show.out" ] || fail "$args: a usage error wrote to standard output"
+      [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "$args: expected one line on standard error"
+      grep -q '^newyear-show: .*(see --help)$' "$work/show.err" || fail "$args: $(cat "$work/show.err")"
+      echo "$args: $(cat "$work/show.err") (status 2)"
+    done
+    show_status=0
+    "$NEWYEAR_SHOW" --help >/dev/full 2>"$work/show.err" || show_status=$?
+    expect_status 1
+    grep -q 'cannot write' "$work/show.err" || fail "a lost --help was not reported"
     ;;
 
   *)

@@ -109,9 +109,17 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST_F(RenderCli, HelpNamesEveryOption) {
   const RunResult result = Render("--help");
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* option : {"--frames", "--from", "--raw", "--gif", "--png", "--scale", "--aspect"}) {
+  for (const char* option : {"--frames", "--from", "--raw", "--gif", "--png", "--scale", "--aspect", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+}
+
+TEST_F(RenderCli, VersionIsTheProjectsAndRendersNothing) {
+  const RunResult result = Render("--version --gif g.gif");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string("newyear-render ") + NEWYEAR_VERSION + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(FilesIn(folder_).empty());
 }
 
 // --- failures while writing --------------------------------------------------

@@ -1,0 +1,174 @@
+#include "backends/desktop/ShowOptions.h"
+
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "core/writing/Year.h"
+
+#ifndef NEWYEAR_VERSION
+#error "NEWYEAR_VERSION comes from the CMake project version"
+#endif
+
+namespace newyear {
+
+namespace {
+
+constexpr const char* kProgram = "newyear-show";
+
+// xscreensaver starts hacks with -root in its older versions and names a
+// preview window with -window-id; CLI11 would read those as bundles of
+// short flags.
+std::string XscreensaverSpelling(std::string_view arg) {
+  if (arg == "-root") return "--root";
+  if (arg == "-window-id") return "--window-id";
+  return std::string(arg);
+}
+
+}  // namespace
+
+void AddShowOptions(CLI::App& app, ShowOptions& options) {
+  CLI::Option* fullscreen = app.add_flag(
+      "-f,--fullscreen", options.fullscreen,
+      "Fill the screen (borderless, the picture at 4:3 in black bars, no mouse cursor); "
+      "F11 or Alt+Enter switches back and forth");
+  CLI::Option* root = app.add_flag(
+      "--root", options.root,
+      "As a screensaver: draw into the window in XSCREENSAVER_WINDOW, or else on the root window; "
+      "keys do not end the show, SIGTERM does (also -root)");
+  CLI::Option* windowId =
+      app.add_option("--window-id", options.windowId,
+                     "Draw into the X11 window ID (decimal or 0x hex); keys do not end the show, "
+                     "SIGTERM does (also -window-id)")
+          ->type_name("ID")
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                return ParseWindowId(text) ? std::string() : "'" + text + "' is not a window id (decimal or 0x hexadecimal)";
+              },
+              "", "WindowId"));
+  app.add_option("--year", options.year,
+                 "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
+                 "always was): the digit writers write its digits, and nothing else changes")
+      ->type_name("YYYY")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseYear(text) ? std::string() : "a year is four digits from 1000 to 9999, not '" + text + "'";
+          },
+          "", "Year"));
+  // Checked here rather than with CLI11's excludes(), which would crowd the help.
+  app.callback([fullscreen, root, windowId] {
+    if (fullscreen->count() > 0 && (root->count() > 0 || windowId->count() > 0)) {
+      throw CLI::ValidationError("--fullscreen is for the show's own window, not with --root or --window-id");
+    }
+    if (root->count() > 0 && windowId->count() > 0) {
+      throw CLI::ValidationError("choose one window: --root or --window-id");
+    }
+  });
+}
+
+std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a') + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A') + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * base + digit;
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;  // None, not a window
+  return static_cast<std::uint32_t>(value);
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  CLI::App app{
+      "Plays the New Year greeting show of the DOS/VGA era in a window, frame for frame, until a key is\n"
+      "pressed. Lone modifier keys do not end it; F11 and Alt+Enter switch fullscreen on and off.",
+      kProgram};
+  app.set_version_flag("--version", std::string(kProgram) + " " + NEWYEAR_VERSION, "Print the version and exit");
+  AddShowOptions(app, line.options);
+  app.footer(
+      "Exit status: 0 after a key or when the window is closed, 1 when no window can be opened, 2 for a usage "
+      "error, 130 and 143 after SIGINT and SIGTERM.\n"
+      "Examples:\n"
+      "  newyear-show --fullscreen\n"
+      "  newyear-show --window-id 0x2a00007");
+
+  std::vector<std::string> spelled;
+  for (int k = 1; k < argc; ++k) spelled.push_back(XscreensaverSpelling(argv[k]));
+  std::vector<const char*> args{argc > 0 ? argv[0] : kProgram};
+  for (const std::string& arg : spelled) args.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(args.size()), args.data());
+  } catch (const CLI::CallForHelp&) {
+    line.output = app.help();
+    return line;
+  } catch (const CLI::CallForVersion& e) {
+    line.output = std::string(e.what()) + "\n";
+    return line;
+  } catch (const CLI::ParseError& e) {
+    line.status = kExitUsage;
+    line.error = OneLine(std::string(kProgram) + ": " + e.what() + " (see --help)");
+    return line;
+  }
+  line.run = true;
+  return line;
+}
+
+WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWindow) {
+  WindowChoice choice;
+  WindowRequest request;
+  if (!options.windowId.empty()) {
+    request.kind = WindowKind::kForeignWindow;
+    request.foreignWindow = ParseWindowId(options.windowId).value_or(0);  // checked while parsing
+  } else if (options.root) {
+    const std::string named = xscreensaverWindow != nullptr ? xscreensaverWindow : "";
+    if (named.empty()) {
+      request.kind = WindowKind::kRootWindow;
+    } else if (const std::optional<std::uint32_t> id = ParseWindowId(named)) {
+      request.kind = WindowKind::kForeignWindow;
+      request.foreignWindow = *id;
+    } else {
+      choice.error = OneLine("XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)");
+      return choice;
+    }
+  } else {
+    request.fullscreen = options.fullscreen;
+  }
+  choice.request = request;
+  return choice;
+}
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+      line += escaped;
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+}  // namespace newyear

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# What `cmake --install` puts on a system, installed under /usr into a
+# temporary DESTDIR. Usage: install_test.sh CASE BUILD_DIR, with the
+# AppStream id in NEWYEAR_APP_ID and the version in NEWYEAR_VERSION.
+#   tree          every installed file, no more, no fewer; the programs and
+#                 the xscreensaver hack link run and give the version; the
+#                 man pages render without a warning
+#   desktop-entry desktop-file-validate: no error, no warning
+#   metainfo      appstreamcli validate-tree --no-net: no error, no warning
+#   xscreensaver  the settings file is well-formed XML, and the command in
+#                 it is one the program accepts
+#   all           every case, with the list of installed files (for CI)
+set -euo pipefail
+
+case_name="${1:?usage: install_test.sh CASE BUILD_DIR}"
+build="${2:?usage: install_test.sh CASE BUILD_DIR}"
+: "${NEWYEAR_APP_ID:?}" "${NEWYEAR_VERSION:?}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
+usr="$root/usr"
+
+check_tree() {
+  (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\.||' | LC_ALL=C sort) >"$work/installed"
+  {
+    echo /usr/bin/newyear-render
+    echo /usr/bin/newyear-show
+    echo /usr/libexec/xscreensaver/newyear-show
+    echo /usr/share/applications/newyear-show.desktop
+    echo /usr/share/doc/newyear-show/LICENSE
+    for size in 128 16 256 32 48 64; do echo "/usr/share/icons/hicolor/${size}x$size/apps/newyear-show.png"; done
+    echo /usr/share/icons/hicolor/scalable/apps/newyear-show.svg
+    echo /usr/share/man/man1/newyear-render.1
+    echo /usr/share/man/man6/newyear-show.6
+    echo "/usr/share/metainfo/$NEWYEAR_APP_ID.metainfo.xml"
+    echo /usr/share/xscreensaver/config/newyear-show.xml
+  } | LC_ALL=C sort >"$work/expected"
+  diff -u "$work/expected" "$work/installed" >"$work/tree.diff" || fail "installed files differ: $(cat "$work/tree.diff")"
+
+  for program in newyear-show newyear-render; do
+    [ "$("$usr/bin/$program" --version)" = "$program $NEWYEAR_VERSION" ] || fail "$program --version"
+  done
+  local hack="$usr/libexec/xscreensaver/newyear-show"
+  [ -L "$hack" ] && [ "$(readlink -f "$hack")" = "$(readlink -f "$usr/bin/newyear-show")" ] ||
+    fail "the xscreensaver hack does not lead to the installed program"
+  [ "$("$hack" --version)" = "newyear-show $NEWYEAR_VERSION" ] || fail "the hack link does not run the program"
+  grep -q "MIT License" "$usr/share/doc/newyear-show/LICENSE" || fail "the licence is not MIT's"
+
+  if command -v man >/dev/null; then
+    for page in man6/newyear-show.6 man1/newyear-render.1; do
+      LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l -P cat "$usr/share/man/$page" >"$work/page" 2>"$work/page.warnings"
+      [ ! -s "$work/page.warnings" ] || fail "$page: $(cat "$work/page.warnings")"
+      grep -q "newyear-show $NEWYEAR_VERSION" "$work/page" || fail "$page does not carry the version"
+      grep -q "MIT" "$work/page" || fail "$page does not name the licence"
+    done
+  fi
+}
+
+check_desktop_entry() {
+  desktop-file-validate "$usr/share/applications/newyear-show.desktop" >"$work/validate" 2>&1 ||
+    fail "desktop-file-validate: $(cat "$work/validate")"
+  [ ! -s "$work/validate" ] || fail "desktop-file-validate: $(cat "$work/validate")"
+}
+
+check_metainfo() {
+  appstreamcli validate-tree --no-net "$usr" >"$work/validate" 2>&1 || fail "appstreamcli: $(cat "$work/validate")"
+  if grep -E '^[EW]:' "$work/validate"; then fail "appstreamcli reports errors or warnings"; fi
+  # Also on the file alone, which checks it more closely than the tree.
+  appstreamcli validate --no-net "$usr/share/metainfo/$NEWYEAR_APP_ID.metainfo.xml" >"$work/validate" 2>&1 ||
+    fail "appstreamcli: $(cat "$work/validate")"
+  if grep -E '^[EW]:' "$work/validate"; then fail "appstreamcli reports errors or warnings"; fi
+}
+
+check_xscreensaver() {
+  local config="$usr/share/xscreensaver/config/newyear-show.xml"
+  xmllint --noout "$config" 2>"$work/xmllint" || fail "xmllint: $(cat "$work/xmllint")"
+  local args
+  args="$(xmllint --xpath 'string(/screensaver/command/@arg)' "$config")"
+  [ "$(xmllint --xpath 'string(/screensaver/@name)' "$config")" = newyear-show ] || fail "the settings name another hack"
+  # Without a display the accepted command ends with 1 (no display), not 2 (usage).
+  local status=0
+  read -r -a words <<<"$args"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/newyear-show" "${words[@]}" >/dev/null 2>"$work/show.err" || status=$?
+  [ "$status" -eq 1 ] || fail "newyear-show $args: status $status ($(cat "$work/show.err"))"
+}
+
+case "$case_name" in
+  tree) check_tree ;;
+  desktop-entry) check_desktop_entry ;;
+  metainfo) check_metainfo ;;
+  xscreensaver) check_xscreensaver ;;
+  all)
+    echo "installed under /usr:"
+    (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\.|  |' | LC_ALL=C sort)
+    check_tree
+    check_desktop_entry
+    check_metainfo
+    check_xscreensaver
+    ;;
+  *) fail "unknown case" ;;
+esac
+echo "PASS ($case_name)"
