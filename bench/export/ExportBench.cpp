@@ -1,6 +1,8 @@
 // Writing pictures of the show: a one-cycle GIF (frames 1..235 at scale 1)
 // from frames already computed, the same with the show computed on the way
-// as newyear-render does it, and single PNG frames.
+// as newyear-render does it, single PNG frames, and one cycle as each kind of
+// video at newyear-render's default size, on one encoder thread and on as
+// many as the encoder likes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,6 +67,7 @@ BENCHMARK(BM_WriteOneCycleGif)
     ->ArgNames({"scale", "aspect"})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({4, 1})
     ->Args({5, 1})
     ->Unit(benchmark::kMillisecond);
 
@@ -72,7 +75,7 @@ BENCHMARK(BM_WriteOneCycleGif)
 void BM_RenderOneCycleGif(benchmark::State& state) {
   const std::string path = ScratchPath("render.gif");
   for (auto _ : state) {
-    GifExport gif(path, {1, false});
+    GifExport gif(path, {1, true});
     RenderFrames({1, kShowCycleLastFrame}, {&gif});
   }
   std::filesystem::remove(path);
@@ -87,6 +90,33 @@ void BM_RunOneCycleWithoutOutput(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RunOneCycleWithoutOutput)->Unit(benchmark::kMillisecond);
+
+// One cycle as a video (1280x960) from computed frames. "realtime" is how
+// many times faster than the cycle's own 235 ticks (12.9 s) the encoding runs.
+void BM_WriteOneCycleVideo(benchmark::State& state) {
+  static const char* const kNames[] = {"cycle.mp4", "cycle.webm", "cycle.mkv"};
+  const std::string path = ScratchPath(kNames[state.range(0)]);
+  const auto threads = static_cast<int>(state.range(1));
+  const auto& frames = OneCycle();
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    VideoExport video(path, {kDefaultVideoScale, true}, threads);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      video.WriteFrame(frames[k].data(), static_cast<std::int64_t>(k) + 1);
+    }
+    video.Finish();
+    bytes = video.BytesWritten();
+  }
+  std::filesystem::remove(path);
+  const double cycleSeconds = static_cast<double>(frames.size()) * kTickSeconds.num / kTickSeconds.den;
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["realtime"] = benchmark::Counter(cycleSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WriteOneCycleVideo)
+    ->ArgNames({"mp4_webm_mkv", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One PNG file of a late frame (the text on the sky).
 void BM_WritePngFrame(benchmark::State& state) {

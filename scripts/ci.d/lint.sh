@@ -3,13 +3,15 @@
 #   clang-tidy with the committed .clang-tidy on every source of src/, tests/
 #   and bench/ in compile_commands.json (headers of those folders included);
 #   cppcheck on src/, with the committed suppressions.
-# Configures build-lint/ for the compilation database; builds nothing.
+# Configures build-lint/ for the compilation database; builds only the generated sources.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 dir=build-lint
 jobs="$(nproc)"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# Sources the build generates (the window icon) must exist for the analysers to read them.
+cmake --build "$dir" --target newyear_generated_sources >/dev/null
 
 echo "=== lint: clang-tidy"
 run-clang-tidy -p "$dir" -quiet -j "$jobs" "$PWD/(src|tests|bench)/"

@@ -1,8 +1,10 @@
 #include "export/Export.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "core/scene/Palette.h"
+#include "machine/Platform.h"
 #include "machine/Ticks.h"
 
 namespace newyear {
@@ -19,6 +21,34 @@ GifAnimation ShowAnimation(const Scaler& scaler) {
   animation.colours = ShowColourTable();
   animation.spareIndex = kGifSpareIndex;
   return animation;
+}
+
+// Palette indices to RGB triples.
+void ToRgb(const ColourTable& colours, const std::uint8_t* indices, std::size_t count, std::vector<std::uint8_t>& rgb) {
+  rgb.resize(count * 3);
+  std::uint8_t* out = rgb.data();
+  for (std::size_t i = 0; i < count; ++i, out += 3) {
+    const Rgb& colour = colours[indices[i]];
+    out[0] = colour.red;
+    out[1] = colour.green;
+    out[2] = colour.blue;
+  }
+}
+
+VideoSettings ShowVideo(const std::string& path, const Scaler& scaler, bool aspect, int threads) {
+  const std::optional<VideoFormat> format = VideoFormatFromPath(path);
+  if (!format) throw std::invalid_argument("'" + path + "' does not end in .mp4, .webm or .mkv");
+  VideoSettings settings;
+  settings.format = *format;
+  settings.width = scaler.Width();
+  settings.height = scaler.Height();
+  settings.colours = ShowColourTable();
+  settings.timeBase = kTickSeconds;
+  // The same shape a PNG records in pHYs: 5 wide to 6 tall.
+  settings.pixelShape = aspect ? Ratio{1, 1} : Ratio{static_cast<int>(kVgaPixelShape.yPixelsPerUnit),
+                                                     static_cast<int>(kVgaPixelShape.xPixelsPerUnit)};
+  settings.threads = threads;
+  return settings;
 }
 
 }  // namespace
@@ -56,6 +86,22 @@ PngExport::PngExport(FramePattern pattern, ScaleOptions scale)
     : pattern_(std::move(pattern)),
       scaler_(scale),
       png_(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)) {}
+
+RgbExport::RgbExport(const std::string& path) : file_(path), colours_(ShowColourTable()) {}
+
+void RgbExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
+  ToRgb(colours_, frame, kFrameBytes, rgb_);
+  file_.Write(rgb_.data(), rgb_.size());
+}
+
+VideoExport::VideoExport(const std::string& path, ScaleOptions scale, int threads)
+    : scaler_(scale), video_(path, ShowVideo(path, scaler_, scale.aspect, threads)) {}
+
+void VideoExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
+  if (firstFrame_ < 0) firstFrame_ = frameNumber;
+  scaler_.Scale(frame, image_);
+  video_.WriteImage(image_, frameNumber - firstFrame_);
+}
 
 void PngExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
   scaler_.Scale(frame, image_);

@@ -5,14 +5,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "export/FramePattern.h"
 #include "export/FrameWriter.h"
 #include "export/GifWriter.h"
 #include "export/IndexedImage.h"
+#include "export/OutputFile.h"
 #include "export/PngWriter.h"
 #include "export/Scaler.h"
+#include "export/VideoWriter.h"
+#include "machine/Ticks.h"
 
 namespace newyear {
 
@@ -34,6 +39,49 @@ int FrameDelayCentiseconds(std::int64_t k);
 
 // A VGA pixel is 5 wide and 6 tall; a PNG records that as 6:5 pixels per unit.
 inline constexpr PngPixelShape kVgaPixelShape{6, 5};
+
+// One timer tick, 65536 / 1193182 s, in lowest terms (32768 / 596591): a
+// video's time unit, so that each frame's timestamp is its tick.
+inline constexpr Ratio kTickSeconds{
+    static_cast<int>(kTimerCyclesPerTick / std::gcd(kTimerCyclesPerTick, kTimerInputHz)),
+    static_cast<int>(kTimerInputHz / std::gcd(kTimerCyclesPerTick, kTimerInputHz))};
+
+// Videos are 4 times enlarged unless told otherwise: 1280x960 with the 4:3
+// shape, where one show pixel still has a colour of its own after 4:2:0.
+inline constexpr int kDefaultVideoScale = 4;
+
+// Each frame's 64,000 pixels as 24-bit RGB, row after row, in show colours.
+class RgbExport final : public FrameWriter {
+ public:
+  explicit RgbExport(const std::string& path);
+  void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
+  void Finish() override { file_.Commit(); }
+
+ private:
+  OutputFile file_;
+  ColourTable colours_;
+  std::vector<std::uint8_t> rgb_;
+};
+
+// The frames as one video, its format from the file name's extension, each
+// frame enlarged as `scale` says and timed by its tick: the first frame
+// written starts at 0, frame f at (f - first) ticks. Without the aspect the
+// video records the VGA pixel shape (5:6) for players instead.
+class VideoExport final : public FrameWriter {
+ public:
+  // Throws std::invalid_argument for a name with no video extension.
+  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0);
+  void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
+  void Finish() override { video_.Finish(); }
+
+  std::uint64_t BytesWritten() const { return video_.BytesWritten(); }
+
+ private:
+  Scaler scaler_;
+  VideoWriter video_;
+  IndexedImage image_;
+  std::int64_t firstFrame_ = -1;
+};
 
 // The frames as one looping animated GIF, each enlarged as `scale` says.
 class GifExport final : public FrameWriter {

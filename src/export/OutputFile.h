@@ -29,6 +29,8 @@ class OutputFile {
   void Commit();
 
   const std::string& Path() const { return path_; }
+  // What is written to until Commit: for writers that must seek (video).
+  int Descriptor() const { return fd_; }
 
  private:
   void Discard() noexcept;

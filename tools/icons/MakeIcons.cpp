@@ -1,7 +1,10 @@
 // newyear-make-icons [--check] DIR: the show's icons, cut from one of its own
 // frames: the greeting С новым 2000 годом written on the starry sky, with a
 // comet passing. Writes DIR/hicolor/NxN/apps/newyear-show.png for each icon
-// size and DIR/hicolor/scalable/apps/newyear-show.svg; with --check compares
+// size and DIR/hicolor/scalable/apps/newyear-show.svg; for the web page
+// DIR/web/icon-192.png and icon-512.png, the manifest's icons, and
+// DIR/web/preview.png, the link preview: the whole frame at 4:3 in the
+// 1200x630 picture that link previews show whole. With --check it compares
 // what is in DIR with what it would write and changes nothing.
 //
 // The frame is taken at the VGA screen's 4:3 shape (each pixel 1.2 times as
@@ -41,7 +44,11 @@ constexpr int kCropLeft = 40;            // columns 40..279: the greeting, centr
 constexpr int kCropWidth = 240;          // 240 columns x 200 rows at 4:3 is a square
 constexpr double kRowHeight = 1.2;
 constexpr std::array<int, 6> kSizes = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 2> kWebSizes = {192, 512};
 constexpr double kCornerRadius = 0.125;  // of the side
+constexpr int kPreviewWidth = 1200;
+constexpr int kPreviewHeight = 630;
+constexpr int kPreviewPictureWidth = kPreviewHeight * 4 / 3;  // 840
 
 class KeepFrame final : public newyear::FrameWriter {
  public:
@@ -78,6 +85,26 @@ double CornerCoverage(int x, int y, int n) {
   return inside / 64.0;
 }
 
+// The mean colour, in linear light, of the frame's area from column x0 to x1
+// and row y0 to y1 (fractions of a pixel count by their share).
+std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours,
+                                 double x0, double x1, double y0, double y1) {
+  std::array<double, 3> sum{};
+  for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)) && y < newyear::kScreenHeight; ++y) {
+    const double wy = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
+    for (int x = static_cast<int>(x0); x < static_cast<int>(std::ceil(x1)) && x < newyear::kScreenWidth; ++x) {
+      const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x)));
+      const newyear::Rgb c = colours[frame[static_cast<std::size_t>(y * newyear::kScreenWidth + x)]];
+      sum[0] += w * ToLinear(c.red);
+      sum[1] += w * ToLinear(c.green);
+      sum[2] += w * ToLinear(c.blue);
+    }
+  }
+  const double area = (x1 - x0) * (y1 - y0);
+  for (double& v : sum) v /= area;
+  return sum;
+}
+
 // RGBA, row after row.
 std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours,
                                      int n) {
@@ -87,57 +114,71 @@ std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, con
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i) {
       const double x0 = kCropLeft + i * side;
-      const double x1 = x0 + side;
-      const double y0 = j * side / kRowHeight;
-      const double y1 = (j + 1) * side / kRowHeight;
-      std::array<double, 3> sum{};
-      for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)) && y < newyear::kScreenHeight; ++y) {
-        const double wy = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
-        for (int x = static_cast<int>(x0); x < static_cast<int>(std::ceil(x1)); ++x) {
-          const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x)));
-          const newyear::Rgb c = colours[frame[static_cast<std::size_t>(y * newyear::kScreenWidth + x)]];
-          sum[0] += w * ToLinear(c.red);
-          sum[1] += w * ToLinear(c.green);
-          sum[2] += w * ToLinear(c.blue);
-        }
-      }
-      const double area = (x1 - x0) * (y1 - y0);
+      const std::array<double, 3> mean =
+          MeanColour(frame, colours, x0, x0 + side, j * side / kRowHeight, (j + 1) * side / kRowHeight);
       std::uint8_t* out = &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)) * 4];
-      for (int k = 0; k < 3; ++k) out[k] = FromLinear(sum[static_cast<std::size_t>(k)] / area * gain);
+      for (int k = 0; k < 3; ++k) out[k] = FromLinear(mean[static_cast<std::size_t>(k)] * gain);
       out[3] = static_cast<std::uint8_t>(std::lround(255.0 * CornerCoverage(i, j, n)));
     }
   }
   return rgba;
 }
 
-std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& rgba, int n) {
+// The link preview, RGBA: the whole frame at 4:3, centred on black.
+std::vector<std::uint8_t> PreviewPixels(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kPreviewWidth) * kPreviewHeight * 4);
+  const int left = (kPreviewWidth - kPreviewPictureWidth) / 2;
+  const double columns = static_cast<double>(newyear::kScreenWidth) / kPreviewPictureWidth;  // per preview pixel
+  const double rows = static_cast<double>(newyear::kScreenHeight) / kPreviewHeight;
+  for (int j = 0; j < kPreviewHeight; ++j) {
+    for (int i = 0; i < kPreviewWidth; ++i) {
+      std::uint8_t* out = &rgba[(static_cast<std::size_t>(j) * kPreviewWidth + static_cast<std::size_t>(i)) * 4];
+      out[3] = 255;
+      const int p = i - left;
+      if (p < 0 || p >= kPreviewPictureWidth) continue;
+      const std::array<double, 3> mean = MeanColour(frame, colours, p * columns, (p + 1) * columns, j * rows, (j + 1) * rows);
+      for (int k = 0; k < 3; ++k) out[k] = FromLinear(mean[static_cast<std::size_t>(k)]);
+    }
+  }
+  return rgba;
+}
+
+// An opaque picture is written without its alpha channel.
+std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& rgba, int width, int height, bool opaque) {
+  std::vector<std::uint8_t> pixels;
+  if (opaque) {
+    pixels.reserve(rgba.size() / 4 * 3);
+    for (std::size_t p = 0; p < rgba.size(); p += 4) pixels.insert(pixels.end(), &rgba[p], &rgba[p + 3]);
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(n);
-  image.height = static_cast<png_uint_32>(n);
-  image.format = PNG_FORMAT_RGBA;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  const std::vector<std::uint8_t>& source = opaque ? pixels : rgba;
   png_alloc_size_t bytes = 0;
-  if (png_image_write_to_memory(&image, nullptr, &bytes, 0, rgba.data(), 0, nullptr) == 0) {
+  if (png_image_write_to_memory(&image, nullptr, &bytes, 0, source.data(), 0, nullptr) == 0) {
     throw std::runtime_error(std::string("cannot encode a PNG: ") + image.message);
   }
   std::vector<std::uint8_t> png(bytes);
-  if (png_image_write_to_memory(&image, png.data(), &bytes, 0, rgba.data(), 0, nullptr) == 0) {
+  if (png_image_write_to_memory(&image, png.data(), &bytes, 0, source.data(), 0, nullptr) == 0) {
     throw std::runtime_error(std::string("cannot encode a PNG: ") + image.message);
   }
   png.resize(bytes);
   return png;
 }
 
-// The PNG file's pixels as RGBA and its side, or nothing when it is not a square PNG.
-bool DecodePng(const fs::path& path, std::vector<std::uint8_t>& rgba, int& n) {
+// The PNG file's pixels as RGBA with its size, or false when it is no PNG.
+bool DecodePng(const fs::path& path, std::vector<std::uint8_t>& rgba, int& width, int& height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
   image.format = PNG_FORMAT_RGBA;
   rgba.resize(PNG_IMAGE_SIZE(image));
   if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return false;
-  n = static_cast<int>(image.width);
-  return image.width == image.height;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return true;
 }
 
 // The frame as squares of its pixels, one path per colour, black sky
@@ -198,20 +239,38 @@ int main(int argc, char** argv) try {
   newyear::RenderFrames({kIconFrame, kIconFrame}, {&keep});
   const newyear::ColourTable colours = newyear::ShowColourTable();
 
-  int differing = 0;
+  struct Picture {
+    fs::path path;
+    int width;
+    int height;
+    bool opaque;
+    std::vector<std::uint8_t> rgba;
+  };
+  std::vector<Picture> pictures;
+  pictures.reserve(kSizes.size() + kWebSizes.size() + 1);
   for (const int n : kSizes) {
-    const fs::path path = dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps" / "newyear-show.png";
-    const std::vector<std::uint8_t> rgba = IconPixels(keep.kept, colours, n);
+    pictures.push_back({dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps" / "newyear-show.png",
+                        n, n, false, IconPixels(keep.kept, colours, n)});
+  }
+  for (const int n : kWebSizes) {
+    pictures.push_back({dir / "web" / ("icon-" + std::to_string(n) + ".png"), n, n, false, IconPixels(keep.kept, colours, n)});
+  }
+  pictures.push_back({dir / "web" / "preview.png", kPreviewWidth, kPreviewHeight, true, PreviewPixels(keep.kept, colours)});
+
+  int differing = 0;
+  for (const Picture& picture : pictures) {
     if (check) {
       std::vector<std::uint8_t> have;
-      int side = 0;
-      if (!DecodePng(path, have, side) || side != n || have != rgba) {
-        std::cerr << "newyear-make-icons: " << path.string() << " is not the icon cut from the show\n";
+      int width = 0;
+      int height = 0;
+      if (!DecodePng(picture.path, have, width, height) || width != picture.width || height != picture.height ||
+          have != picture.rgba) {
+        std::cerr << "newyear-make-icons: " << picture.path.string() << " is not the picture cut from the show\n";
         ++differing;
       }
     } else {
-      const std::vector<std::uint8_t> png = EncodePng(rgba, n);
-      WriteFile(path, png.data(), png.size());
+      const std::vector<std::uint8_t> png = EncodePng(picture.rgba, picture.width, picture.height, picture.opaque);
+      WriteFile(picture.path, png.data(), png.size());
     }
   }
   const fs::path svgPath = dir / "hicolor" / "scalable" / "apps" / "newyear-show.svg";

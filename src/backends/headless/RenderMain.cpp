@@ -28,8 +28,11 @@ struct Options {
   std::string rawPath;
   std::string gifPath;
   std::string pngPattern;
+  std::string rgbPath;
+  std::string videoPath;
   int scale = 1;
-  bool aspect = false;
+  bool aspect = true;
+  bool noAspect = false;
   std::string year;
 };
 
@@ -47,16 +50,19 @@ int main(int argc, char** argv) try {
       "Frame f is the 320x200 picture presented at the end of the show's f-th frame.\n"
       "Outputs (any combination, at least one):\n"
       "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
+      "  --rgb   each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
       "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
-      "  --png   one 8-bit palettised PNG per frame.\n"
+      "  --png   one 8-bit palettised PNG per frame;\n"
+      "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
+      "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
       "Every file is written under a temporary name and renamed when complete.",
       kProgram};
   app.set_version_flag("--version", std::string(kProgram) + " " + NEWYEAR_VERSION, "Print the version and exit");
   app.option_defaults()->always_capture_default();
   CLI::Option* framesOption =
       app.add_option("--frames,-n", options.frames,
-                     "Last frame to render; the show always starts at frame 1. Required, except with --gif, "
-                     "which then takes one show cycle: frames 1..235, up to the show reset")
+                     "Last frame to render; the show always starts at frame 1. Required, except with --gif or "
+                     "--video, which then take one show cycle: frames 1..235, up to the show reset")
           ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
           ->type_name("N")
           ->default_str("");
@@ -67,18 +73,35 @@ int main(int argc, char** argv) try {
       ->type_name("FILE");
   app.add_option("--gif", options.gifPath, "Write an animated GIF to FILE ('-' for standard output)")
       ->type_name("FILE");
+  app.add_option("--rgb", options.rgbPath,
+                 "Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
+                 "video and image tools")
+      ->type_name("FILE");
+  app.add_option("--video", options.videoPath,
+                 "Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
+                 "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
+                 "frame's timestamp is its tick")
+      ->type_name("FILE");
   app.add_option("--png", options.pngPattern,
                  "Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
                  "conversion for the frame number, e.g. shots/frame-%04d.png ('%%' is a percent sign)")
       ->type_name("PATTERN");
   CLI::Option* scaleOption =
-      app.add_option("--scale", options.scale, "Enlarge each pixel N times in GIF and PNG output")
+      app.add_option("--scale", options.scale,
+                     "Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for "
+                     "video)")
           ->check(CLI::Range(newyear::kMinScale, newyear::kMaxScale))
-          ->type_name("N");
+          ->type_name("N")
+          ->default_str("");
   CLI::Option* aspectOption = app.add_flag(
       "--aspect", options.aspect,
-      "Give GIF and PNG output the VGA screen's 4:3 shape: every 5 rows become 6 (320x240 at scale 1, "
-      "1600x1200 at scale 5). Without it, PNG files record the 5:6 pixel shape in their pHYs chunk");
+      "The default: GIF, PNG and video output get the VGA screen's 4:3 shape, every 5 rows become 6 "
+      "(320x240 at scale 1, 1280x960 at scale 4)");
+  CLI::Option* noAspectOption =
+      app.add_flag("--no-aspect", options.noAspect,
+                   "Keep the bare 320x200 pixels (times the scale); PNG files and videos then record the 5:6 "
+                   "pixel shape instead (pHYs, sample aspect ratio)")
+          ->excludes(aspectOption);
   app.add_option("--year", options.year,
                  "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
                  "always was): the digit writers write its digits, and nothing else changes")
@@ -90,8 +113,9 @@ int main(int argc, char** argv) try {
       ->type_name("YYYY");
   app.footer(
       "Examples:\n"
+      "  newyear-render --video greeting.mp4\n"
       "  newyear-render --gif greeting.gif\n"
-      "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5 --aspect\n"
+      "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5\n"
       "  newyear-render --frames 300 --raw frames.raw\n"
       "  newyear-render --year 2027 --gif greeting-2027.gif");
 
@@ -110,17 +134,25 @@ int main(int argc, char** argv) try {
   const bool gif = !options.gifPath.empty();
   const bool png = !options.pngPattern.empty();
   const bool raw = !options.rawPath.empty();
-  if (!raw && !gif && !png) return UsageError("choose at least one output: --raw, --gif or --png");
+  const bool rgb = !options.rgbPath.empty();
+  const bool video = !options.videoPath.empty();
+  if (!raw && !rgb && !gif && !png && !video) {
+    return UsageError("choose at least one output: --raw, --rgb, --gif, --png or --video");
+  }
+  if (video && !newyear::VideoFormatFromPath(options.videoPath)) {
+    return UsageError("--video '" + options.videoPath + "': the name must end in .mp4, .webm or .mkv");
+  }
   if (framesOption->count() == 0) {
-    if (!gif) return UsageError("--frames is required, except with --gif (one show cycle)");
+    if (!gif && !video) return UsageError("--frames is required, except with --gif or --video (one show cycle)");
     options.frames = newyear::kShowCycleLastFrame;
   }
   if (options.from > options.frames) {
     return UsageError("--from " + std::to_string(options.from) + " is after the last frame " +
                       std::to_string(options.frames));
   }
-  if ((scaleOption->count() > 0 || aspectOption->count() > 0) && !gif && !png) {
-    return UsageError("--scale and --aspect apply to --gif and --png output only");
+  if ((scaleOption->count() > 0 || aspectOption->count() > 0 || noAspectOption->count() > 0) && !gif && !png &&
+      !video) {
+    return UsageError("--scale, --aspect and --no-aspect apply to --gif, --png and --video output only");
   }
   std::unique_ptr<newyear::FramePattern> pattern;
   if (png) {
@@ -131,11 +163,15 @@ int main(int argc, char** argv) try {
     }
   }
 
-  const newyear::ScaleOptions scale{options.scale, options.aspect};
+  const newyear::ScaleOptions scale{options.scale, !options.noAspect};
+  const newyear::ScaleOptions videoScale{scaleOption->count() > 0 ? options.scale : newyear::kDefaultVideoScale,
+                                         !options.noAspect};
   newyear::ProgressBar progress(stderr, newyear::ProgressBar::StderrIsTerminal());
   try {
     std::vector<std::unique_ptr<newyear::FrameWriter>> writers;
     if (raw) writers.push_back(std::make_unique<newyear::RawWriter>(options.rawPath));
+    if (rgb) writers.push_back(std::make_unique<newyear::RgbExport>(options.rgbPath));
+    if (video) writers.push_back(std::make_unique<newyear::VideoExport>(options.videoPath, videoScale));
     if (gif) writers.push_back(std::make_unique<newyear::GifExport>(options.gifPath, scale));
     if (png) writers.push_back(std::make_unique<newyear::PngExport>(*pattern, scale));
     std::vector<newyear::FrameWriter*> targets;

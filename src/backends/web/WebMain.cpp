@@ -1,22 +1,25 @@
-// The page's program: start-up when the module has loaded, then one call of
-// WebShow::AnimationFrame per animation callback until a key ends the show.
+// The page's program. page.js owns the page: its events, its controls and
+// which of them are key presses for the show. Once the module has loaded it
+// calls PageStartShow, and again for "Show again"; each show then runs one
+// WebShow::AnimationFrame per animation callback until a key press ends it.
+// The year comes from the page's address (?year=YYYY), once.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "backends/web/WebShow.h"
-#include "core/show/Program.h"
 #include "core/writing/Year.h"
 
 namespace {
 
-// The canvas (id "screen", 320x200) and the end line (id "ended") are in
-// index.html; the 2D context is kept on the module.
+// The canvas (id "screen", 320x200) is in index.html; the 2D context is kept
+// on the module.
 EM_JS(void, PageClear, (), {
   var canvas = document.getElementById('screen');
   if (!Module.screenContext) Module.screenContext = canvas.getContext('2d', {alpha: false});
@@ -33,10 +36,13 @@ EM_JS(void, PagePresent, (const unsigned char* rgba), {
 EM_JS(void, PageShowEnded, (), {
   Module.screenContext.fillStyle = '#000';
   Module.screenContext.fillRect(0, 0, 320, 200);
-  document.getElementById('ended').hidden = false;
+  Module.showEnded();
 });
 
 EM_JS(void, PageConsoleLine, (const char* line), { console.error(UTF8ToString(line)); });
+
+// What the page may call: PageStartShow and PageKeyPress below.
+EM_JS(void, PageModuleReady, (), { Module.moduleReady({startShow: _PageStartShow, keyPress: _PageKeyPress}); });
 
 // The page address's year parameter (?year=YYYY) into `buffer` as UTF-8;
 // returns its length in bytes, or -1 when the address has none.
@@ -63,17 +69,11 @@ class PageScreen final : public newyear::WebScreen {
 };
 
 PageScreen screen;
-newyear::WebShow show(screen);
-
-EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
-  show.KeyDown(event->key);
-  return EM_FALSE;  // the browser's own shortcuts keep working
-}
+std::int32_t year = newyear::kDefinedYear;
+std::unique_ptr<newyear::WebShow> show;
 
 EM_BOOL OnAnimationFrame(double /*time*/, void* /*userData*/) {
-  if (show.AnimationFrame(emscripten_get_now())) return EM_TRUE;
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-  return EM_FALSE;
+  return show->AnimationFrame(emscripten_get_now()) ? EM_TRUE : EM_FALSE;
 }
 
 // The year the page names: 2000 without a parameter, nothing when the
@@ -89,14 +89,35 @@ std::optional<std::int32_t> PageYear() {
 
 }  // namespace
 
+extern "C" {
+
+// Start-up, as when the program is run: a fresh scene and platform every
+// time, so a show started again has the same frames from frame 1. Returns 1
+// when the show runs; 0 while one still runs, or when start-up failed (the
+// run-time error line is on the console).
+EMSCRIPTEN_KEEPALIVE int PageStartShow() {
+  if (show && !show->Ended()) return 0;
+  show.reset();
+  show = std::make_unique<newyear::WebShow>(screen);
+  if (!show->Start(year)) return 0;
+  emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
+  return 1;
+}
+
+// A key press for the show: it ends the show after the current frame.
+EMSCRIPTEN_KEEPALIVE void PageKeyPress() {
+  if (show) show->KeyPress();
+}
+
+}  // extern "C"
+
 int main() {
-  const std::optional<std::int32_t> year = PageYear();
-  if (!year) {
+  const std::optional<std::int32_t> named = PageYear();
+  if (!named) {
     PageRefuse("The year in the page address must be four digits from 1000 to 9999, as in ?year=2027.");
     return 2;
   }
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKeyDown);
-  if (!show.Start(*year)) return newyear::kExitHeapOverflow;
-  emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
+  year = *named;
+  PageModuleReady();
   return 0;
 }

@@ -3,18 +3,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "backends/web/KeyFilter.h"
-
 namespace newyear {
 
 void WebPlatform::IdleUntilTick(std::int32_t /*tick*/) { std::abort(); }
 
 void WebPlatform::ReadKey() {
   if (keysWaiting_ > 0) --keysWaiting_;
-}
-
-void WebPlatform::KeyDown(std::string_view key) {
-  if (KeyEndsShow(key)) ++keysWaiting_;
 }
 
 void WebPlatform::EnterGraphicsMode() {

@@ -38,8 +38,8 @@ class WebPlatform final : public Platform {
   std::uint8_t* AllocateFrameBlock(std::size_t bytes) override;
   void WriteConsoleLine(std::string_view line) override { screen_.ConsoleLine(line); }
 
-  // A key press on the page, by its DOM key value; lone modifiers are ignored.
-  void KeyDown(std::string_view key);
+  // A key press for the show; the page decides which of its events are one.
+  void KeyPress() { ++keysWaiting_; }
 
  private:
   WebPacing& pacing_;

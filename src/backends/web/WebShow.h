@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "backends/web/WebPacing.h"
 #include "backends/web/WebPlatform.h"
@@ -29,8 +28,8 @@ class WebShow {
   // the show has ended: the page stops asking.
   bool AnimationFrame(double nowMs);
 
-  // A key press on the page, by its DOM key value.
-  void KeyDown(std::string_view key) { platform_.KeyDown(key); }
+  // A key press for the show (a key, the end control or the end gesture).
+  void KeyPress() { platform_.KeyPress(); }
 
   std::int64_t FramesRun() const { return framesRun_; }
   bool Ended() const { return ended_; }

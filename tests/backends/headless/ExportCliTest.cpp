@@ -2,65 +2,18 @@
 // refuses or fails: the message, the exit code (2 for usage errors), and no
 // file left behind under the final name or a temporary one.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ExportReadBack.h"
+#include "RenderCli.h"
 #include "machine/Platform.h"
 
 namespace newyear::testing {
 namespace {
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class RenderCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = MakeTempFolder();
-    capture_ = MakeTempFolder();
-  }
-  void TearDown() override {
-    RemoveTree(folder_);
-    RemoveTree(capture_);
-  }
-
-  // Runs `command` under bash in the work folder, with "$R" naming the
-  // renderer; stdout and stderr are captured outside the work folder, in
-  // "$CAPTURE", where the command may put other files of its own.
-  RunResult Shell(const std::string& command) const {
-    const std::string script = capture_ + "/run.sh";
-    std::ofstream(script) << "cd '" << folder_ << "' || exit 99\nexport R='" << NEWYEAR_RENDER << "'\nCAPTURE='"
-                          << capture_ << "'\n"
-                          << command << "\n";
-    const std::string line = "bash '" + script + "' >'" + capture_ + "/out' 2>'" + capture_ + "/err' </dev/null";
-    const int status = std::system(line.c_str());  // NOLINT(cert-env33-c): the test runs shell command lines
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(capture_ + "/out");
-    result.err = ReadText(capture_ + "/err");
-    return result;
-  }
-  RunResult Render(const std::string& arguments) const { return Shell("\"$R\" " + arguments); }
-
-  std::string folder_;
-  std::string capture_;
-};
 
 // --- usage errors ----------------------------------------------------------
 
@@ -86,8 +39,19 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
       {"scale zero", "--frames 2 --gif g.gif --scale 0", "--scale"},
       {"scale nine", "--frames 2 --png 'f%d.png' --scale 9", "--scale"},
       {"scale not a number", "--frames 2 --gif g.gif --scale big", "--scale"},
-      {"scale for raw only", "--frames 2 --raw r.raw --scale 2", "apply to --gif and --png output only"},
-      {"aspect for raw only", "--frames 2 --raw r.raw --aspect", "apply to --gif and --png output only"},
+      {"scale for raw only", "--frames 2 --raw r.raw --scale 2", "apply to --gif, --png and --video output only"},
+      {"aspect for raw only", "--frames 2 --raw r.raw --aspect", "apply to --gif, --png and --video output only"},
+      {"no aspect for rgb only", "--frames 2 --rgb c.rgb --no-aspect", "apply to --gif, --png and --video output only"},
+      {"scale for raw and rgb", "--frames 2 --raw r.raw --rgb c.rgb --scale 2",
+       "apply to --gif, --png and --video output only"},
+      {"aspect and no aspect", "--gif g.gif --aspect --no-aspect", "excludes"},
+      {"frames missing for rgb", "--rgb c.rgb", "--frames is required, except with --gif or --video"},
+      {"video of an unknown kind", "--video greeting.avi",
+       "--video 'greeting.avi': the name must end in .mp4, .webm or .mkv"},
+      {"video without an extension", "--video greeting", "the name must end in .mp4, .webm or .mkv"},
+      {"video to standard output", "--video -", "--video '-': the name must end in .mp4, .webm or .mkv"},
+      {"video with raw frames of an unknown kind", "--frames 3 --raw r.raw --video v.mov", "must end in .mp4"},
+      {"rgb without its value", "--frames 2 --rgb", "--rgb"},
       {"pattern without conversion", "--frames 2 --png frame.png --gif g.gif", "has no conversion"},
       {"pattern with two conversions", "--frames 2 --png 'f%d-%d.png'", "has more than one conversion"},
       {"pattern with a string conversion", "--frames 2 --png 'f%s.png'", "not an integer one"},
@@ -109,7 +73,8 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST_F(RenderCli, HelpNamesEveryOption) {
   const RunResult result = Render("--help");
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* option : {"--frames", "--from", "--raw", "--gif", "--png", "--scale", "--aspect", "--version"}) {
+  for (const char* option : {"--frames", "--from", "--raw", "--rgb", "--gif", "--png", "--video", "--scale", "--aspect",
+                             "--no-aspect", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -153,6 +118,21 @@ TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
       {"broken pipe for raw frames", "set -o pipefail; \"$R\" --frames 300 --raw - | head -c 1000 | wc -c",
        "cannot write '-'", {}},
       {"broken pipe for a gif", "set -o pipefail; \"$R\" --gif - | head -c 1000 | wc -c", "cannot write '-'", {}},
+      {"broken pipe for rgb frames", "set -o pipefail; \"$R\" --frames 300 --rgb - | head -c 1000 | wc -c",
+       "cannot write '-'", {}},
+      {"rgb into a missing folder", "\"$R\" --frames 3 --rgb missing/c.rgb", "cannot create 'missing/c.rgb'", {}},
+      {"video into a missing folder", "\"$R\" --frames 3 --video missing/v.mp4", "cannot create 'missing/v.mp4'",
+       {}},
+      {"video to a device", "ln -s /dev/null null.mkv; \"$R\" --frames 3 --video null.mkv",
+       "cannot write 'null.mkv': a video needs a regular file to itself (its index is written last)", {"null.mkv"}},
+      {"disk full while writing an mp4", "trap '' XFSZ; ulimit -f 200; \"$R\" --video v.mp4", "cannot write 'v.mp4'",
+       {}},
+      {"disk full while writing a webm", "trap '' XFSZ; ulimit -f 200; \"$R\" --video v.webm",
+       "cannot write 'v.webm'", {}},
+      {"disk full while writing a lossless video", "trap '' XFSZ; ulimit -f 400; \"$R\" --video v.mkv",
+       "cannot write 'v.mkv'", {}},
+      {"one failing output takes the video with it", "\"$R\" --frames 3 --video v.webm --gif missing/g.gif",
+       "cannot create 'missing/g.gif'", {}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,15 +218,18 @@ TEST_F(RenderCli, GifToStandardOutput) {
 }
 
 TEST_F(RenderCli, ProgressBarOnlyOnATerminal) {
-  // `script` gives the renderer a terminal for stdout and stderr.
-  const RunResult result = Shell("script -qec '\"$R\" --gif g.gif' \"$CAPTURE/typescript\"");
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find("frame 235 of 235"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("[########################################] 100%"), std::string::npos);
-  EXPECT_NE(result.out.find('\r'), std::string::npos) << "redrawn in place";
-  const RunResult quiet = Render("--gif g.gif");
-  EXPECT_EQ(quiet.exitCode, 0);
-  EXPECT_EQ(quiet.err, "");
+  for (const std::string output : {"--gif g.gif", "--video v.mkv --scale 1"}) {
+    SCOPED_TRACE(output);
+    // `script` gives the renderer a terminal for stdout and stderr.
+    const RunResult result = Shell("script -qec '\"$R\" " + output + "' \"$CAPTURE/typescript\"");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("frame 235 of 235"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("[########################################] 100%"), std::string::npos);
+    EXPECT_NE(result.out.find('\r'), std::string::npos) << "redrawn in place";
+    const RunResult quiet = Render(output);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "") << "nothing from the libraries either";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The show driven by animation callbacks: the same frames as the virtual
 // machine, one per tick, the key test before each frame, the end of the show,
-// and the return after a hidden page.
+// a show started again, and the return after a hidden page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -110,7 +110,7 @@ TEST(WebShow, ShowsTheVirtualMachinesFramesOnePerTick) {
 
 struct KeyCase {
   std::string name;
-  std::vector<std::string> keys;  // DOM key values, pressed after frame 5
+  int presses;  // key presses for the show after frame 5 (the page has already left out lone modifiers)
   bool ends;
 };
 
@@ -118,12 +118,12 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class WebShowKeys : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(WebShowKeys, AnyKeyButALoneModifierEndsTheShowBeforeTheNextFrame) {
+TEST_P(WebShowKeys, AKeyPressEndsTheShowBeforeTheNextFrame) {
   const KeyCase& c = GetParam();
   Page page;
   ASSERT_TRUE(page.show.Start());
   ASSERT_TRUE(page.RunUntilFrame(5));
-  for (const std::string& key : c.keys) page.show.KeyDown(key);
+  for (int k = 0; k < c.presses; ++k) page.show.KeyPress();
   // Keys are tested before each frame, so the rest of tick 4 runs nothing either way.
   const int presented = page.screen.presents;
   bool running = true;
@@ -139,26 +139,23 @@ TEST_P(WebShowKeys, AnyKeyButALoneModifierEndsTheShowBeforeTheNextFrame) {
   EXPECT_EQ(page.show.FramesRun(), 5) << "no frame after the key";
   EXPECT_EQ(page.screen.presents, presented);
   EXPECT_EQ(page.screen.endings, 1) << "the canvas goes black and the end line shows, once";
-  // The loop has stopped: later callbacks do nothing.
+  // The loop has stopped: later callbacks and keys do nothing.
+  page.show.KeyPress();
   for (int k = 0; k < 10; ++k) EXPECT_FALSE(page.Callback());
   EXPECT_EQ(page.screen.presents, presented);
   EXPECT_EQ(page.screen.endings, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WebShowKeys,
-    ::testing::Values(KeyCase{"Letter", {"a"}, true}, KeyCase{"Space", {" "}, true},
-                      KeyCase{"Escape", {"Escape"}, true}, KeyCase{"ShiftThenLetter", {"Shift", "A"}, true},
-                      KeyCase{"SeveralKeys", {"x", "y", "Enter"}, true}, KeyCase{"LoneShift", {"Shift"}, false},
-                      KeyCase{"LoneModifiers", {"Control", "Alt", "Meta", "AltGraph"}, false},
-                      KeyCase{"LockKeys", {"CapsLock", "NumLock", "ScrollLock"}, false}),
-    [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, WebShowKeys,
+                         ::testing::Values(KeyCase{"NoKey", 0, false}, KeyCase{"OneKey", 1, true},
+                                           KeyCase{"SeveralKeys", 3, true}),
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST(WebShow, AKeyInTheMiddleOfATickEndsTheShowWhenTheNextFrameWouldBegin) {
   Page page;
   ASSERT_TRUE(page.show.Start());
   ASSERT_TRUE(page.RunUntilFrame(3));  // frame 3 began in tick 2
-  page.show.KeyDown("q");
+  page.show.KeyPress();
   // The closing wait of frame 3 lasts until tick 3; the show ends there.
   while (page.NextTick() < 3) {
     ASSERT_TRUE(page.Callback());
@@ -171,13 +168,43 @@ TEST(WebShow, AKeyInTheMiddleOfATickEndsTheShowWhenTheNextFrameWouldBegin) {
 
 TEST(WebShow, AKeyWaitingAtStartEndsTheShowBeforeAnyFrame) {
   Page page;
-  page.show.KeyDown("Enter");
+  page.show.KeyPress();
   ASSERT_TRUE(page.show.Start());
   EXPECT_EQ(page.screen.clears, 1);
   EXPECT_FALSE(page.Callback());
   EXPECT_EQ(page.show.FramesRun(), 0);
   EXPECT_EQ(page.screen.presents, 0);
   EXPECT_EQ(page.screen.endings, 1);
+}
+
+// "Show again" on the page is a new WebShow on the same canvas: the program
+// run again, whose frames are again the virtual machine's from frame 1.
+TEST(WebShow, AShowStartedAfterAnotherShowsTheSameFramesFromFrameOne) {
+  FakeScreen screen;
+  double now = 1000.0;
+  {
+    WebShow first(screen);
+    ASSERT_TRUE(first.Start());
+    while (first.FramesRun() < 250) {
+      ASSERT_TRUE(first.AnimationFrame(now));
+      now += kDisplayFrameMs;
+    }
+    first.KeyPress();
+    while (first.AnimationFrame(now)) now += kDisplayFrameMs;
+  }
+  ASSERT_EQ(screen.endings, 1);
+  WebShow again(screen);
+  ASSERT_TRUE(again.Start());
+  EXPECT_EQ(screen.clears, 2) << "the canvas goes black again at start-up";
+  ExpectedFrames expected;
+  while (again.FramesRun() < 250) {
+    const int before = screen.presents;
+    ASSERT_TRUE(again.AnimationFrame(now));
+    now += kDisplayFrameMs;
+    if (screen.presents == before) continue;
+    ASSERT_TRUE(screen.last == expected.Next()) << "frame " << again.FramesRun() << " differs";
+  }
+  EXPECT_EQ(screen.endings, 1);
 }
 
 TEST(WebShow, AHiddenPageResumesWithOneFrame) {
