@@ -222,6 +222,20 @@ gif_frames="$(wc -l <"$run/gif-frames")"
 [ "$(sort -u "$run/gif-frames" | wc -l)" -eq 1 ] || fail "greeting.gif's frames differ in size"
 echo "package: newyear-render --gif: $gif_frames frames of $(head -n 1 "$run/gif-frames" | tr ' ' x)"
 
+# newyear-render --video, where the renderer writes videos: each container's
+# encoder is there at run time, through the libraries apt pulled in.
+if in_root "$root" newyear-render --help | grep -q -- '--video'; then
+  command -v ffprobe >/dev/null || fail "ffprobe is missing (scripts/setup installs ffmpeg)"
+  for video in greeting.mp4 greeting.webm greeting.mkv; do
+    in_root "$root" runuser -u tester -- env HOME=/home/tester newyear-render --frames 30 --video "/tmp/t/$video" ||
+      fail "newyear-render --video $video failed"
+    count="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+      -of csv=p=0 "$root/tmp/t/$video")"
+    [ "$count" = 30 ] || fail "$video holds $count frames, not 30"
+  done
+  echo "package: newyear-render --video: MP4, WebM and Matroska of 30 frames each"
+fi
+
 # newyear-show, started by the desktop entry's command as a user would, under
 # Xvfb (its screen kept in a file that the host reads); a key ends it.
 mapfile -t desktop_files < <(grep '^/usr/share/applications/.*\.desktop$' "$run/package-files")
@@ -336,7 +350,12 @@ echo "package: newyear-show-web: $web with index.html, newyear.js, newyear.wasm"
 # Purge, and remove what the packages pulled in: the root is as before.
 in_root "$root" apt-get purge -y -q newyear-show newyear-show-web >"$run/purge.log" 2>&1 ||
   { cat "$run/purge.log" >&2; fail "apt-get purge failed"; }
-in_root "$root" apt-get autoremove --purge -y -q >>"$run/purge.log" 2>&1 ||
+# What the install pulled in goes too, also where a package of the root only
+# recommends it (libglib2.0-0, which the root's tools need, recommends
+# shared-mime-info, which the show's libraries depend on); the root's own
+# tools were installed without recommends, so nothing of theirs hangs on one.
+in_root "$root" apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false \
+  >>"$run/purge.log" 2>&1 ||
   { cat "$run/purge.log" >&2; fail "apt-get autoremove failed"; }
 left=()
 while read -r f; do
