@@ -71,8 +71,8 @@ int FrameDelayCentiseconds(std::int64_t k) {
   return static_cast<int>(FrameStartCentiseconds(k + 1) - FrameStartCentiseconds(k));
 }
 
-GifExport::GifExport(const std::string& path, ScaleOptions scale)
-    : scaler_(scale), gif_(path, ShowAnimation(scaler_)) {}
+GifExport::GifExport(const Destination& destination, ScaleOptions scale)
+    : scaler_(scale), gif_(destination, ShowAnimation(scaler_)) {}
 
 void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
   scaler_.Scale(frame, image_);
@@ -87,15 +87,15 @@ PngExport::PngExport(FramePattern pattern, ScaleOptions scale)
       scaler_(scale),
       png_(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)) {}
 
-RgbExport::RgbExport(const std::string& path) : file_(path), colours_(ShowColourTable()) {}
+RgbExport::RgbExport(const Destination& destination) : file_(destination), colours_(ShowColourTable()) {}
 
 void RgbExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
   ToRgb(colours_, frame, kFrameBytes, rgb_);
   file_.Write(rgb_.data(), rgb_.size());
 }
 
-VideoExport::VideoExport(const std::string& path, ScaleOptions scale, int threads)
-    : scaler_(scale), video_(path, ShowVideo(path, scaler_, scale.aspect, threads)) {}
+VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, int threads)
+    : scaler_(scale), video_(destination, ShowVideo(destination.Path(), scaler_, scale.aspect, threads)) {}
 
 void VideoExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
   if (firstFrame_ < 0) firstFrame_ = frameNumber;

@@ -53,7 +53,8 @@ inline constexpr int kDefaultVideoScale = 4;
 // Each frame's 64,000 pixels as 24-bit RGB, row after row, in show colours.
 class RgbExport final : public FrameWriter {
  public:
-  explicit RgbExport(const std::string& path);
+  explicit RgbExport(const Destination& destination);
+  explicit RgbExport(const std::string& path) : RgbExport(Destination::Find(path)) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { file_.Commit(); }
 
@@ -70,7 +71,9 @@ class RgbExport final : public FrameWriter {
 class VideoExport final : public FrameWriter {
  public:
   // Throws std::invalid_argument for a name with no video extension.
-  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0);
+  VideoExport(const Destination& destination, ScaleOptions scale, int threads = 0);
+  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0)
+      : VideoExport(Destination::Find(path), scale, threads) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { video_.Finish(); }
 
@@ -86,7 +89,8 @@ class VideoExport final : public FrameWriter {
 // The frames as one looping animated GIF, each enlarged as `scale` says.
 class GifExport final : public FrameWriter {
  public:
-  GifExport(const std::string& path, ScaleOptions scale);
+  GifExport(const Destination& destination, ScaleOptions scale);
+  GifExport(const std::string& path, ScaleOptions scale) : GifExport(Destination::Find(path), scale) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace newyear {
@@ -79,6 +80,39 @@ std::string FramePattern::Format(std::int64_t number) const {
                                 static_cast<unsigned long long>(number));
   if (length < 0) throw std::runtime_error("cannot format a frame number");
   return prefix_ + std::string(buffer.data(), static_cast<std::size_t>(length)) + suffix_;
+}
+
+}  // namespace newyear
+
+namespace newyear {
+
+std::optional<std::int64_t> FramePattern::NumberOf(std::string_view name) const {
+  if (name.size() < prefix_.size() + suffix_.size() || name.substr(0, prefix_.size()) != prefix_ ||
+      name.substr(name.size() - suffix_.size()) != suffix_) {
+    return std::nullopt;
+  }
+  // What a conversion can put around the digits: padding, a sign, 0x.
+  std::string_view digits = name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  const char type = conversion_.back();
+  const int base = type == 'o' ? 8 : (type == 'x' || type == 'X') ? 16 : 10;
+  if (base == 16 && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+  }
+  if (digits.empty()) return std::nullopt;
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    const int value = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : base;
+    if (value >= base || number > (std::numeric_limits<std::int64_t>::max() - value) / base) return std::nullopt;
+    number = number * base + value;
+  }
+  if (Format(number) != name) return std::nullopt;
+  return number;
 }
 
 }  // namespace newyear

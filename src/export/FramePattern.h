@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace newyear {
 
@@ -23,6 +25,8 @@ class FramePattern {
 
   // The file name of frame `number` (number >= 0).
   std::string Format(std::int64_t number) const;
+  // The number whose file name `name` is, if any: the inverse of Format.
+  std::optional<std::int64_t> NumberOf(std::string_view name) const;
 
   const std::string& Text() const { return text_; }
 

@@ -134,8 +134,8 @@ struct GifWriter::Stream {
   }
 };
 
-GifWriter::GifWriter(const std::string& path, const GifAnimation& animation)
-    : animation_(animation), file_(path) {
+GifWriter::GifWriter(const Destination& destination, const GifAnimation& animation)
+    : animation_(animation), file_(destination) {
   if (animation.width < 1 || animation.height < 1 || animation.width > 65535 || animation.height > 65535) {
     throw std::invalid_argument("GIF size out of range");
   }
@@ -224,7 +224,6 @@ void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
   out_->PutImage(rect.left, rect.top, rect.width, rect.height, delayCentiseconds,
                  useTransparent ? *animation_.spareIndex : NO_TRANSPARENT_COLOR,
                  useTransparent ? transparent_.data() : opaque_.data());
-  records_.push_back({rect.left, rect.top, rect.width, rect.height, useTransparent});
   previous_ = image.pixels;
 }
 

@@ -28,19 +28,12 @@ struct GifAnimation {
   std::optional<std::uint8_t> spareIndex;
 };
 
-// How one image was stored (for tests and reports).
-struct GifImageRecord {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  bool transparent = false;
-};
-
 class GifWriter {
  public:
   // Throws OutputError when the file cannot be created or written.
-  GifWriter(const std::string& path, const GifAnimation& animation);
+  GifWriter(const Destination& destination, const GifAnimation& animation);
+  GifWriter(const std::string& path, const GifAnimation& animation)
+      : GifWriter(Destination::Find(path), animation) {}
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -52,7 +45,6 @@ class GifWriter {
   void Finish();
 
   std::uint64_t BytesWritten() const;
-  const std::vector<GifImageRecord>& Images() const { return records_; }
 
   struct Stream;  // one giflib encoder and where its bytes go
 
@@ -71,7 +63,6 @@ class GifWriter {
   std::vector<std::uint8_t> previous_;
   std::vector<std::uint8_t> opaque_;
   std::vector<std::uint8_t> transparent_;
-  std::vector<GifImageRecord> records_;
   bool finished_ = false;
 };
 

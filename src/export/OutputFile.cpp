@@ -1,63 +1,214 @@
 #include "export/OutputFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
+
+#include "export/FolderRules.h"
 
 namespace newyear {
 
 namespace {
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string Reason(int error) { return std::strerror(error); }
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+// --- temporary files removed on signals --------------------------------------
+// The handlers may only use what is safe in a signal handler: fixed slots,
+// written with the signals blocked, and unlinkat relative to an open folder.
+
+constexpr int kSlots = 64;
+constexpr char kTemporaryPrefix[] = ".newyear-";
+constexpr int kRandomLetters = 6;
+constexpr std::size_t kNameBytes = sizeof(kTemporaryPrefix) + kRandomLetters;  // with the final '\0'
+
+struct TemporarySlot {
+  volatile std::sig_atomic_t used = 0;
+  int folder = -1;
+  char name[kNameBytes] = {};
+};
+
+TemporarySlot slots[kSlots];
+
+// Signals that end a process by default (SIGPIPE and SIGXFSZ aside): the
+// program then exits with 128 + the signal's number.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
+// Faults: after the clean-up the signal takes its default course (a core).
+constexpr int kFaultSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS};
+
+void RemoveAllTemporaryFiles() {
+  for (TemporarySlot& slot : slots) {
+    if (slot.used != 0) unlinkat(slot.folder, slot.name, 0);
+  }
+}
+
+extern "C" void OnEndingSignal(int signalNumber) {
+  RemoveAllTemporaryFiles();
+  _exit(128 + signalNumber);
+}
+
+extern "C" void OnFaultSignal(int signalNumber) {
+  RemoveAllTemporaryFiles();
+  raise(signalNumber);  // blocked until the handler returns, then taken with the default action
+}
+
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kEndingSignals) sigaddset(&set, s);
+  for (const int s : kFaultSignals) sigaddset(&set, s);
+  return set;
+}
+
+// Keeps the handlers out while a slot and the file it names change together.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = HandledSignals();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+void Install(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+  // Ignored by whoever started us, or taken by a tool (a sanitizer): left so.
+  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = HandledSignals();
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void RandomName(char (&name)[kNameBytes]) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kRandomLetters] = {};
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // Without the kernel's randomness a clock and the process id still make
+    // clashes rare; O_EXCL makes them harmless.
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761U ^ static_cast<unsigned>(time(nullptr)) ^ ++counter;
+    for (unsigned char& b : bytes) {
+      seed = seed * 1103515245U + 12345U;
+      b = static_cast<unsigned char>(seed >> 16);
+    }
+  }
+  std::memcpy(name, kTemporaryPrefix, sizeof(kTemporaryPrefix) - 1);
+  for (int k = 0; k < kRandomLetters; ++k) {
+    name[sizeof(kTemporaryPrefix) - 1 + static_cast<std::size_t>(k)] = kLetters[bytes[k] % (sizeof(kLetters) - 1)];
+  }
+  name[kNameBytes - 1] = '\0';
 }
 
 }  // namespace
 
-bool IsStdoutPath(const std::string& path) { return path == "-"; }
+void RemoveTemporaryFilesOnSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const int s : kEndingSignals) Install(s, OnEndingSignal, 0);
+  for (const int s : kFaultSignals) Install(s, OnFaultSignal, static_cast<int>(SA_RESETHAND));
+}
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  if (IsStdoutPath(path_)) {
-    // A closed reader must surface as an error from write(), not kill the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    toStdout_ = true;
-    fd_ = STDOUT_FILENO;
+// --- the output ---------------------------------------------------------------
+
+OutputFile::OutputFile(const Destination& destination) : path_(destination.Path()) {
+  destination.Check();
+  RemoveTemporaryFilesOnSignals();
+  if (destination.What() == Destination::Kind::kDescriptor) {
+    fd_ = destination.Descriptor();
+    ownDescriptor_ = true;
     return;
   }
-  // A device or a pipe (/dev/null, a FIFO) is written in place: renaming a
-  // new file over it would replace the device itself.
-  struct stat existing {};
-  if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-    std::signal(SIGPIPE, SIG_IGN);
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw OutputError("cannot open '" + path_ + "': " + ErrorText(errno));
-    inPlace_ = true;
-    return;
+  // Opened without creating or truncating anything: what it is decides how
+  // it is written. A link is followed only where the shared-folder rule allows.
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path_.c_str(), kFlags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    if (const std::string why = RefusedLink(path_); !why.empty()) {
+      throw OutputError("cannot write '" + path_ + "': " + why);
+    }
+    fd = open(path_.c_str(), kFlags);
   }
-  std::string pattern = path_ + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = mkstemp(name.data());
-  if (fd_ < 0) {
-    throw OutputError("cannot create '" + path_ + "': " + ErrorText(errno));
-  }
-  tempPath_ = name.data();
-  // mkstemp makes the file private; give it the usual permissions.
-  if (fchmod(fd_, static_cast<mode_t>(0666) & ~CurrentUmask()) != 0) {
+  if (fd >= 0) {
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) {
+      const int error = errno;
+      close(fd);
+      throw OutputError("cannot write '" + path_ + "': " + Reason(error));
+    }
+    if (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)) {
+      fd_ = fd;
+      return;
+    }
+    close(fd);  // not one byte written through it
+    if (S_ISBLK(opened.st_mode)) {
+      throw OutputError("cannot write '" + path_ + "': it is a block device, and those are never written");
+    }
+    if (!S_ISREG(opened.st_mode)) throw OutputError("cannot write '" + path_ + "': " + Reason(EISDIR));
+  } else {
     const int error = errno;
-    Discard();
-    throw OutputError("cannot create '" + path_ + "': " + ErrorText(error));
+    struct stat existing {};
+    // A file we may not write is still replaced where the folder allows it,
+    // as sed -i and rsync do.
+    const bool lockedFile = error == EACCES && stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (error != ENOENT && !lockedFile) {
+      throw OutputError("cannot " + std::string(error == ENOTDIR ? "create" : "write") + " '" + path_ +
+                        "': " + Reason(error));
+    }
   }
+  CreateTemporary();
+}
+
+void OutputFile::CreateTemporary() {
+  const auto [folder, base] = SplitName(path_);
+  base_ = base;
+  folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) throw OutputError("cannot create '" + path_ + "': " + Reason(errno));
+  constexpr int kAttempts = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    char name[kNameBytes];
+    RandomName(name);
+    const SignalsHeld held;
+    int slot = 0;
+    while (slot < kSlots && slots[slot].used != 0) ++slot;
+    if (slot == kSlots) {
+      error = EMFILE;
+      break;
+    }
+    // Readable too: a writer may read back what it wrote (the video index).
+    const int fd = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      slots[slot].folder = folder_;
+      std::memcpy(slots[slot].name, name, kNameBytes);
+      slots[slot].used = 1;
+      slot_ = slot;
+      fd_ = fd;
+      return;
+    }
+    error = errno;
+  }
+  close(folder_);
+  folder_ = -1;
+  throw OutputError("cannot create '" + path_ + "': " + Reason(error));
 }
 
 OutputFile::~OutputFile() {
@@ -65,12 +216,19 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {
+  if (fd_ < 0) throw OutputError("cannot write '" + path_ + "': already closed");
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
     const ssize_t written = ::write(fd_, p, bytes);
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw OutputError("cannot write '" + path_ + "': " + ErrorText(errno));
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A descriptor left non-blocking by whoever opened it: wait for room.
+        struct pollfd ready {fd_, POLLOUT, 0};
+        poll(&ready, 1, -1);
+        continue;
+      }
+      throw OutputError("cannot write '" + path_ + "': " + Reason(errno));
     }
     p += written;
     bytes -= static_cast<std::size_t>(written);
@@ -78,42 +236,45 @@ void OutputFile::Write(const void* data, std::size_t bytes) {
 }
 
 void OutputFile::Commit() {
-  if (toStdout_) {
-    committed_ = true;
-    return;
-  }
-  if (inPlace_) {
-    const int fd = fd_;
+  if (committed_) return;
+  if (ownDescriptor_) {
     fd_ = -1;
-    if (::close(fd) != 0) throw OutputError("cannot write '" + path_ + "': " + ErrorText(errno));
     committed_ = true;
     return;
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
+  if (close(fd) != 0) {
     const int error = errno;
     Discard();
-    throw OutputError("cannot write '" + path_ + "': " + ErrorText(error));
+    throw OutputError("cannot write '" + path_ + "': " + Reason(error));
   }
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    Discard();
-    throw OutputError("cannot write '" + path_ + "': " + ErrorText(error));
+  if (slot_ >= 0) {
+    const SignalsHeld held;
+    if (renameat(folder_, slots[slot_].name, folder_, base_.c_str()) != 0) {
+      const int error = errno;
+      Discard();
+      throw OutputError("cannot write '" + path_ + "': " + Reason(error));
+    }
+    slots[slot_].used = 0;
+    slot_ = -1;
   }
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
   committed_ = true;
 }
 
 void OutputFile::Discard() noexcept {
-  if (toStdout_) return;
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+  if (fd_ >= 0 && !ownDescriptor_) close(fd_);
+  fd_ = -1;
+  if (slot_ >= 0) {
+    const SignalsHeld held;
+    unlinkat(folder_, slots[slot_].name, 0);
+    slots[slot_].used = 0;
+    slot_ = -1;
   }
-  if (!tempPath_.empty()) {
-    ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-  }
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
 }
 
 }  // namespace newyear

@@ -1,49 +1,71 @@
-// One output of the renderer. A file is written under a temporary name next
-// to its final one and renamed into place only when complete, so a failure
-// never leaves a broken file under the final name. "-" is standard output; an
-// existing device or pipe (such as /dev/null) is written directly.
+// One output of a program, written so that nothing can trick, lose or mix it.
+//
+// How it is written is decided from the descriptor actually opened (opened
+// without truncating, then examined), never from an earlier look at the name:
+//  - one of the process's own descriptors ("-", /dev/stdout, /dev/fd/N...):
+//    written through that descriptor;
+//  - a character device, pipe or socket: written in place;
+//  - anything else: a new file under a short temporary name of its own in
+//    the same folder (".newyear-XXXXXX"), renamed over the name only when
+//    complete, so a failure never leaves a broken file under the final name,
+//    and the name may be as long as the file system allows;
+//  - a block device: refused.
+// A temporary file is removed when the output is dropped, and also when a
+// signal ends the program (see RemoveTemporaryFilesOnSignals).
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
+
+#include "export/Destination.h"
 
 namespace newyear {
 
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class OutputFile {
  public:
-  // Throws OutputError when the temporary file cannot be created.
-  explicit OutputFile(std::string path);
+  // Throws OutputError, before any byte is written, when the destination
+  // cannot be written. Opening an existing pipe waits for its reader.
+  explicit OutputFile(const Destination& destination);
+  explicit OutputFile(const std::string& path) : OutputFile(Destination::Find(path)) {}
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Throws OutputError on a failed write (disk full, broken pipe, ...).
   void Write(const void* data, std::size_t bytes);
-  // Flushes, closes and renames into place; throws OutputError on failure.
+  // Closes (a file of its own) and renames into place; throws OutputError on
+  // failure. A descriptor of the process stays open: the program closes its
+  // standard output itself (CheckStandardOutputAtExit).
   void Commit();
 
   const std::string& Path() const { return path_; }
   // What is written to until Commit: for writers that must seek (video).
   int Descriptor() const { return fd_; }
+  // A new file of this output's own (under its temporary name), not a
+  // descriptor, device or pipe shared with others.
+  bool IsNewFile() const { return slot_ >= 0; }
 
  private:
+  void CreateTemporary();
   void Discard() noexcept;
 
   std::string path_;
-  std::string tempPath_;
   int fd_ = -1;
-  bool toStdout_ = false;
-  bool inPlace_ = false;  // an existing device or pipe, written without a temporary file
+  bool ownDescriptor_ = false;  // one of the process's own: never closed here
+  int folder_ = -1;             // the folder of the temporary file, while there is one
+  int slot_ = -1;               // its entry among the temporary files removed on signals
+  std::string base_;            // the final name within the folder
   bool committed_ = false;
 };
 
-// "-" names standard output.
-bool IsStdoutPath(const std::string& path);
+// Installs (once) the handlers that remove every temporary file of the
+// process's OutputFiles and end it: SIGHUP, SIGINT, SIGQUIT, SIGTERM and
+// the other signals that end a process by default exit with 128 + the
+// signal's number; after a fault (SIGSEGV, SIGABRT...) the signal is raised
+// again as it was. A signal that was ignored when the program started stays
+// ignored. SIGPIPE and SIGXFSZ are ignored, so a reader gone or a file size
+// limit is a write error reported with its reason. OutputFile calls this
+// before it makes its first temporary file; a program may call it earlier.
+void RemoveTemporaryFilesOnSignals();
 
 }  // namespace newyear

@@ -430,15 +430,15 @@ struct VideoWriter::Encoder {
   }
 };
 
-VideoWriter::VideoWriter(const std::string& path, const VideoSettings& settings) : file_(path) {
+VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& settings) : file_(destination) {
   // The index goes in last, by seeking back: a pipe or a device cannot take
   // it, and the offsets are the file's own, so it must start empty (a file
   // of the writer's own, not a stream or a file already holding something).
   struct stat opened {};
   const int fd = file_.Descriptor();
-  if (IsStdoutPath(path) || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
+  if (!file_.IsNewFile() || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
       ::lseek(fd, 0, SEEK_CUR) != 0) {
-    throw OutputError("cannot write '" + path +
+    throw OutputError("cannot write '" + destination.Path() +
                       "': a video needs a regular file to itself (its index is written last)");
   }
   encoder_ = std::make_unique<Encoder>(&file_, fd, settings);

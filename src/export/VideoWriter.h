@@ -48,7 +48,9 @@ class VideoWriter {
  public:
   // Throws OutputError when the file cannot be created, is not a regular
   // file, or the encoder refuses the settings (an odd size for yuv420p, ...).
-  VideoWriter(const std::string& path, const VideoSettings& settings);
+  VideoWriter(const Destination& destination, const VideoSettings& settings);
+  VideoWriter(const std::string& path, const VideoSettings& settings)
+      : VideoWriter(Destination::Find(path), settings) {}
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;

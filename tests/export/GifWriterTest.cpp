@@ -134,7 +134,6 @@ TEST_P(GifWriterSequence, ReadsBackExactlyWithDelaysLoopAndColours) {
   const std::string path = folder_ + "/out.gif";
   std::vector<int> delays;
   std::uint64_t bytes = 0;
-  std::vector<GifImageRecord> records;
   {
     GifWriter writer(path, animation);
     for (std::size_t k = 0; k < images.size(); ++k) {
@@ -144,7 +143,6 @@ TEST_P(GifWriterSequence, ReadsBackExactlyWithDelaysLoopAndColours) {
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing under the final name before Finish";
     writer.Finish();
     bytes = writer.BytesWritten();
-    records = writer.Images();
   }
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"out.gif"});
   EXPECT_EQ(std::filesystem::file_size(path), bytes);
@@ -158,14 +156,12 @@ TEST_P(GifWriterSequence, ReadsBackExactlyWithDelaysLoopAndColours) {
   EXPECT_EQ(gif.loopExtensions, 1);
   EXPECT_EQ(gif.loopCount, 0) << "0 repeats forever";
   ASSERT_EQ(gif.pictures.size(), images.size());
-  ASSERT_EQ(records.size(), images.size());
   for (std::size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE("image " + std::to_string(k + 1));
     EXPECT_EQ(gif.pictures[k], images[k].pixels);
     const GifImageInfo& info = gif.images[k];
     EXPECT_EQ(info.delay, delays[k]);
     EXPECT_EQ(info.disposal, 1) << "do not dispose";
-    EXPECT_EQ(info.transparentIndex >= 0, records[k].transparent);
     if (info.transparentIndex >= 0) {
       EXPECT_EQ(info.transparentIndex, *c.spareIndex);
     }
@@ -215,7 +211,7 @@ TEST_F(GifWriterFiles, ASpareIndexMakesSparseChangesSmaller) {
     for (const IndexedImage& image : images) writer.WriteImage(image, 5);
     writer.Finish();
     int transparent = 0;
-    for (const GifImageRecord& r : writer.Images()) transparent += r.transparent ? 1 : 0;
+    for (const GifImageInfo& info : ReadGif(folder_ + "/" + name).images) transparent += info.transparentIndex >= 0;
     return std::pair{writer.BytesWritten(), transparent};
   };
   const auto [withSpare, transparentImages] = write(255, "spare.gif");
@@ -234,9 +230,10 @@ TEST_F(GifWriterFiles, AChangedPixelWithTheSpareIndexIsStoredOpaque) {
   writer.WriteImage(a, 5);
   writer.WriteImage(b, 5);
   writer.Finish();
-  ASSERT_EQ(writer.Images().size(), 2U);
-  EXPECT_FALSE(writer.Images()[1].transparent);
-  EXPECT_EQ(ReadGif(folder_ + "/out.gif").pictures.back(), b.pixels);
+  const DecodedGif gif = ReadGif(folder_ + "/out.gif");
+  ASSERT_EQ(gif.images.size(), 2U);
+  EXPECT_EQ(gif.images[1].transparentIndex, -1);
+  EXPECT_EQ(gif.pictures.back(), b.pixels);
 }
 
 TEST_F(GifWriterFiles, AnUnwritableFolderFailsAndLeavesNothing) {

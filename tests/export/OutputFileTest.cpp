@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +57,7 @@ TEST_F(OutputFileTest, NothingUnderTheNameUntilCommitted) {
     EXPECT_FALSE(fs::exists(path));
     const std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), 1U);
-    EXPECT_EQ(names[0].rfind("frames.raw.tmp-", 0), 0U) << names[0];
+    EXPECT_EQ(names[0].rfind(".newyear-", 0), 0U) << names[0];
     file.Commit();
     EXPECT_EQ(file.Path(), path);
   }
@@ -122,14 +125,20 @@ TEST_F(OutputFileTest, ACreationFailureNamesTheFile) {
   EXPECT_TRUE(Names().empty());
 }
 
-TEST_F(OutputFileTest, ACommitOntoAFolderFailsAndLeavesNoTemporaryFile) {
+TEST_F(OutputFileTest, AFolderIsRefusedBeforeAnythingIsWritten) {
   const std::string path = PathOf("taken");
   fs::create_directory(path);
-  OutputFile file(path);
-  file.Write("x", 1);
-  EXPECT_THROW(file.Commit(), OutputError);
-  EXPECT_EQ(Names(), std::vector<std::string>{"taken"});
-  EXPECT_TRUE(fs::is_directory(path));
+  for (const std::string& name : {path, path + "/"}) {
+    SCOPED_TRACE(name);
+    try {
+      OutputFile file(name);
+      FAIL() << "opened a folder as an output";
+    } catch (const OutputError& e) {
+      EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(fs::is_empty(path)) << "no temporary file inside it either";
+  }
 }
 
 TEST_F(OutputFileTest, AFailedWriteThrowsAndTheFileIsDropped) {
@@ -176,12 +185,85 @@ TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndStaysAPipe) {
   EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
 }
 
-TEST(OutputFilePath, OnlyADashIsStandardOutput) {
-  EXPECT_TRUE(IsStdoutPath("-"));
-  EXPECT_FALSE(IsStdoutPath("--"));
-  EXPECT_FALSE(IsStdoutPath("./-"));
-  EXPECT_FALSE(IsStdoutPath(""));
-  EXPECT_FALSE(IsStdoutPath("frames.raw"));
+TEST_F(OutputFileTest, NamesOfTheProcesssOwnDescriptors) {
+  const std::string link = PathOf("to-stdout");
+  fs::create_symlink("/dev/stdout", link);
+  fs::create_symlink(link, PathOf("to-the-link"));
+  struct Case {
+    std::string name;
+    std::optional<int> descriptor;
+  };
+  const Case cases[] = {
+      {"-", 1},
+      {"/dev/stdout", 1},
+      {"/dev/stderr", 2},
+      {"/dev/stdin", 0},
+      {"/dev/fd/1", 1},
+      {"/dev/fd/17", 17},
+      {"/dev//fd/./1", 1},
+      {"/proc/self/fd/2", 2},
+      {"/proc/" + std::to_string(getpid()) + "/fd/2", 2},
+      {"/proc/thread-self/fd/1", 1},
+      {link, 1},
+      {PathOf("to-the-link"), 1},
+      {"--", std::nullopt},
+      {"./-", std::nullopt},
+      {"", std::nullopt},
+      {"frames.raw", std::nullopt},
+      {"/dev/null", std::nullopt},
+      {"/dev/fd/1x", std::nullopt},
+      {"/dev/fd/", std::nullopt},
+      {"/proc/1/fd/1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.name + "'");
+    EXPECT_EQ(OwnDescriptorNamed(c.name), c.descriptor);
+  }
+}
+
+TEST_F(OutputFileTest, AFinalNameAsLongAsTheFileSystemAllows) {
+  const long longest = pathconf(folder_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 20);
+  const std::string path = PathOf(std::string(static_cast<std::size_t>(longest), 'n'));
+  {
+    OutputFile file(path);
+    file.Write("long", 4);
+    file.Commit();
+  }
+  EXPECT_EQ(Read(path), "long");
+  EXPECT_EQ(Names().size(), 1U);
+}
+
+TEST_F(OutputFileTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusItsNumber) {
+  const std::string path = PathOf("frames.raw");
+  std::ofstream(path) << "earlier";
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(signalNumber, SIG_DFL);
+      OutputFile file(path);
+      file.Write("partial", 7);
+      if (write(ready[1], "x", 1) != 1) _exit(99);
+      pause();
+      _exit(98);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(Names().size(), 2U) << "the temporary file is there while the output is open";
+    kill(child, signalNumber);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+    EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
+    EXPECT_EQ(Read(path), "earlier");
+  }
 }
 
 }  // namespace

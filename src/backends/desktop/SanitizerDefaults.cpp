@@ -1,18 +1,32 @@
 // Settings for AddressSanitizer builds of the programs that start SDL's video.
-// SDL keeps some memory of its own and of the libraries it loads (D-Bus,
-// Mesa) until the process ends; those blocks are not ours to free, so leak
-// reports whose allocation passes through SDL are suppressed. LeakSanitizer
-// sees a stack through those libraries only with the slow unwinder.
+// SDL and the libraries it loads (D-Bus, Mesa) keep some memory until the
+// process ends; those blocks are not ours to free, so leak reports whose
+// allocation was made inside one of those libraries are suppressed.
+//
+// The default fast unwinder records reliably only the allocation's first
+// caller, so the suppressions name the library that called malloc. (The
+// slow unwinder, which would see the whole stack, hangs in the frames of
+// the code Mesa's llvmpipe compiles at run time.) So that such a caller is
+// still known by name when the report is written at exit, no library is
+// unloaded in these builds: Mesa unloads its driver when the OpenGL context
+// goes.
 #if defined(__SANITIZE_ADDRESS__)
 
 extern "C" {
 
-__attribute__((visibility("default"))) const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 // Quiet about the suppressions, so that the programs' own output stays as it is.
 __attribute__((visibility("default"))) const char* __lsan_default_options() { return "print_suppressions=0"; }
 
-__attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+__attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libSDL2-2.0.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM-\n";
+}
+
+// Takes the place of the C library's dlclose in the whole program.
+__attribute__((visibility("default"))) int dlclose(void* /*handle*/) { return 0; }
 
 }  // extern "C"
 

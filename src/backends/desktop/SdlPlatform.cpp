@@ -8,6 +8,9 @@
 #include <iostream>
 #include <string>
 
+#include "backends/desktop/DisplayLoss.h"
+#include "backends/desktop/GpuProbe.h"
+#include "backends/desktop/HeldMessages.h"
 #include "backends/desktop/KeyFilter.h"
 #include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
@@ -19,6 +22,7 @@ namespace newyear {
 namespace {
 
 constexpr const char* kWindowTitle = "С новым годом";
+constexpr const char* kProgram = "newyear-show";
 constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
 // A present that blocks longer than this is not waiting for a retrace: the
 // display is hidden or its driver stalls, and the show's clock must go on.
@@ -167,6 +171,7 @@ void SdlPlatform::StartVideo() {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  EndOnLostDisplay(kProgram);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string where;
     if (EnvironmentSet("DISPLAY")) where += " DISPLAY=" + EnvironmentValue("DISPLAY");
@@ -175,6 +180,7 @@ void SdlPlatform::StartVideo() {
                              SDL_GetError() + ")");
   }
   videoStarted_ = true;
+  EndOnLostDisplay(kProgram);  // over the handlers SDL set
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (request_.kind != WindowKind::kOwnWindow && driver != "x11") {
     throw DisplayUnavailable("cannot draw into the window: SDL chose the video driver '" + driver + "', not x11");
@@ -186,11 +192,20 @@ void SdlPlatform::StartVideo() {
 }
 
 void SdlPlatform::EnterGraphicsMode() {
-  if (!videoStarted_) StartVideo();
-  palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
-  coloursStale_ = true;
-  shown_.fill(0);
-  OpenWindow();
+  {
+    HeldMessages held;
+    try {
+      if (!videoStarted_) StartVideo();
+      palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
+      coloursStale_ = true;
+      shown_.fill(0);
+      OpenWindow();
+    } catch (const DisplayUnavailable& e) {
+      const std::string said = held.Take();
+      if (said.empty()) throw;
+      throw DisplayUnavailable(std::string(e.what()) + "; the libraries said: " + said);
+    }
+  }
   Redraw();
   clock_.Start(MonotonicNow());
 }
@@ -215,10 +230,13 @@ void SdlPlatform::OpenWindow() {
     window_ = CreateWindow(size, 0);
     ready = window_ != nullptr && TryRenderer(SDL_RENDERER_PRESENTVSYNC);
   } else {
-    ready = TryHardwareRenderer(size) || TryWindowSurface(size);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    const bool gpu = GpuMayDraw(LookForGpu(x11 ? EnvironmentValue("DISPLAY") : ""));
+    ready = (gpu && TryHardwareRenderer(size)) || TryWindowSurface(size);
     if (!ready) {
       window_ = CreateWindow(size, 0);
-      ready = window_ != nullptr && TryRenderer(SDL_RENDERER_PRESENTVSYNC);
+      ready = window_ != nullptr && TryRenderer(gpu ? SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE);
     }
   }
   if (!ready) {

@@ -12,25 +12,26 @@
 #include "backends/desktop/StopSignals.h"
 #include "core/show/Program.h"
 #include "core/writing/Year.h"
+#include "export/ConsoleText.h"
+#include "export/StandardStreams.h"
 
 namespace {
 
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
-// The help or the version; output that cannot be written is an error.
+// The help or the version. Whether it could be written is checked when
+// standard output is closed at exit (CheckStandardOutputAtExit).
 int PrintAndEnd(const std::string& text) {
-  std::cout << text << std::flush;
-  if (!std::cout) {
-    std::cerr << "newyear-show: cannot write to standard output\n";
-    return kExitNoDisplay;
-  }
+  std::cout << text;
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  newyear::OpenStandardDescriptors();
+  newyear::CheckStandardOutputAtExit("newyear-show");
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {
     if (!line.error.empty()) std::cerr << line.error << "\n";
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   try {
     status = newyear::RunProgram(scene, platform, year);
   } catch (const newyear::DisplayUnavailable& e) {
-    std::cerr << "newyear-show: " << newyear::OneLine(e.what()) << "\n";
+    newyear::PrintErrorLine("newyear-show", e.what());
     return kExitNoDisplay;
   }
   if (status == newyear::kExitOk && platform.StopSignal() != 0) status = kExitSignalBase + platform.StopSignal();

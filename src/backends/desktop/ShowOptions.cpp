@@ -1,10 +1,10 @@
 #include "backends/desktop/ShowOptions.h"
 
-#include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "core/writing/Year.h"
+#include "export/ConsoleText.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -152,23 +152,6 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
   return choice;
 }
 
-std::string OneLine(std::string_view text) {
-  std::string line;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\t') {
-      line += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      line += escaped;
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
+std::string OneLine(std::string_view text) { return EscapeControls(text); }
 
 }  // namespace newyear

@@ -59,8 +59,9 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 readonly screen_size="1920x1280"
 
+# start_display [Xvfb options...]
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     if [ -s "$work/display" ]; then
@@ -114,6 +115,17 @@ find_window() {
 }
 
 running() { kill -0 "$show_pid" 2>/dev/null; }
+
+# expect_own_line: standard error holds exactly one line, the program's own,
+# with no control character in it.
+expect_own_line() {
+  [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line on standard error"
+  grep -q '^newyear-show: ' "$work/show.err" || fail "the line is not the program's own"
+  if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$work/show.err"); then fail "a control character in the line"; fi
+}
+
+# A sanitizer's shadow memory does not fit under an address-space limit.
+sanitized() { grep -q __asan_init "$NEWYEAR_SHOW"; }
 
 # wait_show LIMIT_MS: waits for the show to end; sets show_status and waited_ms.
 wait_show() {
@@ -276,12 +288,6 @@ case "$case_name" in
     # CPU, or SDL's software renderer).
     start_display
     export SDL_RENDER_DRIVER="${case_name#content-}"
-    if [ "$SDL_RENDER_DRIVER" = opengl ]; then
-      # In a sanitizer build, unwinding each of Mesa's many allocations the
-      # slow way (which leak checking through SDL needs) makes frames late;
-      # the renderer path's leaks are checked with the software renderer.
-      export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}fast_unwind_on_malloc=1:detect_leaks=0"
-    fi
     start_show
     find_window
     sleep 1
@@ -400,6 +406,83 @@ case "$case_name" in
     wait_show "$exit_limit_ms"
     sleep 0.3
     [ "$(windows_created)" -gt 0 ] || fail "the window watcher saw nothing"
+    ;;
+
+  software-path)
+    # Without a GPU the window opens without any OpenGL context: no Mesa
+    # rasteriser mapped, no threads of its own.
+    start_display
+    start_show
+    find_window
+    sleep 0.3
+    if grep -Eq 'swrast_dri|libgallium|libLLVM|libGLX_mesa' "/proc/$show_pid/maps"; then
+      fail "OpenGL was loaded: $(grep -Eo '[^/]*(swrast_dri|libgallium|libLLVM|libGLX_mesa)[^ ]*' "/proc/$show_pid/maps" | sort -u | tr '\n' ' ')"
+    fi
+    echo "threads: $(ls "/proc/$show_pid/task" | wc -l)"
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    ;;
+
+  memory-limits)
+    # Under an address-space limit the show runs, or ends with status 1 and
+    # its one line; it never dies of a signal. (Below about 25 MB the
+    # dynamic loader itself cannot map the libraries.)
+    if sanitized; then echo "left out in a sanitizer build"; echo "PASS ($case_name)"; exit 0; fi
+    start_display
+    for mb in 25 30 40 60 100 150 200 250 300 500 1000 2000; do
+      start_show bash -c "ulimit -v $((mb * 1024)) && exec \"\$0\""
+      for _ in $(seq 40); do running || break; sleep 0.05; done
+      if running; then
+        kill -s TERM "$show_pid"
+        wait_show "$exit_limit_ms"
+        expect_status 143
+        echo "$mb MB: ran"
+      else
+        wait_show 0
+        expect_status 1
+        expect_own_line
+        echo "$mb MB: status 1, $(cat "$work/show.err")"
+      fi
+    done
+    ;;
+
+  display-dies)
+    # The X server killed at any moment of the start-up: status 1 and one line.
+    for try in $(seq 20); do
+      start_display
+      start_show
+      sleep "0.0$((try % 10))$((RANDOM % 10))"
+      kill -s KILL "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+      wait_show 10000
+      expect_status 1
+      expect_own_line
+    done
+    echo "20 tries: $(cat "$work/show.err")"
+    ;;
+
+  one-line)
+    # Whatever the libraries add, the program's message stays one line.
+    mcookie_value="$(mcookie)"
+    xauth -q -f "$work/auth" add :0 . "$mcookie_value"
+    start_display -auth "$work/auth"
+    start_show env XAUTHORITY="$work/nonexistent"
+    wait_show 10000
+    expect_status 1
+    expect_own_line
+    echo "wrong XAUTHORITY: $(cat "$work/show.err")"
+    start_show env -u DISPLAY WAYLAND_DISPLAY=no-such-wayland-display XDG_RUNTIME_DIR=
+    wait_show 10000
+    expect_status 1
+    expect_own_line
+    echo "bad WAYLAND_DISPLAY: $(cat "$work/show.err")"
+    start_show env DISPLAY=$':64998\nsecond line\e[31m'
+    wait_show 10000
+    expect_status 1
+    expect_own_line
+    echo "DISPLAY with a newline: $(cat "$work/show.err")"
     ;;
 
   no-display)

@@ -136,8 +136,7 @@ TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(folder_);
-    std::filesystem::create_directory(folder_);
+    work_.Empty();
     const RunResult result = Shell(c.command);
     EXPECT_NE(result.exitCode, 0) << result.err;
     EXPECT_NE(result.exitCode, 2) << "not a usage error: " << result.err;

@@ -3,22 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "ExportReadBack.h"
+#include "ShellRun.h"
 
 namespace newyear::testing {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = ShellResult;
 
 inline std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,35 +22,15 @@ inline std::string ReadText(const std::string& path) {
 
 class RenderCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = MakeTempFolder();
-    capture_ = MakeTempFolder();
-  }
-  void TearDown() override {
-    RemoveTree(folder_);
-    RemoveTree(capture_);
-  }
-
   // Runs `command` under bash in the work folder, with "$R" naming the
   // renderer; stdout and stderr are captured outside the work folder, in
   // "$CAPTURE", where the command may put other files of its own.
-  RunResult Shell(const std::string& command) const {
-    const std::string script = capture_ + "/run.sh";
-    std::ofstream(script) << "cd '" << folder_ << "' || exit 99\nexport R='" << NEWYEAR_RENDER << "'\nCAPTURE='"
-                          << capture_ << "'\n"
-                          << command << "\n";
-    const std::string line = "bash '" + script + "' >'" + capture_ + "/out' 2>'" + capture_ + "/err' </dev/null";
-    const int status = std::system(line.c_str());  // NOLINT(cert-env33-c): the test runs shell command lines
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(capture_ + "/out");
-    result.err = ReadText(capture_ + "/err");
-    return result;
-  }
+  RunResult Shell(const std::string& command) const { return work_.Run(command, {{"R", NEWYEAR_RENDER}}); }
   RunResult Render(const std::string& arguments) const { return Shell("\"$R\" " + arguments); }
 
-  std::string folder_;
-  std::string capture_;
+  ShellFolder work_;
+  const std::string& folder_ = work_.Folder();
+  const std::string& capture_ = work_.Capture();
 };
 
 }  // namespace newyear::testing

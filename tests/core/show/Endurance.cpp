@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -33,6 +34,8 @@
 #include "core/show/Program.h"
 #include "core/writing/Writing.h"
 #include "core/writing/Year.h"
+#include "export/DecimalCount.h"
+#include "export/StandardStreams.h"
 #include "support/Bodies.h"
 
 // Every C++ allocation of the process is counted, so that a frame that
@@ -228,11 +231,11 @@ Options Parse(int argc, char** argv) {
     const std::string arg = argv[k];
     const bool hasValue = k + 1 < argc;
     if ((arg == "--frames" || arg == "--sample-every") && hasValue) {
-      const std::string value = argv[++k];
       std::int64_t& target = arg == "--frames" ? options.frames : options.sampleEvery;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), target);
-      if (error != std::errc() || end != value.data() + value.size()) {
-        std::fprintf(stderr, "newyear-endurance: %s takes a count, not '%s'\n", arg.c_str(), value.c_str());
+      try {
+        target = ParseCount(argv[++k], 1, std::numeric_limits<std::int64_t>::max());
+      } catch (const CountError& e) {
+        std::fprintf(stderr, "newyear-endurance: %s: %s\n", arg.c_str(), e.what());
         std::exit(2);
       }
     } else if (arg == "--year" && hasValue) {
@@ -247,10 +250,6 @@ Options Parse(int argc, char** argv) {
       std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N] [--year YYYY]\n");
       std::exit(2);
     }
-  }
-  if (options.frames < 1 || options.sampleEvery < 1) {
-    std::fprintf(stderr, "newyear-endurance: --frames and --sample-every take positive counts\n");
-    std::exit(2);
   }
   return options;
 }
@@ -333,4 +332,8 @@ int Run(const Options& options) {
 }  // namespace
 }  // namespace newyear
 
-int main(int argc, char** argv) { return newyear::Run(newyear::Parse(argc, argv)); }
+int main(int argc, char** argv) {
+  newyear::OpenStandardDescriptors();
+  newyear::CheckStandardOutputAtExit("newyear-endurance");
+  return newyear::Run(newyear::Parse(argc, argv));
+}

@@ -1,0 +1,34 @@
+#include "export/DecimalCount.h"
+
+#include <algorithm>
+#include <string>
+
+#include "export/ConsoleText.h"
+
+namespace newyear {
+
+std::int64_t ParseCount(std::string_view text, std::int64_t min, std::int64_t max) {
+  if (text.empty()) throw CountError("an empty value is not a whole number (decimal digits only)");
+  std::int64_t value = 0;
+  bool tooLarge = false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      throw CountError("'" + EscapeControls(text) + "' is not a whole number (decimal digits only)");
+    }
+    const int digit = c - '0';
+    if (!tooLarge && value > (max - digit) / 10) tooLarge = true;  // checked before it could overflow
+    if (!tooLarge) value = value * 10 + digit;
+  }
+  if (tooLarge || value < min || value > max) {
+    // Shown without its leading zeros, and shortened when very long.
+    std::string shown(text.substr(std::min(text.find_first_not_of('0'), text.size() - 1)));
+    if (shown.size() > 24) {
+      shown.resize(20);
+      shown += "...";
+    }
+    throw CountError(shown + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+  }
+  return value;
+}
+
+}  // namespace newyear

@@ -1,0 +1,265 @@
+#include "export/Destination.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "export/FolderRules.h"
+#include "export/FramePattern.h"
+#include "export/StandardStreams.h"
+
+namespace newyear {
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as many as the kernel follows in one name
+
+std::optional<int> Number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The names of descriptors themselves: /dev/stdout and the like, and the
+// entries of this process's descriptor folders under /proc.
+std::optional<int> DescriptorName(std::string_view name) {
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  const std::string pid = std::to_string(getpid());
+  for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    std::string("/proc/thread-self/fd/"), "/proc/" + pid + "/fd/"}) {
+    if (StartsWith(name, folder)) return Number(name.substr(folder.size()));
+  }
+  const std::string tasks = "/proc/" + pid + "/task/";
+  if (StartsWith(name, tasks)) {
+    const std::string_view rest = name.substr(tasks.size());
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos && Number(rest.substr(0, slash)) && StartsWith(rest.substr(slash), "/fd/")) {
+      return Number(rest.substr(slash + 4));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string RealFolder(const std::string& folder) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+const char* StreamName(int descriptor) {
+  switch (descriptor) {
+    case 0:
+      return "standard input";
+    case 1:
+      return "standard output";
+    default:
+      return "standard error";
+  }
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> SplitName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  std::size_t end = slash;
+  while (end > 0 && path[end - 1] == '/') --end;  // "a//b" is "a/b"
+  return {end == 0 ? "/" : path.substr(0, end), path.substr(slash + 1)};
+}
+
+std::optional<int> OwnDescriptorNamed(const std::string& path) {
+  if (path == "-") return STDOUT_FILENO;
+  std::string name = path;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    if (auto descriptor = DescriptorName(name)) return descriptor;
+    // The same with the folder's links resolved: /dev/fd/N is then
+    // /proc/PID/fd/N, and a link to it is followed one step further.
+    const auto [folder, base] = SplitName(name);
+    if (base.empty() || base == "." || base == "..") return std::nullopt;
+    const std::string realFolder = RealFolder(folder);
+    if (realFolder.empty()) return std::nullopt;
+    name = Join(realFolder, base);
+    if (auto descriptor = DescriptorName(name)) return descriptor;
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = readlink(name.c_str(), target.data(), target.size() - 1);
+    if (length <= 0) return std::nullopt;  // not a link: an ordinary name
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    name = next[0] == '/' ? next : Join(realFolder, next);
+  }
+  return std::nullopt;
+}
+
+Destination Destination::Find(const std::string& path) {
+  Destination d;
+  d.path_ = path;
+  if (path.empty()) {
+    d.problem_ = "an empty name is no file name";
+    return d;
+  }
+  if (const std::optional<int> descriptor = OwnDescriptorNamed(path)) {
+    d.FindDescriptor(*descriptor);
+    return d;
+  }
+  if (const std::string why = RefusedLink(path); !why.empty()) {
+    d.Refuse("write", why);
+    return d;
+  }
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) != 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      d.FindFile(nullptr);  // a new name (or a dangling link, which is replaced)
+    } else {
+      d.Refuse(error == ENOTDIR || error == EACCES || error == ENAMETOOLONG ? "create" : "write", Reason(error));
+    }
+    return d;
+  }
+  if (S_ISDIR(existing.st_mode)) {
+    d.Refuse("write", Reason(EISDIR));
+  } else if (S_ISBLK(existing.st_mode)) {
+    d.Refuse("write", "it is a block device, and those are never written");
+  } else if (S_ISREG(existing.st_mode)) {
+    d.FindFile(&existing);
+  } else {
+    d.kind_ = Kind::kNode;
+    // A socket in the file system cannot be opened; one as a descriptor can be written.
+    if (S_ISSOCK(existing.st_mode)) d.Refuse("write", Reason(ENXIO));
+    d.node_ = Node{existing.st_dev, existing.st_ino};
+  }
+  return d;
+}
+
+void Destination::FindDescriptor(int descriptor) {
+  kind_ = Kind::kDescriptor;
+  descriptor_ = descriptor;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (StandardDescriptorWasClosed(descriptor)) {
+    Refuse("write", std::string(StreamName(descriptor)) + " is closed");
+    return;
+  }
+  if (flags < 0) {
+    Refuse("write", Reason(errno));
+    return;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    Refuse("write", "descriptor " + std::to_string(descriptor) + " is open for reading only");
+    return;
+  }
+  struct stat open {};
+  if (fstat(descriptor, &open) != 0) return;
+  node_ = Node{open.st_dev, open.st_ino};
+  if (S_ISREG(open.st_mode)) {
+    // The file's name, to tell it from an output that would replace it.
+    std::array<char, PATH_MAX> name{};
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = readlink(link.c_str(), name.data(), name.size() - 1);
+    const std::string text(name.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (!text.empty() && text[0] == '/' &&
+        (text.size() < kDeleted.size() || text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) != 0)) {
+      canonical_ = text;
+    }
+  }
+}
+
+void Destination::FindFile(const struct ::stat* existing) {
+  kind_ = Kind::kFile;
+  const auto [folder, base] = SplitName(path_);
+  if (base.empty() || base == "." || base == "..") {
+    Refuse(existing != nullptr ? "write" : "create", Reason(EISDIR));
+    return;
+  }
+  const std::string realFolder = RealFolder(folder);
+  if (realFolder.empty()) {
+    Refuse("create", Reason(errno));
+    return;
+  }
+  struct stat folderStat {};
+  if (stat(realFolder.c_str(), &folderStat) != 0) {
+    Refuse("create", Reason(errno));
+    return;
+  }
+  canonical_ = Join(realFolder, base);
+  if (existing != nullptr) node_ = Node{existing->st_dev, existing->st_ino};
+  if (realFolder == "/dev" || StartsWith(realFolder, "/dev/")) {
+    Refuse(existing != nullptr ? "replace" : "create", "no file is created or replaced in /dev");
+    return;
+  }
+  // The rights the temporary file and the rename will need.
+  if (faccessat(AT_FDCWD, realFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    Refuse("create", Reason(errno));
+    return;
+  }
+  struct stat entry {};
+  if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
+    Refuse("replace", Reason(EPERM) + std::string(" (another user's file in a sticky folder)"));
+  }
+}
+
+void Destination::Refuse(const std::string& verb, const std::string& reason) {
+  problem_ = "cannot " + verb + " '" + path_ + "': " + reason;
+}
+
+void Destination::Check() const {
+  if (!problem_.empty()) throw OutputError(problem_);
+}
+
+bool Destination::SamePlaceAs(const Destination& other) const {
+  if (kind_ == Kind::kDescriptor && other.kind_ == Kind::kDescriptor && descriptor_ == other.descriptor_) return true;
+  if (!canonical_.empty() && canonical_ == other.canonical_) return true;
+  // Two names of one file are each replaced on their own.
+  if (kind_ == Kind::kFile && other.kind_ == Kind::kFile) return false;
+  return node_ && other.node_ && *node_ == *other.node_;
+}
+
+std::optional<std::int64_t> FrameReaching(const FramePattern& pattern, std::int64_t first, std::int64_t last,
+                                          const Destination& destination) {
+  std::vector<FramePattern> patterns{pattern};
+  // The pattern with its folder's links resolved, where the folder holds no
+  // conversion of its own.
+  const auto [folder, base] = SplitName(pattern.Text());
+  if (folder.find('%') == std::string::npos) {
+    const std::string realFolder = RealFolder(folder);
+    if (!realFolder.empty()) {
+      std::string escaped;
+      for (const char c : realFolder) escaped += c == '%' ? std::string("%%") : std::string(1, c);
+      try {
+        patterns.push_back(FramePattern::Parse(Join(escaped, base)));
+      } catch (const FramePatternError&) {
+        // Only the pattern as written is compared.
+      }
+    }
+  }
+  for (const FramePattern& p : patterns) {
+    for (const std::string& name : {destination.Path(), destination.CanonicalName()}) {
+      if (name.empty()) continue;
+      const std::optional<std::int64_t> frame = p.NumberOf(name);
+      if (frame && *frame >= first && *frame <= last) return frame;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace newyear

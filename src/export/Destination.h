@@ -1,0 +1,100 @@
+// Where an output's bytes will go, found from its name before anything is
+// written: so that every refusal comes before the work, and two outputs that
+// name one place are told apart.
+//
+// A name is one of three things:
+//  - one of the process's own descriptors: "-" (standard output),
+//    /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a symbolic
+//    link to one of them (as the shell and gawk treat these names); written
+//    through that descriptor, so nothing is created or renamed in /dev;
+//  - an existing character device, pipe or socket, written in place;
+//  - a file in a folder, written under a temporary name and renamed over
+//    the name when complete (a symbolic link of that name is replaced, not
+//    followed). No file is created or replaced in /dev, and a block device
+//    is never written.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace newyear {
+
+class FramePattern;
+
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Destination {
+ public:
+  enum class Kind {
+    kDescriptor,  // one of the process's own descriptors
+    kNode,        // an existing character device, pipe or socket
+    kFile,        // a file name in a folder
+  };
+
+  // Looks at the name and its folder; never throws for a name that cannot
+  // be written (Check does), never creates, opens for writing or changes
+  // anything.
+  static Destination Find(const std::string& path);
+
+  // Throws OutputError ("cannot create 'NAME': REASON" and the like) when the
+  // name cannot be written: empty, a folder or a name ending in '/', a block
+  // device, a missing folder, a folder without the right to create in it, a
+  // file in a sticky folder that another user owns, a name in /dev, a closed
+  // descriptor.
+  void Check() const;
+  bool Writable() const { return problem_.empty(); }
+
+  // Both reach one place: the same descriptor, device, pipe or open file, or
+  // the same name in the same folder.
+  bool SamePlaceAs(const Destination& other) const;
+
+  const std::string& Path() const { return path_; }
+  Kind What() const { return kind_; }
+  // The descriptor for kDescriptor, else -1.
+  int Descriptor() const { return descriptor_; }
+  // The full name with every symbolic link of its folder resolved, for a
+  // file name (and for a descriptor open on a named file); else "".
+  const std::string& CanonicalName() const { return canonical_; }
+
+ private:
+  struct Node {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Node&) const = default;
+  };
+
+  void Refuse(const std::string& verb, const std::string& reason);
+  void FindDescriptor(int descriptor);
+  void FindFile(const struct ::stat* existing);
+
+  std::string path_;
+  Kind kind_ = Kind::kFile;
+  int descriptor_ = -1;
+  std::optional<Node> node_;  // what the name reaches now, if anything
+  std::string canonical_;
+  std::string problem_;  // empty when writable
+};
+
+// The descriptor of this process that a name stands for, as Destination
+// describes; none for every other name.
+std::optional<int> OwnDescriptorNamed(const std::string& path);
+
+// The frame from `first` to `last` whose file name under `pattern` reaches
+// `destination`'s place, if any (the names compared with the folders' links
+// resolved, so "./f1.png" is "f1.png").
+std::optional<std::int64_t> FrameReaching(const FramePattern& pattern, std::int64_t first, std::int64_t last,
+                                          const Destination& destination);
+
+// The folder part and the last part of a name: "a/b" gives "a" and "b",
+// "b" gives "." and "b", "/b" gives "/" and "b"; "a/" gives "a" and "".
+std::pair<std::string, std::string> SplitName(const std::string& path);
+
+}  // namespace newyear

@@ -1,0 +1,69 @@
+#include "export/StandardStreams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "export/ConsoleText.h"
+
+namespace newyear {
+
+namespace {
+
+bool closedAtStart[3] = {false, false, false};
+const char* exitProgram = nullptr;
+
+void CloseStandardOutput() {
+  errno = 0;
+  std::cout.flush();
+  int error = errno;
+  bool failed = !std::cout || std::ferror(stdout) != 0;
+  // fclose also closes descriptor 1: some file systems report a failed
+  // write only there.
+  errno = 0;
+  if (std::fclose(stdout) != 0) {
+    failed = true;
+    if (error == 0) error = errno;
+  }
+  if (!failed) return;
+  std::string message = "cannot write standard output";
+  if (closedAtStart[STDOUT_FILENO]) {
+    message += ": it is closed";
+  } else if (error != 0) {
+    message += std::string(": ") + std::strerror(error);
+  }
+  PrintErrorLine(exitProgram, message);
+  _exit(1);
+}
+
+}  // namespace
+
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is fd itself: those below it are open by now.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened != fd) {
+      // Without /dev/null nothing keeps the number from a later file.
+      if (opened >= 0) close(opened);
+      _exit(1);
+    }
+    closedAtStart[fd] = true;
+  }
+}
+
+bool StandardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
+
+void CheckStandardOutputAtExit(const char* program) {
+  if (exitProgram != nullptr) return;
+  exitProgram = program;
+  std::atexit(CloseStandardOutput);
+}
+
+}  // namespace newyear

@@ -1,0 +1,291 @@
+// newyear-render (and newyear-endurance's standard output) used as an
+// adversarial user would: arguments that mean something else than they
+// seem, destinations that lead elsewhere, closed and full streams, signals.
+// Every refusal comes before the work, with one line and its status, and no
+// file outside the named destination is ever written or replaced.
+//
+// NEWYEAR_RENDER_UNDER_TEST, NEWYEAR_ENDURANCE_UNDER_TEST and
+// NEWYEAR_SHOW_UNDER_TEST, when set, name other builds of the programs to run
+// the cases against.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ExportReadBack.h"
+#include "ShellRun.h"
+
+namespace newyear::testing {
+namespace {
+
+std::string ProgramUnderTest(const char* variable, const char* built) {
+  const char* other = std::getenv(variable);
+  return other != nullptr && other[0] != '\0' ? other : built;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool IsOneLine(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
+}
+
+class OutputSafety : public ::testing::Test {
+ protected:
+  // "$R" is the renderer, "$E" the endurance run, "$S" the window ("" when not built). Files are kept to 20 MB,
+  // so that a build which misreads a case cannot fill the disk.
+  ShellResult Shell(const std::string& command) const {
+    return work_.Run("trap '' XFSZ; ulimit -f 20000\n" + command, {{"R", ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER)},
+                               {"E", ProgramUnderTest("NEWYEAR_ENDURANCE_UNDER_TEST", NEWYEAR_ENDURANCE)},
+                               {"S", ProgramUnderTest("NEWYEAR_SHOW_UNDER_TEST", NEWYEAR_SHOW)}});
+  }
+  std::vector<std::string> Files() const { return FilesIn(work_.Folder()); }
+
+  ShellFolder work_;
+};
+
+// --- arguments -----------------------------------------------------------------
+
+struct ArgumentCase {
+  const char* name;
+  const char* command;  // shell; "$R" is the renderer
+  const char* message;  // part of the one line on stderr
+  std::vector<std::string> filesLeft;  // those the command made itself
+};
+
+TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
+  const ArgumentCase cases[] = {
+      {"a count in hexadecimal", "\"$R\" --frames 0x3B9ACA00 --raw r.raw", "--frames: '0x3B9ACA00' is not a whole number", {}},
+      {"a count after a space", "\"$R\" --frames ' 10' --raw r.raw", "--frames: ' 10' is not a whole number", {}},
+      {"a count before a space", "\"$R\" --frames '5 ' --raw r.raw", "--frames: '5 ' is not a whole number", {}},
+      {"a count with an exponent", "\"$R\" --frames 1e9 --raw r.raw", "--frames: '1e9' is not a whole number", {}},
+      {"a count with a plus sign", "\"$R\" --frames +5 --raw r.raw", "--frames: '+5' is not a whole number", {}},
+      {"a count in words", "\"$R\" --frames abc --raw r.raw", "--frames: 'abc' is not a whole number", {}},
+      {"a negative count", "\"$R\" --frames -3 --raw r.raw", "--frames: '-3' is not a whole number", {}},
+      {"a first frame in hexadecimal", "\"$R\" --frames 5 --from 0x2 --raw r.raw", "--from: '0x2' is not a whole number",
+       {}},
+      {"a scale in hexadecimal", "\"$R\" --frames 2 --gif g.gif --scale 0x2", "--scale: '0x2' is not a whole number", {}},
+      {"an empty raw name beside a gif", "\"$R\" --frames 2 --raw '' --gif g.gif", "--raw: an empty name", {}},
+      {"an empty gif name alone", "\"$R\" --gif ''", "--gif: an empty name", {}},
+      {"an empty png pattern", "\"$R\" --frames 2 --png ''", "--png: an empty name", {}},
+      {"raw and gif in one file", "\"$R\" --frames 2 --raw x --gif x", "name the same destination", {}},
+      {"one file by two names", "\"$R\" --frames 2 --raw x --gif ./x", "name the same destination", {}},
+      {"one file through a linked folder", "ln -s . here && \"$R\" --frames 2 --raw x --gif here/x",
+       "name the same destination", {"here"}},
+      {"both on standard output", "\"$R\" --frames 2 --raw - --gif -", "--raw '-' and --gif '-' name the same", {}},
+      {"a video and a gif in one file", "\"$R\" --frames 2 --video v.mkv --gif ./v.mkv", "name the same destination",
+       {}},
+      {"raw and rgb frames both on standard output", "\"$R\" --frames 2 --raw /dev/stdout --rgb -",
+       "name the same destination", {}},
+      {"standard output by two names", "\"$R\" --frames 2 --raw - --gif /dev/fd/1", "name the same destination", {}},
+      {"a gif among the png frames", "\"$R\" --frames 2 --gif x1.png --png 'x%d.png'",
+       "--png 'x%d.png' names 'x1.png' for frame 1", {}},
+      {"a gif among padded png frames", "\"$R\" --frames 12 --gif f012.png --png 'f%03d.png'", "for frame 12", {}},
+      {"a gif among hexadecimal png frames", "\"$R\" --frames 20 --gif f0x10.png --png 'f%#x.png'", "for frame 16", {}},
+      {"a png frame over standard output's file", "\"$R\" --frames 2 --png 'o%d.raw' --raw - >o1.raw",
+       "names 'o1.raw' for frame 1", {"o1.raw"}},
+  };
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    const ShellResult result = Shell(c.command);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_TRUE(IsOneLine(result.err)) << result.err;
+    EXPECT_EQ(result.err.rfind("newyear-render: ", 0), 0U) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Files(), c.filesLeft);
+    for (const std::string& file : c.filesLeft) {
+      if (!std::filesystem::is_symlink(work_.Folder() + "/" + file)) {
+        EXPECT_EQ(std::filesystem::file_size(work_.Folder() + "/" + file), 0U) << file << " was written";
+      }
+    }
+  }
+}
+
+struct CountCase {
+  const char* arguments;
+  std::uintmax_t bytes;  // of the raw frames written
+};
+
+TEST_F(OutputSafety, CountsAreDecimalWhateverTheirLeadingZeros) {
+  constexpr std::uintmax_t kFrame = 64000;
+  const CountCase cases[] = {
+      {"--frames 010", 10 * kFrame},
+      {"--frames 09", 9 * kFrame},
+      {"--frames 12 --from 010", 3 * kFrame},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    work_.Empty();
+    const ShellResult result = Shell("\"$R\" " + std::string(c.arguments) + " --raw r.raw");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    if (result.exitCode != 0) continue;
+    EXPECT_EQ(std::filesystem::file_size(work_.Folder() + "/r.raw"), c.bytes);
+  }
+}
+
+TEST_F(OutputSafety, PngFramesOutsideTheRangeDoNotCount) {
+  const ShellResult result = Shell("\"$R\" --frames 3 --from 2 --gif x1.png --png 'x%d.png'");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"x1.png", "x2.png", "x3.png"}));
+  EXPECT_EQ(ReadGif(work_.Folder() + "/x1.png").pictures.size(), 2U) << "x1.png is the GIF";
+}
+
+// --- destinations --------------------------------------------------------------
+
+struct DestinationCase {
+  const char* name;
+  const char* setup;    // shell, run first; a case whose setup fails (no root) is left out
+  const char* command;  // shell; "$R" is the renderer
+  int exitCode;
+  const char* message;                 // part of the one line on stderr ("" when it succeeds)
+  std::vector<std::string> filesLeft;  // in the work folder afterwards
+  const char* after;                   // shell that must succeed afterwards ("" for none)
+};
+
+TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
+  // The renderer would keep at it for minutes: a refusal that came late
+  // would show as a file too large or a timeout.
+  const DestinationCase cases[] = {
+      {"a link to a block device", "mknod blk b 240 0 && ln -s blk out.raw", "\"$R\" --frames 2 --raw out.raw", 1,
+       "cannot write 'out.raw': it is a block device", {"blk", "out.raw"}, "[ -b blk ] && [ -L out.raw ]"},
+      {"a link to standard output", "ln -s /dev/stdout out", "\"$R\" --frames 2 --raw out >o.raw", 0, "",
+       {"o.raw", "out"}, "[ -L out ] && [ \"$(stat -c %s o.raw)\" = 128000 ]"},
+      {"/dev/fd/1 on a file", "", "\"$R\" --frames 2 --raw /dev/fd/1 >o.raw", 0, "", {"o.raw"},
+       "[ \"$(stat -c %s o.raw)\" = 128000 ]"},
+      {"/dev/stdout on a file", "", "\"$R\" --frames 2 --gif /dev/stdout >o.gif", 0, "", {"o.gif"},
+       "[ -L /dev/stdout ] && [ \"$(head -c 6 o.gif)\" = GIF89a ]"},
+      {"a closed standard output named", "", "\"$R\" --frames 2 --raw x.raw --gif - >&-", 1,
+       "cannot write '-': standard output is closed", {}, ""},
+      {"a folder", "mkdir d", "timeout 60 \"$R\" --frames 1000000000 --raw d", 1, "cannot write 'd': Is a directory",
+       {"d"}, "[ -z \"$(ls -A d)\" ]"},
+      {"a folder with a slash", "mkdir d", "timeout 60 \"$R\" --frames 1000000000 --raw d/", 1,
+       "cannot write 'd/': Is a directory", {"d"}, "[ -z \"$(ls -A d)\" ]"},
+      {"another user's file in a sticky folder", "chmod 755 . && mkdir -m 1777 shared && echo keep >shared/theirs",
+       "setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 \"$R\" --frames 1000000000 --raw shared/theirs", 1,
+       "cannot replace 'shared/theirs': Operation not permitted", {"shared"},
+       "[ \"$(cat shared/theirs)\" = keep ] && [ \"$(ls -A shared)\" = theirs ]"},
+      {"another user's link in a shared folder",
+       "mkdir -m 1777 shared && ln -s /dev/null shared/out.raw && chown -h 65534:65534 shared/out.raw",
+       "\"$R\" --frames 2 --raw shared/out.raw", 1, "a symbolic link another user made in a shared folder",
+       {"shared"}, "[ -L shared/out.raw ] && [ \"$(ls -A shared)\" = out.raw ]"},
+      {"a new name in /dev", "", "\"$R\" --frames 2 --raw /dev/newyear-render-test-$$; s=$?; rm -f /dev/newyear-render-test-*; exit $s", 1,
+       "no file is created or replaced in /dev", {}, ""},
+      {"a name of 255 bytes", "", "\"$R\" --frames 2 --raw \"$(printf 'n%.0s' $(seq 255))\"", 0, "",
+       {std::string(255, 'n')}, "[ \"$(stat -c %s n*)\" = 128000 ]"},
+  };
+  for (const DestinationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    if (c.setup[0] != '\0' && Shell(c.setup).exitCode != 0) {
+      std::printf("left out (its setup needs root): %s\n", c.name);
+      continue;
+    }
+    const ShellResult result = Shell(c.command);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_TRUE(IsOneLine(result.err)) << result.err;
+      EXPECT_EQ(result.err.rfind("newyear-render: ", 0), 0U) << result.err;
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(Files(), c.filesLeft);
+    if (c.after[0] != '\0') {
+      EXPECT_EQ(Shell(c.after).exitCode, 0) << c.after;
+    }
+  }
+}
+
+TEST_F(OutputSafety, ALinkSwappedWhileOpeningNeverWritesThroughToAFile) {
+  // The name L is a link to /dev/null one moment and a link to a file the
+  // next, swapped as fast as the kernel can: whatever the renderer saw when
+  // it looked, the file is never written through the link.
+  const std::string folder = work_.Folder();
+  std::ofstream(folder + "/victim") << "untouched";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string l = folder + "/L";
+    const std::string m = folder + "/M";
+    while (!stop.load()) renameat2(AT_FDCWD, l.c_str(), AT_FDCWD, m.c_str(), RENAME_EXCHANGE);
+  });
+  // Each try with both links afresh: a finished render has replaced one of them.
+  const ShellResult result = Shell(
+      "for k in $(seq 100); do\n"
+      "  rm -f L M; ln -s /dev/null L; ln -s victim M; \"$R\" --frames 1 --raw L 2>/dev/null\n"
+      "done; true");
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(ReadFileText(folder + "/victim"), "untouched") << "the linked file was overwritten";
+}
+
+TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
+  struct SignalCase {
+    const char* name;
+    int status;
+  };
+  const SignalCase signals[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}, {"QUIT", 131}};
+  for (const SignalCase& s : signals) {
+    SCOPED_TRACE(s.name);
+    work_.Empty();
+    const std::string name = s.name;
+    const ShellResult result = Shell(
+        "echo earlier >g.gif\n"
+        "env --default-signal=INT,QUIT \"$R\" --frames 1000000000 --from 1000000000 --gif g.gif & pid=$!\n"
+        // Until the temporary file is there.
+        "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break; sleep 0.01; done\n"
+        "sleep 0.2; kill -" + name + " $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n"
+        "[ \"$(cat g.gif)\" = earlier ]");
+    EXPECT_EQ(result.exitCode, 0) << "the earlier file changed";
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(std::stoi(ReadFileText(work_.Capture() + "/status")), s.status);
+    EXPECT_EQ(Files(), std::vector<std::string>{"g.gif"});
+  }
+}
+
+// --- standard output -----------------------------------------------------------
+
+struct LostOutputCase {
+  const char* name;
+  const char* command;
+  const char* program;
+};
+
+TEST_F(OutputSafety, LostStandardOutputIsAnError) {
+  const LostOutputCase cases[] = {
+      {"help on a full disk", "\"$R\" --help >/dev/full", "newyear-render"},
+      {"help on a closed standard output", "\"$R\" --help >&-", "newyear-render"},
+      {"endurance on a full disk", "\"$E\" --frames 300 >/dev/full", "newyear-endurance"},
+      {"endurance on a closed standard output", "\"$E\" --frames 300 >&-", "newyear-endurance"},
+      {"the renderer's version on a full disk", "\"$R\" --version >/dev/full", "newyear-render"},
+      {"the window's help on a full disk", "\"$S\" --help >/dev/full", "newyear-show"},
+      {"the window's help on a closed standard output", "\"$S\" --help >&-", "newyear-show"},
+      {"the window's version on a full disk", "\"$S\" --version >/dev/full", "newyear-show"},
+  };
+  for (const LostOutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.program) == "newyear-show" && std::string(NEWYEAR_SHOW).empty()) continue;
+    const ShellResult result = Shell(c.command);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(IsOneLine(result.err)) << result.err;
+    EXPECT_EQ(result.err.rfind(std::string(c.program) + ": cannot write standard output", 0), 0U) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace newyear::testing
