@@ -21,5 +21,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [ -f scripts/lsan.supp ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 fi
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -LE xvfb
+# The window tests keep time against the 18.2 Hz tick; instrumented programs are
+# several times slower, so they run a few at a time, not beside the whole suite.
+ctest --test-dir "$dir" --output-on-failure -j 4 -L xvfb
 echo "sanitizers: every test passed under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -156,13 +156,20 @@ press() {
 
 # grab NAME [FRAMES]: screenshot of the window wid (a window id, or root),
 # matched to a rendered frame (of NEWYEAR_FRAMES unless FRAMES is given);
-# sets frame, grab_start_ms and grab_end_ms.
+# sets frame, grab_start_ms and grab_end_ms. A screenshot can catch the
+# window while the X server is still copying a frame in (a large window on a
+# loaded machine), so it is taken again up to twice before the grab fails.
 grab() {
-  grab_start_ms="$(now_ms)"
-  import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
-  grab_end_ms="$(now_ms)"
-  "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match" ||
-    fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
+  local attempt
+  for attempt in 1 2 3; do
+    grab_start_ms="$(now_ms)"
+    import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
+    grab_end_ms="$(now_ms)"
+    if "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match"; then break; fi
+    [ "$attempt" -lt 3 ] || fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
+    echo "grab $1, try $attempt: $(tail -n 1 "$work/$1.match"); again"
+    sleep 0.2
+  done
   frame="$(sed -n 's/^frame //p' "$work/$1.match")"
   echo "grab $1: $(head -n 1 "$work/$1.match"), frame $frame"
 }
