@@ -175,7 +175,9 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        {"d"}, "[ -z \"$(ls -A d)\" ]"},
       {"a folder with a slash", "mkdir d", "timeout 60 \"$R\" --frames 1000000000 --raw d/", 1,
        "cannot write 'd/': Is a directory", {"d"}, "[ -z \"$(ls -A d)\" ]"},
-      {"another user's file in a sticky folder", "chmod 755 . && mkdir -m 1777 shared && echo keep >shared/theirs",
+      {"another user's file in a sticky folder",
+       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 1777 shared && "
+       "echo keep >shared/theirs",
        "setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 \"$R\" --frames 1000000000 --raw shared/theirs", 1,
        "cannot replace 'shared/theirs': Operation not permitted", {"shared"},
        "[ \"$(cat shared/theirs)\" = keep ] && [ \"$(ls -A shared)\" = theirs ]"},

@@ -1,0 +1,428 @@
+#!/usr/bin/env bash
+# The Debian packages as a user gets them. scripts/package builds and lints
+# them; then they are installed with `apt-get install ./….deb` into a fresh
+# Debian 12 root (debootstrap minbase from the mirror the host's apt uses,
+# cached between runs, a copy per run) and tried there: newyear-render writes
+# the reference frames and a valid GIF; the desktop entry's command shows the
+# show's frames under Xvfb and ends on a key with 0; every manual page opens
+# with man; the desktop entry passes desktop-file-validate; the web page's
+# files are in place. Then `apt-get purge` (and autoremove of what the
+# packages pulled in) must leave no file behind. Last, the source package is
+# built again in a copy of the root that has only its build dependencies,
+# without network.
+#
+# Needs root (debootstrap, chroot, mounts): skipped otherwise.
+# Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/ (the two roots, rebuilt
+# after a week or when their recipe changes, and apt's downloaded packages).
+set -euo pipefail
+script="$(readlink -f "$0")"
+cd "$(dirname "$script")/../.."
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package: SKIPPED: the install test needs root (debootstrap, chroot, mount);" \
+    "scripts/package builds and lints the packages without it"
+  exit 0
+fi
+
+# Every mount of this job lives in its own mount namespace, so that none can
+# outlast the job or show on the host, even if the job is killed.
+if [ "${NEWYEAR_PACKAGE_NAMESPACE:-}" != "$$" ]; then
+  exec unshare --mount --propagation private env NEWYEAR_PACKAGE_NAMESPACE="$$" bash "$script" "$@"
+fi
+
+out=build-package
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show"
+base="$cache/debian12-root"
+archives="$cache/apt-archives"
+max_age_days=7
+# What the checks run inside the root; the packages themselves bring the rest.
+root_tools=(xvfb xauth xdotool man-db desktop-file-utils)
+# Host tools: ImageMagick reads the GIF and the screen; appstreamcli checks metainfo.
+for tool in debootstrap identify convert appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "package: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+
+run=""
+mounted=()
+cleanup() {
+  local status=$?
+  if [ -n "$run" ]; then
+    # Processes still running in this run's roots (an Xvfb left by a failed step).
+    for p in /proc/[0-9]*; do
+      case "$(readlink "$p/root" 2>/dev/null)" in
+        "$run"/*) kill -KILL "${p#/proc/}" 2>/dev/null || true ;;
+      esac
+    done
+  fi
+  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount "${mounted[k]}" 2>/dev/null || umount -l "${mounted[k]}" || true; done
+  if [ -n "$run" ]; then rm -rf "$run"; fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() { echo "package: FAIL: $*" >&2; exit 1; }
+
+# mount_root ROOT: what apt, maintainer scripts, builds and X need inside ROOT.
+mount_root() {
+  local root="$1"
+  mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+  mount --bind /dev "$root/dev" && mounted+=("$root/dev")
+  # Terminals, as on a Debian build machine (a test of the renderer's progress bar needs one).
+  mount --bind /dev/pts "$root/dev/pts" && mounted+=("$root/dev/pts")
+  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounted+=("$root/dev/shm")
+  mkdir -p "$archives/partial"
+  mount --bind "$archives" "$root/var/cache/apt/archives" && mounted+=("$root/var/cache/apt/archives")
+}
+unmount_root() {
+  local root="$1" k
+  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do
+    case "${mounted[k]}" in
+      "$root"/*) umount "${mounted[k]}"; unset 'mounted[k]' ;;
+    esac
+  done
+  mounted=("${mounted[@]}")
+}
+# in_root ROOT COMMAND...: as root inside ROOT, with a plain environment.
+in_root() {
+  local root="$1"
+  shift
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# Debian's own suites in the host's apt sources ("URI SUITE"), so that the
+# root gets the same mirror and the same package versions as the build.
+mapfile -t suites < <(apt-cache policy | awk '
+  $1 ~ /^[0-9]+$/ && $2 ~ /^[a-z]+:\/\// && $NF == "Packages" { uri = $2; split($3, s, "/"); suite = s[1]; next }
+  /^ *release / { if (uri != "" && $0 ~ /o=Debian,/ && suite ~ /^bookworm/) print uri, suite; uri = "" }' | sort -u)
+mirror=""
+for s in "${suites[@]}"; do
+  if [ "${s#* }" = bookworm ]; then mirror="${s% *}"; fi
+done
+if [ -z "$mirror" ]; then
+  mirror=http://deb.debian.org/debian
+  suites=("$mirror bookworm")
+fi
+recipe="$(printf 'debootstrap --variant=minbase bookworm %s\n' "$mirror"
+  printf 'deb %s main\n' "${suites[@]}"
+  printf 'tools %s\n' "${root_tools[*]}")"
+
+# The cached root: built once, then reused until it is a week old or its
+# recipe changes; replaced in one step, so an interrupted build leaves the old one.
+if [ -f "$base.recipe" ] && [ "$(cat "$base.recipe")" = "$recipe" ] &&
+  [ -n "$(find "$base.recipe" -mtime -"$max_age_days")" ] && [ -d "$base" ]; then
+  echo "package: cached Debian 12 root $base (from $(date -r "$base.recipe" '+%F %R'))"
+else
+  echo "package: building the Debian 12 root $base from $mirror"
+  mkdir -p "$cache/debootstrap-debs"
+  rm -rf "$base.new"
+  debootstrap --variant=minbase --cache-dir="$cache/debootstrap-debs" bookworm "$base.new" "$mirror" \
+    >"$cache/debootstrap.log" 2>&1 || { tail -n 20 "$cache/debootstrap.log" >&2; fail "debootstrap failed"; }
+  printf 'deb %s main\n' "${suites[@]}" >"$base.new/etc/apt/sources.list"
+  # No service starts inside the root.
+  printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
+  chmod 755 "$base.new/usr/sbin/policy-rc.d"
+  mount_root "$base.new"
+  in_root "$base.new" apt-get update -q >/dev/null
+  in_root "$base.new" apt-get install -y -q --no-install-recommends "${root_tools[@]}" >"$cache/root-tools.log" 2>&1 ||
+    { tail -n 20 "$cache/root-tools.log" >&2; fail "could not install ${root_tools[*]} in the root"; }
+  in_root "$base.new" useradd --create-home --shell /bin/bash tester
+  unmount_root "$base.new"
+  rm -rf "$base"
+  mv "$base.new" "$base"
+  printf '%s\n' "$recipe" >"$base.recipe"
+fi
+
+# The packages, built from a clean copy and passed by lintian.
+bash scripts/package "$out"
+debs=("$out"/newyear-show_*.deb "$out"/newyear-show-web_*.deb)
+for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
+
+# The frame matcher of the window tests, built from this checkout.
+tools="$out/tools"
+if ! { cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DNEWYEAR_BUILD_BENCHMARKS=OFF &&
+  cmake --build "$tools" -j "$(nproc)" --target newyear_sdl_match_frame; } >"$out/tools.log" 2>&1; then
+  tail -n 20 "$out/tools.log" >&2
+  fail "could not build the frame matcher"
+fi
+match_frame="$tools/tests/backends/desktop/newyear_sdl_match_frame"
+
+run="$(mktemp -d "${TMPDIR:-/tmp}/newyear-package.XXXXXX")"
+root="$run/root"
+cp -a "$base" "$root"
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+mount_root "$root"
+mkdir -p "$root/tmp/pkg" "$root/tmp/t"
+chmod 1777 "$root/tmp/t"
+cp "${debs[@]}" "$root/tmp/pkg/"
+in_root "$root" apt-get update -q >/dev/null
+
+# The root's files and packages, as a snapshot to compare with after the purge.
+# Left out: kernel and run-time folders, temporary files, apt's and man's
+# caches and logs, dpkg's backups of its own state and its table of
+# permission overrides (which a dependency's maintainer script, dbus's, creates
+# and leaves empty), and the test user's home (what the programs write there
+# belongs to the user, not to the package).
+snapshot() {
+  (cd "$root" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./run -o -path ./tmp \
+    -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/apt/lists -o -path ./home/tester \
+    -o -path './var/lib/dpkg/*-old' -o -path ./var/lib/dpkg/statoverride \) -prune -o -print | sort)
+}
+# shellcheck disable=SC2016 # dpkg-query's own field syntax
+packages() { in_root "$root" dpkg-query -W -f='${Package}\n' | sort; }
+snapshot >"$run/files-before"
+packages >"$run/packages-before"
+
+echo "package: apt-get install ${debs[*]##*/}"
+in_root "$root" sh -c "cd /tmp/pkg && apt-get install -y -q $(printf './%s ' "${debs[@]##*/}")" >"$run/install.log" 2>&1 ||
+  { tail -n 30 "$run/install.log" >&2; fail "apt-get install failed"; }
+packages >"$run/packages-installed"
+pulled="$(comm -13 "$run/packages-before" "$run/packages-installed" | grep -vx -e newyear-show -e newyear-show-web || true)"
+echo "package: pulled in: $(echo "$pulled" | tr '\n' ' ')"
+# Only what the programs need at run time: nothing of the build.
+build_deps="$(awk '/^[A-Za-z-]+:/ { build = ($1 ~ /^Build-Depends/) }
+  build && /^ / { split($1, name, /[,(<]/); print name[1] }' debian/control)"
+for p in $pulled; do
+  case "$p" in *-dev) fail "apt pulled in the development package $p" ;; esac
+  if grep -qx "$p" <<<"$build_deps"; then fail "apt pulled in the build dependency $p"; fi
+done
+
+# The files of both packages, as dpkg lists them.
+in_root "$root" dpkg -L newyear-show newyear-show-web | sort -u >"$run/package-files"
+
+# newyear-render: the reference frames, byte for byte (as many as the window
+# test below needs).
+rendered=600
+in_root "$root" newyear-render --frames "$rendered" --raw /tmp/t/frames.raw
+references=(tests/data/reference-frames-*.sha256)
+reference="${references[0]}"
+[ -f "$reference" ] || fail "no reference frame hashes in tests/data"
+split -b 64000 -d -a 4 --numeric-suffixes=1 "$root/tmp/t/frames.raw" "$run/frame-"
+compared=0
+while read -r number hash; do
+  ((number <= rendered)) || break
+  have="$(sha256sum <"$(printf '%s/frame-%04d' "$run" "$number")")"
+  [ "${have%% *}" = "$hash" ] || fail "newyear-render's frame $number is not the reference frame"
+  compared=$((compared + 1))
+done <"$reference"
+((compared == rendered)) || fail "only $compared frames compared with $reference"
+rm -f "$run"/frame-*
+echo "package: newyear-render: frames 1..$compared equal the reference frames"
+
+# newyear-render --gif: one show cycle as a GIF that a decoder reads whole.
+in_root "$root" runuser -u tester -- env HOME=/home/tester newyear-render --gif /tmp/t/greeting.gif
+[ "$(head -c 6 "$root/tmp/t/greeting.gif")" = GIF89a ] || fail "greeting.gif does not start as a GIF89a"
+identify -format '%W %H\n' "$root/tmp/t/greeting.gif" >"$run/gif-frames" 2>"$run/gif-errors" ||
+  fail "ImageMagick cannot read greeting.gif: $(cat "$run/gif-errors")"
+[ ! -s "$run/gif-errors" ] || fail "ImageMagick reports on greeting.gif: $(cat "$run/gif-errors")"
+gif_frames="$(wc -l <"$run/gif-frames")"
+[ "$gif_frames" -eq 235 ] || fail "greeting.gif has $gif_frames frames, not one show cycle (235)"
+[ "$(sort -u "$run/gif-frames" | wc -l)" -eq 1 ] || fail "greeting.gif's frames differ in size"
+echo "package: newyear-render --gif: $gif_frames frames of $(head -n 1 "$run/gif-frames" | tr ' ' x)"
+
+# newyear-render --video, where the renderer writes videos: each container's
+# encoder is there at run time, through the libraries apt pulled in.
+if in_root "$root" newyear-render --help | grep -q -- '--video'; then
+  command -v ffprobe >/dev/null || fail "ffprobe is missing (scripts/setup installs ffmpeg)"
+  for video in greeting.mp4 greeting.webm greeting.mkv; do
+    in_root "$root" runuser -u tester -- env HOME=/home/tester newyear-render --frames 30 --video "/tmp/t/$video" ||
+      fail "newyear-render --video $video failed"
+    count="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+      -of csv=p=0 "$root/tmp/t/$video")"
+    [ "$count" = 30 ] || fail "$video holds $count frames, not 30"
+  done
+  echo "package: newyear-render --video: MP4, WebM and Matroska of 30 frames each"
+fi
+
+# newyear-show, started by the desktop entry's command as a user would, under
+# Xvfb (its screen kept in a file that the host reads); a key ends it.
+mapfile -t desktop_files < <(grep '^/usr/share/applications/.*\.desktop$' "$run/package-files")
+[ "${#desktop_files[@]}" -ge 1 ] || fail "no desktop entry installed"
+cat >"$root/tmp/t/window.sh" <<'EOF'
+#!/bin/bash
+# Inside the root under xvfb-run: starts the desktop entry's command, copies
+# the screen twice a second apart, then presses a key and notes the exit status.
+set -euo pipefail
+cd /tmp/t
+# The entry's own Exec, not that of one of its actions.
+exec_line="$(awk '/^\[/ { entry = ($0 == "[Desktop Entry]") } entry && sub(/^Exec=/, "") { print; exit }' "$1")"
+read -r -a command <<<"${exec_line//%[fFuUick]/}"
+"${command[@]}" >show.out 2>show.err &
+pid=$!
+wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
+[ -n "$wid" ] || { echo "no window of '${command[*]}' within 10 s"; exit 1; }
+xdotool getwindowgeometry --shell "$wid" >geometry
+for shot in first second; do
+  sleep 1
+  # A few copies: one taken while the server draws may be torn.
+  for copy in 1 2 3; do cp /tmp/fb/Xvfb_screen0 "$shot-$copy.xwd"; sleep 0.02; done
+done
+xdotool windowfocus --sync "$wid" key space
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+if kill -0 "$pid" 2>/dev/null; then echo "still running 2 s after a key"; kill -KILL "$pid"; fi
+status=0
+wait "$pid" || status=$?
+echo "$status" >status
+EOF
+chmod 755 "$root/tmp/t/window.sh"
+# Its own network namespace: no display number of the host can collide.
+# shellcheck disable=SC2016 # expanded by the inner shell
+unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
+  HOME=/home/tester LANG=C.UTF-8 sh -c 'mkdir -p /tmp/fb &&
+    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -fbdir /tmp/fb" /tmp/t/window.sh "$1"' \
+  sh "${desktop_files[0]}" >"$run/window.log" 2>&1 || fail "the window test failed: $(cat "$run/window.log")"
+# shellcheck disable=SC1091
+. "$root/tmp/t/geometry"
+frames_seen=()
+for shot in first second; do
+  matched=""
+  for copy in 1 2 3; do
+    convert "xwd:$root/tmp/t/$shot-$copy.xwd" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -strip -depth 8 "ppm:$run/$shot.ppm"
+    if "$match_frame" "$run/$shot.ppm" "$root/tmp/t/frames.raw" >"$run/$shot.match" 2>&1; then
+      matched="$(sed -n 's/^frame //p' "$run/$shot.match")"
+      break
+    fi
+  done
+  [ -n "$matched" ] || fail "the window's $shot picture is no frame of the show: $(cat "$run/$shot.match")"
+  frames_seen+=("$matched")
+done
+((frames_seen[1] > frames_seen[0])) || fail "the show stood still: frames ${frames_seen[*]}"
+[ "$(cat "$root/tmp/t/status")" = 0 ] || fail "newyear-show ended with status $(cat "$root/tmp/t/status") after a key"
+if [ -s "$root/tmp/t/show.err" ]; then fail "newyear-show wrote: $(cat "$root/tmp/t/show.err")"; fi
+echo "package: ${desktop_files[0]##*/} Exec: a ${WIDTH}x$HEIGHT window showing frames ${frames_seen[*]}, status 0 after a key"
+
+# Every manual page, through man, with groff's warnings on.
+pages=0
+while read -r page; do
+  name="${page##*/}"
+  name="${name%.gz}"
+  section="${name##*.}"
+  name="${name%.*}"
+  in_root "$root" env MANWIDTH=80 man --warnings "$section" "$name" >"$run/man.txt" 2>"$run/man.err" ||
+    fail "man $section $name failed: $(cat "$run/man.err")"
+  [ ! -s "$run/man.err" ] || fail "man $section $name warns: $(cat "$run/man.err")"
+  grep -q '^NAME' "$run/man.txt" || fail "man $section $name shows no NAME section"
+  pages=$((pages + 1))
+done < <(grep '^/usr/share/man/man[1-9]/.*\.[1-9]\(\.gz\)\?$' "$run/package-files")
+[ "$pages" -ge 2 ] || fail "only $pages manual pages installed"
+echo "package: man: $pages manual pages open without a warning"
+
+for entry in "${desktop_files[@]}"; do
+  if ! in_root "$root" desktop-file-validate "$entry" >"$run/validate.log" 2>&1 || [ -s "$run/validate.log" ]; then
+    fail "desktop-file-validate $entry: $(cat "$run/validate.log")"
+  fi
+done
+echo "package: desktop-file-validate: ${desktop_files[*]##*/} clean"
+
+# Every link the packages install points to a file they install (the
+# screensaver's hack, for one).
+links=0
+mapfile -t package_files <"$run/package-files"
+for f in "${package_files[@]}"; do
+  [ -L "$root$f" ] || continue
+  target="$(in_root "$root" readlink -f "$f")"
+  grep -qx "$target" "$run/package-files" || fail "$f points to $target, which the packages do not install"
+  links=$((links + 1))
+done
+echo "package: links: $links, each to a file of the packages"
+
+# AppStream metainfo, where installed: clean for appstreamcli (this machine's).
+mapfile -t metainfos < <(grep '^/usr/share/metainfo/.*\.xml$' "$run/package-files")
+for metainfo in "${metainfos[@]}"; do
+  if ! appstreamcli validate --no-net "$root$metainfo" >"$run/appstream.log" 2>&1 ||
+    grep -q '^[EW]:' "$run/appstream.log"; then
+    fail "appstreamcli validate $metainfo: $(cat "$run/appstream.log")"
+  fi
+  echo "package: appstreamcli validate: ${metainfo##*/} clean"
+done
+
+# The web page: the static site in place, its WebAssembly module whole.
+web=/usr/share/newyear-show/web
+for f in index.html newyear.js newyear.wasm; do
+  grep -qx "$web/$f" "$run/package-files" || fail "newyear-show-web lacks $web/$f"
+done
+[ "$(head -c 4 "$root$web/newyear.wasm" | od -An -tx1 | tr -d ' ')" = 0061736d ] || fail "newyear.wasm is no WebAssembly module"
+grep -q 'newyear.js' "$root$web/index.html" || fail "index.html does not load newyear.js"
+echo "package: newyear-show-web: $web with index.html, newyear.js, newyear.wasm"
+
+# Purge, and remove what the packages pulled in: the root is as before.
+in_root "$root" apt-get purge -y -q newyear-show newyear-show-web >"$run/purge.log" 2>&1 ||
+  { cat "$run/purge.log" >&2; fail "apt-get purge failed"; }
+# What the install pulled in goes too, also where a package of the root only
+# recommends it (libglib2.0-0, which the root's tools need, recommends
+# shared-mime-info, which the show's libraries depend on); the root's own
+# tools were installed without recommends, so nothing of theirs hangs on one.
+in_root "$root" apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false \
+  >>"$run/purge.log" 2>&1 ||
+  { cat "$run/purge.log" >&2; fail "apt-get autoremove failed"; }
+left=()
+while read -r f; do
+  if [ -e "$root$f" ] && [ ! -d "$root$f" ]; then left+=("$f"); fi
+done <"$run/package-files"
+((${#left[@]} == 0)) || fail "files of the packages left after the purge: ${left[*]}"
+packages >"$run/packages-after"
+diff -u "$run/packages-before" "$run/packages-after" >"$run/packages.diff" ||
+  fail "the purge did not restore the root's packages: $(cat "$run/packages.diff")"
+snapshot >"$run/files-after"
+diff -u "$run/files-before" "$run/files-after" >"$run/files.diff" ||
+  fail "the root's files differ after the purge:
+$(grep '^[-+][^-+]' "$run/files.diff")"
+echo "package: apt-get purge: no file of the packages left, the root as before ($(wc -l <"$run/files-before") paths)"
+
+# The source package built where only its declared build dependencies are
+# installed, without network, as an unprivileged user: the build dependencies
+# are complete, and the web page needs nothing from the network. Its packages
+# must hold the same files and dependencies as those built on this machine. The root with the
+# build dependencies is cached like the other one.
+build_base="$cache/debian12-build-root"
+build_deps_fields="$(awk '/^[A-Za-z-]+:/ { build = ($1 ~ /^Build-Depends/) } build' debian/control)"
+build_recipe="$(printf '%s\n' "$recipe" "$build_deps_fields")"
+dsc="$(ls "$out"/newyear-show_*.dsc)"
+mkdir -p "$run/build-root.src"
+cp "$dsc" "$out"/newyear-show_*.tar.* "$run/build-root.src/"
+if [ -f "$build_base.recipe" ] && [ "$(cat "$build_base.recipe")" = "$build_recipe" ] &&
+  [ "$build_base.recipe" -nt "$base.recipe" ] && [ -d "$build_base" ]; then
+  echo "package: cached build root $build_base"
+else
+  echo "package: installing the build dependencies into $build_base"
+  rm -rf "$build_base.new"
+  cp -a "$base" "$build_base.new"
+  cp -L /etc/resolv.conf "$build_base.new/etc/resolv.conf"
+  mount_root "$build_base.new"
+  cp -r "$run/build-root.src" "$build_base.new/tmp/src"
+  in_root "$build_base.new" apt-get update -q >/dev/null
+  in_root "$build_base.new" sh -c "apt-get build-dep -y -q --no-install-recommends /tmp/src/${dsc##*/} && apt-get clean" \
+    >"$cache/build-deps.log" 2>&1 || { tail -n 20 "$cache/build-deps.log" >&2; fail "apt-get build-dep failed"; }
+  rm -rf "$build_base.new/tmp/src"
+  unmount_root "$build_base.new"
+  rm -rf "$build_base"
+  mv "$build_base.new" "$build_base"
+  printf '%s\n' "$build_recipe" >"$build_base.recipe"
+fi
+build_root="$run/build-root"
+cp -a "$build_base" "$build_root"
+mount_root "$build_root"
+mv "$run/build-root.src" "$build_root/tmp/src"
+chown -R tester: "$build_root/tmp/src" 2>/dev/null || in_root "$build_root" chown -R tester: /tmp/src
+echo "package: dpkg-buildpackage -b in the build root, without network (log: $out/build-root.log)"
+# shellcheck disable=SC2016 # expanded by the inner shell
+if ! unshare --net chroot "$build_root" runuser -u tester -- env -i PATH=/usr/bin:/bin HOME=/home/tester \
+  LANG=C.UTF-8 sh -c 'cd /tmp/src && dpkg-source -x "$1" build && cd build && dpkg-buildpackage -us -uc -b -J"$2"' \
+  sh "${dsc##*/}" "${NEWYEAR_JOBS:-$(nproc)}" >"$out/build-root.log" 2>&1; then
+  tail -n 40 "$out/build-root.log" >&2
+  fail "the source package does not build with only its build dependencies installed"
+fi
+for deb in "${debs[@]}"; do
+  name="${deb##*/}"
+  [ -f "$build_root/tmp/src/$name" ] || fail "the build root made no $name"
+  if ! diff <(dpkg-deb -c "$deb" | awk '{print $1, $NF}') \
+    <(dpkg-deb -c "$build_root/tmp/src/$name" | awk '{print $1, $NF}') >"$run/contents.diff"; then
+    fail "$name from the build root holds other files: $(cat "$run/contents.diff")"
+  fi
+  [ "$(dpkg-deb -f "$deb" Depends)" = "$(dpkg-deb -f "$build_root/tmp/src/$name" Depends)" ] ||
+    fail "$name from the build root depends on other packages: $(dpkg-deb -f "$build_root/tmp/src/$name" Depends)"
+done
+echo "package: the build root's packages hold the same files and dependencies: ${debs[*]##*/}"
+echo "package: passed"
