@@ -46,15 +46,10 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
                 return ParseWindowId(text) ? std::string() : "'" + text + "' is not a window id (decimal or 0x hexadecimal)";
               },
               "", "WindowId"));
-  app.add_option("--year", options.year,
-                 "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
-                 "always was): the digit writers write its digits, and nothing else changes")
+  app.add_option("--year", options.year, kYearOptionHelp)
       ->type_name("YYYY")
       ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseYear(text) ? std::string() : "a year is four digits from 1000 to 9999, not '" + text + "'";
-          },
-          "", "Year"));
+          [](const std::string& text) { return ParseYear(text) ? std::string() : YearRefusal(text); }, "", "Year"));
   // Checked here rather than with CLI11's excludes(), which would crowd the help.
   app.callback([fullscreen, root, windowId] {
     if (fullscreen->count() > 0 && (root->count() > 0 || windowId->count() > 0)) {

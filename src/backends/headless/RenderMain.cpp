@@ -143,12 +143,10 @@ int main(int argc, char** argv) try {
                    "Keep the bare 320x200 pixels (times the scale); PNG files and videos then record the 5:6 "
                    "pixel shape instead (pHYs, sample aspect ratio)")
           ->excludes(aspectOption);
-  app.add_option("--year", options.year,
-                 "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it "
-                 "always was): the digit writers write its digits, and nothing else changes")
+  app.add_option("--year", options.year, newyear::kYearOptionHelp)
       ->check(CLI::Validator(
           [](const std::string& text) {
-            return newyear::ParseYear(text) ? std::string() : "a year is four digits from 1000 to 9999, not '" + text + "'";
+            return newyear::ParseYear(text) ? std::string() : newyear::YearRefusal(text);
           },
           ""))
       ->type_name("YYYY");

@@ -13,6 +13,10 @@ std::optional<std::int32_t> ParseYear(std::string_view text) {
   return year;
 }
 
+std::string YearRefusal(std::string_view text) {
+  return "a year is four digits from 1000 to 9999, not '" + std::string(text) + "'";
+}
+
 std::array<std::int32_t, 4> YearDigits(std::int32_t year) {
   return {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10};
 }

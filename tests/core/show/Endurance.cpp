@@ -242,7 +242,7 @@ Options Parse(int argc, char** argv) {
       const std::string value = argv[++k];
       const std::optional<std::int32_t> year = ParseYear(value);
       if (!year) {
-        std::fprintf(stderr, "newyear-endurance: a year is four digits from 1000 to 9999, not '%s'\n", value.c_str());
+        std::fprintf(stderr, "newyear-endurance: %s\n", YearRefusal(value).c_str());
         std::exit(2);
       }
       options.year = *year;
