@@ -125,7 +125,7 @@ const kRequests = [
   { what: 'HEAD', method: 'HEAD', path: '/page.js', status: 200 },
 ];
 
-// The descriptors `pid` has open: the lowest free number.
+// The lowest descriptor number `pid` has free.
 function lowestFreeDescriptor(pid) {
   const open = new Set(fs.readdirSync(`/proc/${pid}/fd`).map(Number));
   let n = 0;
@@ -149,10 +149,16 @@ async function checkAdversaryRequests(site) {
     // Out of descriptors (the soft limit lowered to the next free one, so
     // that the connection is accepted and the file cannot be opened): 503,
     // not "not found", and back to 200 once the limit is raised again.
+    // (Tried again should a connection of the requests before close just
+    // then and leave a lower descriptor free.)
     const limits = fs.readFileSync(`/proc/${child.pid}/limits`, 'utf8').match(/Max open files\s+(\d+)/);
-    childProcess.execFileSync('prlimit', ['--pid', String(child.pid), `--nofile=${lowestFreeDescriptor(child.pid) + 1}:`]);
-    const starved = await request(urls[0], 'GET', '/index.html');
-    childProcess.execFileSync('prlimit', ['--pid', String(child.pid), `--nofile=${limits[1]}:`]);
+    let starved;
+    for (let attempt = 0; attempt < 5 && (!starved || starved.status === 200); attempt += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 100 * attempt));
+      childProcess.execFileSync('prlimit', ['--pid', String(child.pid), `--nofile=${lowestFreeDescriptor(child.pid) + 1}:`]);
+      starved = await request(urls[0], 'GET', '/index.html');
+      childProcess.execFileSync('prlimit', ['--pid', String(child.pid), `--nofile=${limits[1]}:`]);
+    }
     const fed = await request(urls[0], 'GET', '/index.html');
     check('a file that cannot be opened for want of descriptors is 503, then 200 again',
       starved.status === 503 && fed.status === 200, `${starved.status}, then ${fed.status}`);
