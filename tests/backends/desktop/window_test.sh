@@ -59,9 +59,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 readonly screen_size="1920x1280"
 
-# start_display [Xvfb options...]
+# start_display [Xvfb options...]: a screen of display_size, else screen_size.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     if [ -s "$work/display" ]; then
@@ -288,6 +289,27 @@ case "$case_name" in
     wait_show "$exit_limit_ms"
     expect_status 0
     expect_quiet
+    ;;
+
+  small-screen)
+    # On a screen smaller than 320x240 the window fits on it, at 4:3.
+    for display_size in 320x200:264x198 100x100:100x75; do
+      expected="${display_size#*:}"
+      display_size="${display_size%:*}"
+      start_display
+      start_show
+      find_window
+      wait_size "$expected"
+      press space
+      wait_show "$exit_limit_ms"
+      expect_status 0
+      expect_quiet
+      echo "a ${display_size} screen: a $expected window"
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+    done
+    unset display_size
     ;;
 
   content-opengl | content-software)
