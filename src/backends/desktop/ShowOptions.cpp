@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/writing/Year.h"
-#include "export/ConsoleText.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -116,7 +115,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return line;
   } catch (const CLI::ParseError& e) {
     line.status = kExitUsage;
-    line.error = OneLine(std::string(kProgram) + ": " + e.what() + " (see --help)");
+    line.error = std::string(e.what()) + " (see --help)";
     return line;
   }
   line.run = true;
@@ -137,7 +136,7 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
       request.kind = WindowKind::kForeignWindow;
       request.foreignWindow = *id;
     } else {
-      choice.error = OneLine("XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)");
+      choice.error = "XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)";
       return choice;
     }
   } else {
@@ -146,7 +145,5 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
   choice.request = request;
   return choice;
 }
-
-std::string OneLine(std::string_view text) { return EscapeControls(text); }
 
 }  // namespace newyear

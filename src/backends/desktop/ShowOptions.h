@@ -34,7 +34,7 @@ struct CommandLine {
   bool run = false;     // false: end at once with `status`
   int status = 0;
   std::string output;   // for standard output: the help or the version
-  std::string error;    // one line for standard error, without its newline
+  std::string error;    // for standard error, as PrintErrorLine writes it: the message alone
   ShowOptions options;
 };
 
@@ -43,15 +43,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 struct WindowChoice {
   std::optional<WindowRequest> request;
-  std::string error;  // one line, when there is no request
+  std::string error;  // the message, when there is no request
 };
 
 // Where to draw. `xscreensaverWindow` is the value of XSCREENSAVER_WINDOW
 // (nullptr when unset): with --root it names the screensaver's window, and
 // without it --root means the root window itself.
 WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWindow);
-
-// The text as one line: control characters as \n, \t or \xHH.
-std::string OneLine(std::string_view text);
 
 }  // namespace newyear
