@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "backends/desktop/HeldMessages.h"
-#include "export/ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 namespace newyear {
 

@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "backends/desktop/WindowRequest.h"
+#include "cli/CommandLine.h"
 
 namespace newyear {
-
-inline constexpr int kExitUsage = 2;
 
 struct ShowOptions {
   bool fullscreen = false;
@@ -34,7 +33,7 @@ struct CommandLine {
   bool run = false;     // false: end at once with `status`
   int status = 0;
   std::string output;   // for standard output: the help or the version
-  std::string error;    // for standard error, as PrintErrorLine writes it: the message alone
+  std::string error;    // one line for standard error, without its newline
   ShowOptions options;
 };
 

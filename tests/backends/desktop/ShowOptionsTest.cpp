@@ -82,7 +82,7 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
       {"fullscreen with root", {"-f", "--root"}, false, 2, "", "not with --root or --window-id"},
       {"fullscreen with a window id", {"--window-id", "5", "--fullscreen"}, false, 2, "", "not with --root"},
       {"root with a window id", {"-root", "-window-id", "5"}, false, 2, "", "choose one window"},
-      {"control characters as they came (PrintErrorLine escapes them)", {"--a\nb\x1b"}, false, 2, "", "--a\nb\x1b"},
+      {"control characters kept on one line", {"--a\nb\x1b"}, false, 2, "", "--a\\nb\\x1B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,8 +97,10 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
     if (c.status == 0) {
       EXPECT_EQ(line.error, "");
     } else {
+      EXPECT_EQ(line.error.rfind("newyear-show: ", 0), 0U) << line.error;
       EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
       EXPECT_NE(line.error.find("(see --help)"), std::string::npos) << line.error;
+      EXPECT_EQ(line.error.find_first_of("\n\r\x1b"), std::string::npos) << "one line: " << line.error;
     }
   }
 }
