@@ -533,7 +533,7 @@ case "$case_name" in
       expect_status 2
       [ ! -s "$work/show.out" ] || fail "unexpected standard output"
       [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line on standard error for '$bad'"
-      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999, not '$bad'" "$work/show.err" ||
+      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999 or 'next', not '$bad'" "$work/show.err" ||
         fail "message for '$bad': $(cat "$work/show.err")"
       echo "--year '$bad': $(cat "$work/show.err") (status 2)"
     done
