@@ -63,7 +63,11 @@ std::int32_t FramesToNumberEnd(std::int32_t year) {
 }
 
 std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year) {
-  const std::int64_t restart = numberTick - FramesToNumberEnd(year);
+  return RestartTickBefore(numberTick, FramesToNumberEnd(year));
+}
+
+std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
+  const std::int64_t restart = numberTick - lead;
   return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
 }
 

@@ -19,4 +19,8 @@ std::int32_t FramesToNumberEnd(std::int32_t year);
 // too close for a whole lead gives 0, a cycle at once.
 std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year);
 
+// The same with the lead (FramesToNumberEnd) worked out once, for a back end
+// that follows a clock and asks again in every frame.
+std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead);
+
 }  // namespace newyear
