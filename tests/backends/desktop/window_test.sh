@@ -539,6 +539,100 @@ case "$case_name" in
     done
     ;;
 
+  preview)
+    # xscreensaver-settings' preview: the hack is started with both --root and
+    # --window-id (and XSCREENSAVER_WINDOW may name another window); it draws
+    # into the given window, the show's frames, and SIGTERM ends it.
+    start_display
+    open_foreign_window 400 300
+    wid="$foreign_id"
+    for spelling in "--root --window-id" "-root -window-id"; do
+      read -r -a words <<<"$spelling"
+      show_args=("${words[0]}" "${words[1]}" "$foreign_id")
+      start_show env XSCREENSAVER_WINDOW="$(xwininfo -root | awk '/Window id:/ {print $4}')"
+      sleep 1
+      grab "preview-${words[0]}"
+      read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+      sleep 1
+      grab "preview-${words[0]}-later"
+      expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
+      kill -s TERM "$show_pid"
+      wait_show "$exit_limit_ms"
+      expect_status 143
+      expect_quiet
+      echo "$spelling $foreign_id: drawn into the given window"
+    done
+    ;;
+
+  geometry)
+    # --geometry WxH+X+Y opens the window there at that size (a bare X server
+    # places it as asked, -X-Y from the far edges), the frames exact in 4:3;
+    # with a window manager the size holds; --display 0 is the only display
+    # Xvfb has, and any other is a usage error naming SDL's list.
+    start_display
+    for geometry in 640x480+0+0 640x480+30+40 500x500-10-20; do
+      show_args=(--geometry "$geometry")
+      start_show
+      find_window
+      case "$geometry" in
+        500x500-10-20) expected="500x500+$((${screen_size%x*} - 510))+$((${screen_size#*x} - 520))" ;;
+        *) expected="$geometry" ;;
+      esac
+      wait_place "$expected"
+      grab "geometry-$geometry"
+      echo "--geometry $geometry: the window at $(window_place)"
+      press space
+      wait_show "$exit_limit_ms"
+      expect_status 0
+      expect_quiet
+    done
+    show_args=(--display 0 --geometry 640x480)
+    start_show
+    find_window
+    wait_size 640x480
+    grab display-0
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    show_args=(--display 1)
+    start_show
+    wait_show 10000
+    expect_status 2
+    expect_own_line
+    grep -q -- "--display 1: there is no such display; SDL lists 1 display (0: $screen_size+0+0)" "$work/show.err" ||
+      fail "the message: $(cat "$work/show.err")"
+    echo "--display 1: $(cat "$work/show.err") (status 2)"
+    start_window_manager
+    show_args=(--geometry 640x480)
+    start_show
+    find_window
+    wait_size 640x480
+    grab geometry-wm
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    ;;
+
+  cycles)
+    # --cycles 1 plays one show cycle, frames 1..235 (12.9 s), and ends by
+    # itself with status 0; the last frame it shows is the cycle's.
+    start_display
+    show_args=(--cycles 1 --geometry 640x480+0+0)
+    start_show
+    started_ms="$(now_ms)"
+    find_window
+    wait_place 640x480+0+0
+    sleep 11.5
+    grab late-in-the-cycle
+    [ "$frame" -le 235 ] || fail "frame $frame is after the cycle"
+    wait_show 4000
+    expect_status 0
+    expect_quiet
+    ran_ms=$(($(now_ms) - started_ms))
+    echo "--cycles 1 ended by itself after $ran_ms ms"
+    ((ran_ms >= 12500 && ran_ms <= 15500)) || fail "one cycle took $ran_ms ms, not about 12900"
+    ;;
+
   fullscreen | fullscreen-wm)
     # --fullscreen covers the screen, the picture letterboxed at 4:3 and the
     # frames exact, no cursor; F11 and Alt+Enter switch back and forth
@@ -742,7 +836,9 @@ EOF_SETTINGS
     expect_status 0
     grep -Eqx 'newyear-show [0-9]+\.[0-9]+\.[0-9]+' "$work/show.out" || fail "--version printed '$(cat "$work/show.out")'"
     [ ! -s "$work/show.err" ] || fail "--version wrote to standard error"
-    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra"; do
+    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra" "--at 24:00" \
+      "--at 2020-01-01T00:00" "--cycles 0" "--geometry 640" "--display -1" "--root --geometry 640x480" \
+      "--year nxt"; do
       read -r -a words <<<"$args"
       run_show "${words[@]}"
       expect_status 2
