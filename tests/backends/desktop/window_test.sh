@@ -4,7 +4,7 @@
 # NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_FRAMES_2027
 # (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW,
 # NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_FOREIGN_WINDOW and NEWYEAR_CURSOR_SHOWN,
-# and the window icon in NEWYEAR_ICON.
+# and the icon theme's folder in NEWYEAR_ICON_DIR.
 #
 # Each case starts its own Xvfb (which picks a free display number itself,
 # so cases can run side by side) and cleans up after itself; every wait has
@@ -13,7 +13,7 @@ set -euo pipefail
 
 case_name="${1:?usage: window_test.sh CASE}"
 : "${NEWYEAR_SHOW:?}" "${NEWYEAR_FRAMES:?}" "${NEWYEAR_MATCH_FRAME:?}" "${NEWYEAR_CLOSE_WINDOW:?}"
-: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_FOREIGN_WINDOW:?}" "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON:?}"
+: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_FOREIGN_WINDOW:?}" "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON_DIR:?}"
 
 readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 readonly title="С новым годом"
@@ -219,19 +219,20 @@ cursor_over_window() {
   "$NEWYEAR_CURSOR_SHOWN"
 }
 
-# The window icon (_NET_WM_ICON: width, height, then ARGB pixels) is the
-# icon theme's 64-pixel PNG.
+# The window icon (_NET_WM_ICON: for each size width, height, then ARGB
+# pixels) is the icon theme's PNG files, every size from 16 to 256 pixels.
 expect_window_icon() {
-  xprop -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
-  {
-    echo 64
-    echo 64
-    convert "$NEWYEAR_ICON" -depth 8 rgba:- | od -An -v -tu1 |
+  xprop -len 1000000 -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
+  for size in 16 32 48 64 128 256; do
+    echo "$size"
+    echo "$size"
+    convert "$NEWYEAR_ICON_DIR/${size}x${size}/apps/newyear-show.png" -depth 8 rgba:- | od -An -v -tu1 |
       awk '{for (k = 1; k <= NF; k++) b[n++] = $k}
            END {for (k = 0; k < n; k += 4) printf "%.0f\n", b[k + 3] * 16777216 + b[k] * 65536 + b[k + 1] * 256 + b[k + 2]}'
-  } >"$work/icon.png.argb"
+  done >"$work/icon.png.argb"
   cmp -s "$work/icon.prop" "$work/icon.png.argb" ||
-    fail "the window icon is not $NEWYEAR_ICON ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+    fail "the window icon is not the theme's 16..256 ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+  echo "window icon: sizes 16 to 256, as in $NEWYEAR_ICON_DIR"
 }
 
 # expect_advance F1 START1 END1 F2 START2 END2: the frame number moved on as
