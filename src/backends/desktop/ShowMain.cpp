@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr const char* kProgram = "newyear-show";
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
@@ -57,7 +58,7 @@ int RunShow(newyear::Scene& scene, newyear::SdlPlatform& platform, std::int32_t 
 
 int main(int argc, char** argv) {
   newyear::OpenStandardDescriptors();
-  newyear::CheckStandardOutputAtExit("newyear-show");
+  newyear::CheckStandardOutputAtExit(kProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {
     if (!line.error.empty()) newyear::WriteStandardError(line.error + "\n");
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   }
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
   if (!choice.request) {
-    std::cerr << "newyear-show: " << choice.error << "\n";
+    newyear::PrintErrorLine(kProgram, choice.error);
     return kExitNoDisplay;
   }
   const std::int32_t year = newyear::ChosenYear(line.options.year, newyear::LocalToday());
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   try {
     status = RunShow(scene, platform, year, numberAt, line.options.cycles);
   } catch (const newyear::DisplayUnavailable& e) {
-    newyear::PrintErrorLine("newyear-show", e.what());
+    newyear::PrintErrorLine(kProgram, e.what());
     return kExitNoDisplay;
   } catch (const newyear::WindowRequestRefused& e) {
     newyear::WriteStandardError(newyear::UsageLine("newyear-show", e.what()) + "\n");
