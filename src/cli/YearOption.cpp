@@ -19,8 +19,6 @@ std::int32_t ChosenYear(std::string_view given, const CalendarDate& today) {
 CLI::Option* AddYearOption(CLI::App& app, std::string& year) {
   return app.add_option("--year", year, kYearOptionHelp)
       ->type_name("YYYY|next")
-      // The last one given counts, as with X11 programs: a screensaver's settings add theirs after the command's.
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
       ->check(CLI::Validator(
           [](const std::string& text) {
             return text == kNextYearWord || ParseYear(text) ? std::string() : YearRefusal(text);

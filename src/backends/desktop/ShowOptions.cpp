@@ -66,7 +66,9 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
                                            : "'" + text + "' is no geometry: WxH, WxH+X+Y or +X+Y, as in 640x480+0+0";
               },
               "", "Geometry"));
-  AddYearOption(app, options.year);
+  // The last one given counts, as with X11 programs: XScreenSaver's settings
+  // put the chosen year after the command's own --year next.
+  AddYearOption(app, options.year)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--at", options.at,
                  "Have the number written at TIME, local time: the show plays as usual and starts a new cycle "
                  "just so long before (about 3 s) that the number's last point is written in the first frame at "

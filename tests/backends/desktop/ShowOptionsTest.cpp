@@ -83,6 +83,8 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
       {"fullscreen with a window id", {"--window-id", "5", "--fullscreen"}, false, 2, "", "not with --root"},
       {"root with a window id, as the preview starts a hack", {"-root", "-window-id", "5"}, true, 0, "", ""},
       {"year next", {"--year", "next"}, true, 0, "", ""},
+      {"the last year counts, as the screensaver's settings add one", {"--year", "next", "--year", "2000"}, true, 0,
+       "", ""},
       {"year not next", {"--year", "Next"}, false, 2, "", "or 'next', not 'Next'"},
       {"at midnight", {"--at", "00:00"}, true, 0, "", ""},
       {"at a date and time", {"--at", "2030-01-01T00:00:00"}, true, 0, "", ""},
@@ -157,6 +159,12 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
       EXPECT_NE(choice.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << choice.error;
     }
   }
+}
+
+TEST(ShowCommandLine, TheLastYearGivenCounts) {
+  EXPECT_EQ(Parse({"--root", "--year", "next", "--year", "2000"}).options.year, "2000");
+  EXPECT_EQ(Parse({"--year", "2000", "--year", "next"}).options.year, "next");
+  EXPECT_EQ(Parse({"--year", "next", "--year", "1999x"}).status, 2);
 }
 
 TEST(WindowGeometry, X11Forms) {

@@ -476,7 +476,9 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      if [ "$show_status" -eq 127 ] && grep -q 'error while loading shared libraries' "$work/show.err"; then
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      if [ "$show_status" -eq 127 ] &&
+        { grep -q 'error while loading shared libraries' "$work/show.err" || grep -qx 'out of memory' "$work/show.err"; }; then
         echo "$kb KiB: the loader: $(cat "$work/show.err")"
         continue
       fi
@@ -512,7 +514,9 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      if [ "$show_status" -eq 127 ] && grep -q 'error while loading shared libraries' "$work/show.err"; then
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      if [ "$show_status" -eq 127 ] &&
+        { grep -q 'error while loading shared libraries' "$work/show.err" || grep -qx 'out of memory' "$work/show.err"; }; then
         echo "$n descriptors: the loader: $(cat "$work/show.err")"
         continue
       fi

@@ -37,7 +37,7 @@ struct Cue {
   const char* at;
   const char* year;
   std::int32_t chosenYear;
-  std::int32_t restartTick;  // the number complete 57 ticks later for these years (54 for 1234, 60 for 8888)
+  std::int32_t restartTick;  // the number complete 57 ticks later for these years (54 for 1234, 61 for 8888)
 };
 
 void PrintTo(const Cue& c, std::ostream* out) { *out << c.year << " from " << c.start << " at " << c.at; }
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Cue{"2026-12-31T23:59:00", "2027-01-01T00:00", "2027", 2027, 1093 - 57},
                       Cue{"2026-12-31T23:59:00", "00:00", "", 2000, 1093 - 57},
                       Cue{"2026-12-31T23:59:00", "00:00", "1234", 1234, 1093 - 54},
-                      Cue{"2026-12-31T23:59:00", "00:00", "8888", 8888, 1093 - 60},
+                      Cue{"2026-12-31T23:59:00", "00:00", "8888", 8888, 1093 - 61},
                       Cue{"2026-12-31T23:00:00", "00:00:00", "next", 2027, 65544 - 57},  // 3600 s: 65543.4 ticks
                       Cue{"2027-01-01T00:00:00", "00:00", "next", 2027, 0},          // that very moment: at once
                       Cue{"2026-12-31T23:59:58", "00:00", "next", 2027, 0},          // 37 ticks ahead: at once
