@@ -31,7 +31,7 @@ class InZone : public ::testing::Test {
     }
     tzset();
   }
-  void Use(const char* zone) {
+  static void Use(const char* zone) {
     setenv("TZ", zone, 1);
     tzset();
   }
@@ -110,7 +110,7 @@ TEST_F(InZone, MomentsFollowTheTimeZone) {
   const std::int64_t now = Local("2026-12-31T20:00:00") * kNs;
   const std::int64_t berlin = ResolveMoment("--at", "2027-01-01T00:00", now).seconds.value();
   Use("Asia/Tokyo");
-  const std::int64_t tokyo = ResolveMoment("--at", "2027-01-01T00:00", now - 8 * 3600 * kNs).seconds.value();
+  const std::int64_t tokyo = ResolveMoment("--at", "2027-01-01T00:00", now - std::int64_t{8} * 3600 * kNs).seconds.value();
   EXPECT_EQ(berlin - tokyo, 8 * 3600);
 }
 
