@@ -14,12 +14,18 @@ namespace newyear {
 // The PNG files' bytes, generated from data/icons at build time.
 extern const unsigned char kWindowIconPng16[];
 extern const std::size_t kWindowIconPng16Bytes;
+extern const unsigned char kWindowIconPng22[];
+extern const std::size_t kWindowIconPng22Bytes;
+extern const unsigned char kWindowIconPng24[];
+extern const std::size_t kWindowIconPng24Bytes;
 extern const unsigned char kWindowIconPng32[];
 extern const std::size_t kWindowIconPng32Bytes;
 extern const unsigned char kWindowIconPng48[];
 extern const std::size_t kWindowIconPng48Bytes;
 extern const unsigned char kWindowIconPng64[];
 extern const std::size_t kWindowIconPng64Bytes;
+extern const unsigned char kWindowIconPng96[];
+extern const std::size_t kWindowIconPng96Bytes;
 extern const unsigned char kWindowIconPng128[];
 extern const std::size_t kWindowIconPng128Bytes;
 extern const unsigned char kWindowIconPng256[];
@@ -32,13 +38,16 @@ struct IconFile {
   const std::size_t* count;
 };
 
-const std::array<IconFile, 6> kIconFiles{{{kWindowIconPng16, &kWindowIconPng16Bytes},
+const std::array<IconFile, 9> kIconFiles{{{kWindowIconPng16, &kWindowIconPng16Bytes},
+                                          {kWindowIconPng22, &kWindowIconPng22Bytes},
+                                          {kWindowIconPng24, &kWindowIconPng24Bytes},
                                           {kWindowIconPng32, &kWindowIconPng32Bytes},
                                           {kWindowIconPng48, &kWindowIconPng48Bytes},
                                           {kWindowIconPng64, &kWindowIconPng64Bytes},
+                                          {kWindowIconPng96, &kWindowIconPng96Bytes},
                                           {kWindowIconPng128, &kWindowIconPng128Bytes},
                                           {kWindowIconPng256, &kWindowIconPng256Bytes}}};
-constexpr std::size_t kSdlIcon = 3;  // 64 pixels, for drivers other than X11
+constexpr std::size_t kSdlIcon = 5;  // 64 pixels, for drivers other than X11
 
 struct Icon {
   int width = 0;

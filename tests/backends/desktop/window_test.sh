@@ -230,7 +230,7 @@ cursor_over_window() {
 # pixels) is the icon theme's PNG files, every size from 16 to 256 pixels.
 expect_window_icon() {
   xprop -len 1000000 -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
-  for size in 16 32 48 64 128 256; do
+  for size in 16 22 24 32 48 64 96 128 256; do
     echo "$size"
     echo "$size"
     convert "$NEWYEAR_ICON_DIR/${size}x${size}/apps/newyear-show.png" -depth 8 rgba:- | od -An -v -tu1 |
@@ -483,7 +483,7 @@ case "$case_name" in
       wait_show 0
       # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
       if [ "$show_status" -eq 127 ] &&
-        { grep -q 'error while loading shared libraries' "$work/show.err" || grep -qx 'out of memory' "$work/show.err"; }; then
+        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
         echo "$kb KiB: the loader: $(cat "$work/show.err")"
         continue
       fi
@@ -521,7 +521,7 @@ case "$case_name" in
       wait_show 0
       # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
       if [ "$show_status" -eq 127 ] &&
-        { grep -q 'error while loading shared libraries' "$work/show.err" || grep -qx 'out of memory' "$work/show.err"; }; then
+        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
         echo "$n descriptors: the loader: $(cat "$work/show.err")"
         continue
       fi
