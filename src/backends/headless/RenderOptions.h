@@ -40,6 +40,7 @@ struct RenderOptions {
   bool aspectGiven = false;  // --aspect or --no-aspect
   bool noAspect = false;
   std::string year;  // as given; empty: the show's own year
+  bool operator==(const RenderOptions&) const = default;
 };
 
 struct RenderCommandLine {
