@@ -434,10 +434,13 @@ case "$case_name" in
   memory-limits)
     # Under an address-space limit the show runs, or ends with status 1 and
     # its one line; it never dies of a signal. (Below about 25 MB the
-    # dynamic loader itself cannot map the libraries.)
+    # dynamic loader itself cannot map the libraries.) The limits lie around
+    # the edges: 25 MB, where nothing can open; 30 and 40 MB, either side of
+    # where the window opens with the software renderer; 250 MB, where a GL
+    # context on Mesa's software rasteriser, were it tried, would run out.
     if sanitized; then echo "left out in a sanitizer build"; echo "PASS ($case_name)"; exit 0; fi
     start_display
-    for mb in 25 30 40 60 100 150 200 250 300 500 1000 2000; do
+    for mb in 25 30 40 250; do
       start_show bash -c "ulimit -v $((mb * 1024)) && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
       if running; then
