@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "cli/ConsoleText.h"
-
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -126,7 +124,7 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
       request.kind = WindowKind::kForeignWindow;
       request.foreignWindow = *id;
     } else {
-      choice.error = OneLine("XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)");
+      choice.error = "XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)";
       return choice;
     }
   } else {
@@ -135,7 +133,5 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
   choice.request = request;
   return choice;
 }
-
-std::string OneLine(std::string_view text) { return EscapeControls(text); }
 
 }  // namespace newyear
