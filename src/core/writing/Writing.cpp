@@ -14,6 +14,12 @@ namespace newyear {
 namespace {
 
 constexpr std::int32_t kTrailTriples = kTrailLength / 3;
+// A departing writer has left once its x is past this, 100 pixels beyond the
+// right edge of the screen.
+constexpr std::int32_t kDepartedPastX = 420;
+// The steps in which an ellipse's heading walks from 3 pi/2 to 7 pi/2 in
+// twentieths, each sum stored.
+constexpr std::int32_t kEllipseSteps = 126;
 
 void Deposit(Scene& scene, std::int32_t n) {
   const Trail& trail = scene.trails[n];
@@ -75,16 +81,16 @@ struct HeadingTurn {
   Extended sin;
 };
 
-// The most steps that turn the heading of one writer in a cycle: the figure's
-// 126, then the departure from the ellipse's left edge at 2 pixels a step
-// until past x = 420, and the rest of that frame's steps.
+// The most steps that turn the heading of one writer in a cycle: the
+// figure's, then the departure from the ellipse's left edge until past
+// kDepartedPastX, and the rest of that frame's steps.
 constexpr std::int32_t HeadingStepBound() {
   std::int32_t most = 0;
   for (const WriterRow& row : writerTable) {
     if (row.figure.kind != FigureKind::kEllipse || row.departureDx <= 0) continue;
     const std::int32_t leftEdge = row.figure.centreX - row.figure.halfWidth;
-    const std::int32_t departing = (421 - leftEdge + row.departureDx - 1) / row.departureDx;
-    const std::int32_t steps = 126 + departing + row.stepsPerFrame;
+    const std::int32_t departing = (kDepartedPastX + 1 - leftEdge + row.departureDx - 1) / row.departureDx;
+    const std::int32_t steps = kEllipseSteps + departing + row.stepsPerFrame;
     if (steps > most) most = steps;
   }
   return most;
@@ -196,7 +202,7 @@ void Depart(Scene& scene, std::int32_t n, const WriterRow& row) {
   Body& writer = scene.writers[n];
   writer.x = writer.x + row.departureDx;
   writer.y = writer.y + row.departureDy;
-  scene.departed[n] = Extended(writer.x) > Extended(420);
+  scene.departed[n] = Extended(writer.x) > Extended(kDepartedPastX);
 }
 
 // The heading walks an ellipse in every step, departing ones included, and

@@ -38,6 +38,43 @@ struct Canvas {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * pitch + x)]; }
 };
 
+// The frame pixels not found under their centres in the picture.
+int WrongCentres(const Canvas& canvas, const PixelRect& picture, const std::vector<std::uint8_t>& frame,
+                 const PixelColours& colours) {
+  int wrong = 0;
+  for (int sy = 0; sy < kScreenHeight; ++sy) {
+    for (int sx = 0; sx < kScreenWidth; ++sx) {
+      const int x = picture.x + (2 * sx + 1) * picture.w / (2 * kScreenWidth);
+      const int y = picture.y + (2 * sy + 1) * picture.h / (2 * kScreenHeight);
+      if (canvas.At(x, y) != colours[frame[static_cast<std::size_t>(sy * kScreenWidth + sx)]]) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// What lies around the picture: the bars, and the padding past each row.
+struct Surroundings {
+  int bars = 0;
+  int barsWrong = 0;  // not black
+  int padding = 0;    // written to
+};
+
+Surroundings Around(const Canvas& canvas, const PixelRect& picture) {
+  Surroundings around;
+  for (int y = 0; y < canvas.size.h; ++y) {
+    for (int x = 0; x < canvas.pitch; ++x) {
+      const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+      if (x >= canvas.size.w) {
+        if (canvas.At(x, y) != kUntouched) ++around.padding;
+      } else if (!inPicture) {
+        ++around.bars;
+        if (canvas.At(x, y) != kBlack) ++around.barsWrong;
+      }
+    }
+  }
+  return around;
+}
+
 TEST(SdlNearestScaler, FramePixelsComeBackFromTheirCentres) {
   const PixelSize sizes[] = {{960, 720}, {1600, 1200}, {1280, 720}, {800, 800}, {500, 700}, {321, 241}, {1919, 1081}};
   const std::vector<std::uint8_t> frame = TestFrame();
@@ -50,31 +87,10 @@ TEST(SdlNearestScaler, FramePixelsComeBackFromTheirCentres) {
     const PixelRect picture = scaler.Picture();
     ASSERT_EQ(picture, LetterboxRect(size));
     scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), true);
-    int wrong = 0;
-    for (int sy = 0; sy < kScreenHeight; ++sy) {
-      for (int sx = 0; sx < kScreenWidth; ++sx) {
-        const int x = picture.x + (2 * sx + 1) * picture.w / (2 * kScreenWidth);
-        const int y = picture.y + (2 * sy + 1) * picture.h / (2 * kScreenHeight);
-        if (canvas.At(x, y) != colours[frame[static_cast<std::size_t>(sy * kScreenWidth + sx)]]) ++wrong;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "frame pixels not found under their centres";
-    int bars = 0;
-    int barsWrong = 0;
-    int padding = 0;
-    for (int y = 0; y < size.h; ++y) {
-      for (int x = 0; x < canvas.pitch; ++x) {
-        const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
-        if (x >= size.w) {
-          if (canvas.At(x, y) != kUntouched) ++padding;
-        } else if (!inPicture) {
-          ++bars;
-          if (canvas.At(x, y) != kBlack) ++barsWrong;
-        }
-      }
-    }
-    EXPECT_EQ(barsWrong, 0) << "of " << bars << " bar pixels";
-    EXPECT_EQ(padding, 0) << "pixels written past the end of a row";
+    EXPECT_EQ(WrongCentres(canvas, picture, frame, colours), 0) << "frame pixels not found under their centres";
+    const Surroundings around = Around(canvas, picture);
+    EXPECT_EQ(around.barsWrong, 0) << "of " << around.bars << " bar pixels";
+    EXPECT_EQ(around.padding, 0) << "pixels written past the end of a row";
   }
 }
 
