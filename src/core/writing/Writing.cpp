@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sky/CometRendering.h"
+#include "core/writing/TextDisplay.h"
 #include "core/writing/WriterTable.h"
 
 namespace newyear {
@@ -17,12 +18,8 @@ constexpr std::int32_t kTrailTriples = kTrailLength / 3;
 
 void Deposit(Scene& scene, std::int32_t n) {
   const Trail& trail = scene.trails[n];
-  const std::int32_t c = scene.textPixelCount;
   const bool lettering = WriterRowOf(n).lettering;
-  for (std::int32_t k = 1; k <= 3; ++k) {
-    scene.textPixels[c + k] = TextPixel{trail[k].x, trail[k].y, lettering};
-  }
-  scene.textPixelCount = c + 3;
+  for (std::int32_t k = 1; k <= 3; ++k) AddTextPixel(scene, TextPixel{trail[k].x, trail[k].y, lettering});
 }
 
 // The colour of trail entry k (1-based) for the draw that left `state`.
