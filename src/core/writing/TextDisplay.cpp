@@ -21,9 +21,7 @@ void DrawEach(RandomSource& random, std::uint8_t* __restrict frame, const std::u
   std::size_t k = 0;
   for (; k + kBlock <= count; k += kBlock) {
     const std::array<std::uint32_t, kBlock> states = random.NextStates<kBlock>();
-    std::array<std::uint8_t, kBlock> colors{};
-    for (std::size_t j = 0; j < kBlock; ++j) colors[j] = color(tops[k + j], states[j]);
-    for (std::size_t j = 0; j < kBlock; ++j) frame[offsets[k + j]] = colors[j];
+    for (std::size_t j = 0; j < kBlock; ++j) frame[offsets[k + j]] = color(tops[k + j], states[j]);
   }
   for (; k < count; ++k) frame[offsets[k]] = color(tops[k], random.NextStates<1>()[0]);
 }

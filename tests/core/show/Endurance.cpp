@@ -130,6 +130,9 @@ class Checker {
         Fail(frame, "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," +
                         std::to_string(p.y));
       }
+      if (s.textOffsets[k] != p.x + kScreenWidth * p.y || s.textRampTops[k] != (p.lettering ? 115 : 163)) {
+        Fail(frame, "text pixel " + std::to_string(k) + " has another offset or ramp beside it");
+      }
     }
     if (s.starCount != kStarCapacity) Fail(frame, "starCount " + std::to_string(s.starCount));
     for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
