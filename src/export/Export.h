@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "export/FramePattern.h"
+#include "cli/FramePattern.h"
 #include "export/FrameWriter.h"
 #include "export/GifWriter.h"
 #include "export/IndexedImage.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "export/ParallelPng.h"
 #include "export/PngWriter.h"
 #include "export/Scaler.h"

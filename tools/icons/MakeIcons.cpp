@@ -32,7 +32,7 @@
 #include "backends/headless/Render.h"
 #include "export/Export.h"
 #include "export/FrameWriter.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "machine/Platform.h"
 
 namespace {

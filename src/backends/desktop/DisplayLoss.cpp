@@ -7,7 +7,7 @@
 #include <string>
 
 #include "backends/desktop/HeldMessages.h"
-#include "export/ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 namespace newyear {
 

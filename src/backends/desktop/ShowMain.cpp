@@ -12,8 +12,8 @@
 #include "backends/desktop/StopSignals.h"
 #include "core/show/Program.h"
 #include "core/writing/Year.h"
-#include "export/ConsoleText.h"
-#include "export/StandardStreams.h"
+#include "cli/ConsoleText.h"
+#include "cli/StandardStreams.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   newyear::CheckStandardOutputAtExit("newyear-show");
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {
-    if (!line.error.empty()) std::cerr << line.error << "\n";
+    if (!line.error.empty()) newyear::WriteStandardError(line.error + "\n");
     return line.status != 0 ? line.status : PrintAndEnd(line.output);
   }
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));

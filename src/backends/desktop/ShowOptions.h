@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "backends/desktop/WindowRequest.h"
+#include "cli/CommandLine.h"
 
 namespace newyear {
-
-inline constexpr int kExitUsage = 2;
 
 struct ShowOptions {
   bool fullscreen = false;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace newyear {
@@ -19,12 +18,18 @@ inline constexpr std::int32_t kLastYear = 9999;
 // spaces, no leading zero. Anything else gives nothing.
 std::optional<std::int32_t> ParseYear(std::string_view text);
 
-// Every program's --year option says the same: its help, and the reason a
-// text is refused (one line, without the program's name).
-inline constexpr const char* kYearOptionHelp =
-    "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it always was): "
-    "the digit writers write its digits, and nothing else changes";
-std::string YearRefusal(std::string_view text);
+// A day of the local calendar, as the back end reads it from its clock: the
+// core never reads one itself.
+struct CalendarDate {
+  std::int32_t year = 0;
+  std::int32_t month = 0;  // 1..12
+  std::int32_t day = 0;    // 1..31
+};
+
+// The year of the New Year being celebrated on `today`: the year of the
+// coming 1 January, except from 1 to 14 January, when the year just begun is
+// still the one people greet.
+std::int32_t CelebratedYear(const CalendarDate& today);
 
 // The year's digits from the first: the one writer 4 writes, then those of
 // writers 3, 2 and 1.

@@ -28,6 +28,20 @@ TEST(Year, FourDecimalDigitsFrom1000To9999) {
   EXPECT_EQ(ParseYear(std::string_view("2027", 3)), std::nullopt);
 }
 
+TEST(Year, CelebratedYearTurnsAfterTheFourteenthOfJanuary) {
+  struct Case {
+    CalendarDate today;
+    std::int32_t year;
+  };
+  const Case cases[] = {
+      {{2026, 12, 24}, 2027}, {{2026, 12, 31}, 2027}, {{2027, 1, 1}, 2027},  {{2027, 1, 14}, 2027},
+      {{2027, 1, 15}, 2028},  {{2027, 2, 1}, 2028},   {{2027, 6, 30}, 2028}, {{1999, 12, 31}, 2000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CelebratedYear(c.today), c.year) << c.today.year << "-" << c.today.month << "-" << c.today.day;
+  }
+}
+
 TEST(Year, DigitsFromTheFirst) {
   EXPECT_EQ(YearDigits(2000), (std::array<std::int32_t, 4>{2, 0, 0, 0}));
   EXPECT_EQ(YearDigits(2027), (std::array<std::int32_t, 4>{2, 0, 2, 7}));
