@@ -187,7 +187,7 @@ TEST(Real6TruncFixedInRange, MatchesStoreCompareAndCut) {
     for (const std::int64_t whole : {0, 1, 2, 100, 198, 199, 200, 319, 320, 321, 4095, 1 << 18}) {
       if (whole >= (std::int64_t{1} << (62 - fractionBits))) continue;
       const std::int64_t at = whole << fractionBits;
-      for (int bit = 0; bit <= 24 && bit < 62; ++bit) {
+      for (int bit = 0; bit <= 24; ++bit) {
         const std::int64_t d = std::int64_t{1} << bit;
         for (const std::int64_t m : {at - d, at - d + 1, at - d - 1, at + d, at}) ms.push_back(m);
       }

@@ -34,7 +34,7 @@ constexpr bool IsRampEnd(std::uint8_t color) { return color == 115 || color == 1
 // The step each colour turns a star to: +1 at a ramp's start, -1 at its end,
 // 0 for a colour that keeps the star's step. A lookup instead of eight
 // comparisons, so that the loop does not branch on the colours.
-constexpr std::array<std::int8_t, 256> kTurns = [] {
+constexpr std::array<std::int8_t, 256> MakeTurns() {
   std::array<std::int8_t, 256> turns{};
   for (std::size_t c = 0; c < turns.size(); ++c) {
     const auto color = static_cast<std::uint8_t>(c);
@@ -42,7 +42,8 @@ constexpr std::array<std::int8_t, 256> kTurns = [] {
     if (IsRampEnd(color)) turns[c] = -1;
   }
   return turns;
-}();
+}
+constexpr std::array<std::int8_t, 256> kTurns = MakeTurns();
 }  // namespace
 
 void TwinkleStars(Scene& scene) {
