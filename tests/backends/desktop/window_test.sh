@@ -481,9 +481,11 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory",
+      # or that it cannot allocate the first thread's TLS.)
       if [ "$show_status" -eq 127 ] &&
-        { grep -q 'error while loading shared libraries' "$work/show.err" || grep -qx 'out of memory' "$work/show.err"; }; then
+        { grep -q 'error while loading shared libraries' "$work/show.err" || grep -qx 'out of memory' "$work/show.err" ||
+          grep -qx 'cannot allocate TLS data structures for initial thread' "$work/show.err"; }; then
         echo "$kb KiB: the loader: $(cat "$work/show.err")"
         continue
       fi
