@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sky/CometRendering.h"
+#include "core/writing/TextDisplay.h"
 #include "core/writing/WriterTable.h"
 
 namespace newyear {
@@ -23,12 +24,8 @@ constexpr std::int32_t kEllipseSteps = 126;
 
 void Deposit(Scene& scene, std::int32_t n) {
   const Trail& trail = scene.trails[n];
-  const std::int32_t c = scene.textPixelCount;
   const bool lettering = WriterRowOf(n).lettering;
-  for (std::int32_t k = 1; k <= 3; ++k) {
-    scene.textPixels[c + k] = TextPixel{trail[k].x, trail[k].y, lettering};
-  }
-  scene.textPixelCount = c + 3;
+  for (std::int32_t k = 1; k <= 3; ++k) AddTextPixel(scene, TextPixel{trail[k].x, trail[k].y, lettering});
 }
 
 // The colour of trail entry k (1-based) for the draw that left `state`.
@@ -125,6 +122,16 @@ const HeadingTable& Headings() {
 // worked out otherwise (a heading no ellipse walk reaches).
 HeadingTurn TurnOf(Extended h) {
   const HeadingTable& table = Headings();
+  // The walk goes up by about a twentieth a step, so the index is about 20
+  // times the way from its start: that entry or a neighbour, when h is one.
+  if (!table.headings.empty() && h >= table.headings.front() && h <= table.headings.back()) {
+    const std::int32_t guess = Trunc((h - table.headings.front()) * Extended(20));
+    for (const std::int32_t k : {guess, guess + 1, guess - 1}) {
+      if (k >= 0 && static_cast<std::size_t>(k) < table.headings.size() && table.headings[static_cast<std::size_t>(k)] == h) {
+        return table.turns[static_cast<std::size_t>(k)];
+      }
+    }
+  }
   const auto found = std::lower_bound(table.headings.begin(), table.headings.end(), h,
                                       [](Extended entry, Extended v) { return entry < v; });
   if (found != table.headings.end() && *found == h) {

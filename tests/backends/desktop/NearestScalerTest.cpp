@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "machine/Platform.h"
@@ -166,6 +167,84 @@ TEST(SdlNearestScaler, BufferOfAnotherSizeIsLeftAlone) {
   Canvas none({0, 0}, 3);
   empty.Paint(frame.data(), colours, kBlack, none.Buffer(), true);  // nothing to paint, nothing to crash on
   EXPECT_EQ(empty.Picture(), PixelRect{});
+}
+
+// The next frames of a sequence, each changed from the one before: single
+// pixels in the corners and along the edges, whole eight-pixel words, every
+// other byte of a word, a row, and pixels spread as the show's text is.
+std::vector<std::vector<std::uint8_t>> ChangedFrames() {
+  std::vector<std::vector<std::uint8_t>> frames{TestFrame()};
+  const auto next = [&frames](auto change) {
+    std::vector<std::uint8_t> f = frames.back();
+    change(f);
+    frames.push_back(std::move(f));
+  };
+  const auto at = [](int x, int y) { return static_cast<std::size_t>(y * kScreenWidth + x); };
+  next([&](std::vector<std::uint8_t>& f) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}, {7, 5}, {8, 5}}) ++f[at(x, y)];
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    for (int x = 16; x < 24; ++x) f[at(x, 100)] = 0;
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    for (int x = 40; x < 48; x += 2) f[at(x, 150)] = static_cast<std::uint8_t>(f[at(x, 150)] ^ 0x80U);
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    for (int x = 0; x < kScreenWidth; ++x) f[at(x, 77)] = 9;
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    std::uint32_t s = 1;
+    for (int k = 0; k < 2500; ++k) {
+      s = s * 134775813U + 1U;
+      f[(static_cast<std::uint64_t>(s) * kFrameBytes) >> 32] = static_cast<std::uint8_t>(s >> 24);
+    }
+  });
+  next([](std::vector<std::uint8_t>&) {});  // nothing changed
+  return frames;
+}
+
+TEST(SdlNearestScaler, PaintingTheChangesGivesTheWholePicture) {
+  const PixelSize sizes[] = {{960, 720}, {1920, 1080}, {1919, 1081}, {1280, 720}, {321, 241}, {200, 150}, {641, 480}, {100, 50}};
+  const std::vector<std::vector<std::uint8_t>> frames = ChangedFrames();
+  const PixelColours colours = TestColours();
+  for (const PixelSize size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+    NearestScaler scaler;
+    scaler.Resize(size);
+    Canvas changes(size, 3);
+    scaler.Paint(frames[0].data(), colours, kBlack, changes.Buffer(), true);
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+      scaler.PaintChanges(frames[k].data(), frames[k - 1].data(), colours, changes.Buffer());
+      Canvas whole(size, 3);
+      scaler.Paint(frames[k].data(), colours, kBlack, whole.Buffer(), true);
+      ASSERT_EQ(changes.pixels, whole.pixels) << "frame " << k;
+    }
+  }
+}
+
+TEST(SdlNearestScaler, PaintingTheChangesTouchesOnlyTheirBlocks) {
+  // One pixel changed: only its 3 x 3 or 3 x 4 block of a 960 x 720 picture is painted.
+  const std::vector<std::uint8_t> before = TestFrame();
+  std::vector<std::uint8_t> after = before;
+  after[static_cast<std::size_t>(50 * kScreenWidth + 100)] ^= 1U;
+  const PixelColours colours = TestColours();
+  Canvas canvas({960, 720}, 0);
+  NearestScaler scaler;
+  scaler.Resize(canvas.size);
+  scaler.PaintChanges(after.data(), before.data(), colours, canvas.Buffer());
+  const std::vector<int> rows = NearestSourceTable(720, 200);
+  int painted = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 960; ++x) {
+      if (canvas.At(x, y) == kUntouched) continue;
+      ++painted;
+      EXPECT_EQ(x / 3, 100) << x << "," << y;
+      EXPECT_EQ(rows[static_cast<std::size_t>(y)], 50) << x << "," << y;
+      EXPECT_EQ(canvas.At(x, y), colours[after[static_cast<std::size_t>(50 * kScreenWidth + 100)]]);
+    }
+  }
+  EXPECT_GE(painted, 9);
+  EXPECT_LE(painted, 12);
 }
 
 }  // namespace

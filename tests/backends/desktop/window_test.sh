@@ -481,7 +481,8 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory",
+      # or that it cannot allocate the first thread's TLS.)
       if [ "$show_status" -eq 127 ] &&
         grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
         echo "$kb KiB: the loader: $(cat "$work/show.err")"

@@ -158,6 +158,9 @@ class Checker {
         Fail(frame, "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," +
                         std::to_string(p.y));
       }
+      if (s.textOffsets[k] != p.x + kScreenWidth * p.y || s.textRampTops[k] != (p.lettering ? 115 : 163)) {
+        Fail(frame, "text pixel " + std::to_string(k) + " has another offset or ramp beside it");
+      }
     }
   }
 
