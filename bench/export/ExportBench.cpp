@@ -14,6 +14,7 @@
 
 #include "machine/Platform.h"
 #include "export/Export.h"
+#include "export/VideoModule.h"
 #include "backends/headless/Render.h"
 
 namespace newyear {
@@ -100,7 +101,7 @@ void BM_WriteOneCycleVideo(benchmark::State& state) {
   const auto& frames = OneCycle();
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    VideoExport video(path, {kDefaultVideoScale, true}, threads);
+    VideoExport video(path, {kDefaultVideoScale, true}, threads, &LoadVideoModule(NEWYEAR_VIDEO_MODULE));
     for (std::size_t k = 0; k < frames.size(); ++k) {
       video.WriteFrame(frames[k].data(), static_cast<std::int64_t>(k) + 1);
     }

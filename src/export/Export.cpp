@@ -94,8 +94,8 @@ void RgbExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber
   file_.Write(rgb_.data(), rgb_.size());
 }
 
-VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, int threads)
-    : scaler_(scale), video_(destination, ShowVideo(destination.Path(), scaler_, scale.aspect, threads)) {}
+VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, int threads, const VideoModule* module)
+    : scaler_(scale), video_(destination, ShowVideo(destination.Path(), scaler_, scale.aspect, threads), module) {}
 
 void VideoExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
   if (firstFrame_ < 0) firstFrame_ = frameNumber;

@@ -1,8 +1,8 @@
-// Video files through FFmpeg's libraries: the container and codec follow the
-// file name's extension. Pictures come in as palette indices with one colour
-// table; libswscale turns them into what the codec takes, and the file is
-// written through an OutputFile, so it appears under its name only when
-// complete.
+// Video files: the container and codec follow the file name's extension.
+// Pictures come in as palette indices with one colour table. FFmpeg's side of
+// the work is done by the video module (export/VideoModule.h), loaded when the
+// first video is made; the file is written here, through an OutputFile, so it
+// appears under its name only when complete.
 // MP4 and Matroska are finished by seeking back (the index, +faststart), so
 // the destination must be a regular file that the video has to itself.
 #pragma once
@@ -44,13 +44,18 @@ struct VideoSettings {
   int threads = 0;
 };
 
+struct VideoModule;
+class VideoEncoder;
+
 class VideoWriter {
  public:
   // Throws OutputError when the file cannot be created, is not a regular
-  // file, or the encoder refuses the settings (an odd size for yuv420p, ...).
-  VideoWriter(const Destination& destination, const VideoSettings& settings);
-  VideoWriter(const std::string& path, const VideoSettings& settings)
-      : VideoWriter(Destination::Find(path), settings) {}
+  // file, the video module is missing, or the encoder refuses the settings
+  // (an odd size for yuv420p, ...). Without a module given, the program's
+  // own (ProgramVideoModule).
+  VideoWriter(const Destination& destination, const VideoSettings& settings, const VideoModule* module = nullptr);
+  VideoWriter(const std::string& path, const VideoSettings& settings, const VideoModule* module = nullptr)
+      : VideoWriter(Destination::Find(path), settings, module) {}
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -64,11 +69,14 @@ class VideoWriter {
 
   std::uint64_t BytesWritten() const;
 
-  struct Encoder;  // the FFmpeg contexts and where their bytes go
-
  private:
+  class Sink;  // file_ as the module writes to it
+
   OutputFile file_;
-  std::unique_ptr<Encoder> encoder_;
+  std::unique_ptr<Sink> sink_;
+  std::unique_ptr<VideoEncoder> encoder_;
+  VideoSettings settings_;
+  std::int64_t lastTimestamp_;
   bool finished_ = false;
 };
 

@@ -8,16 +8,21 @@
 #include <cmath>
 #include <optional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ExportReadBack.h"
 #include "VideoReadBack.h"
 #include "export/Export.h"
+#include "export/VideoModule.h"
 #include "export/VideoWriter.h"
 
 namespace newyear::testing {
 namespace {
+
+// The build's module: the tests do not live beside it as the programs do.
+const VideoModule* Module() { return &LoadVideoModule(NEWYEAR_VIDEO_MODULE); }
 
 constexpr int kBlock = 8;  // each test pixel becomes kBlock x kBlock video pixels
 
@@ -78,7 +83,7 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
   const VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth * kBlock, kFrameHeight * kBlock);
   std::vector<IndexedImage> frames;
   {
-    VideoWriter video(path, settings);
+    VideoWriter video(path, settings, Module());
     for (int k = 0; k < kPictures; ++k) {
       frames.push_back(TestFrame(kFrameWidth, kFrameHeight, k));
       video.WriteImage(Enlarge(frames.back(), kBlock), k);
@@ -172,7 +177,7 @@ TEST_F(VideoRefusals, SizesTheCodecCannotTake) {
     SCOPED_TRACE(c.message);
     const std::string path = folder_ + "/" + c.file;
     try {
-      VideoWriter video(path, Settings(*VideoFormatFromPath(path), c.width, c.height));
+      VideoWriter video(path, Settings(*VideoFormatFromPath(path), c.width, c.height), Module());
       ADD_FAILURE() << "accepted";
     } catch (const OutputError& e) {
       EXPECT_EQ(std::string(e.what()), "cannot write '" + path + "': " + c.message);
@@ -184,7 +189,7 @@ TEST_F(VideoRefusals, SizesTheCodecCannotTake) {
 TEST_F(VideoRefusals, LosslessTakesOddSizes) {
   const std::string path = folder_ + "/odd.mkv";
   const IndexedImage frame = TestFrame(107, 61, 3);
-  VideoWriter video(path, Settings(VideoFormat::kMkv, frame.width, frame.height));
+  VideoWriter video(path, Settings(VideoFormat::kMkv, frame.width, frame.height), Module());
   video.WriteImage(frame, 0);
   video.Finish();
   const ColourTable colours = ShowColourTable();
@@ -207,7 +212,7 @@ TEST_F(VideoRefusals, DestinationsThatCannotSeek) {
   for (const std::string& path : {link, std::string("-")}) {
     SCOPED_TRACE(path);
     try {
-      VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48));
+      VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48), Module());
       ADD_FAILURE() << "accepted";
     } catch (const OutputError& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -220,7 +225,7 @@ TEST_F(VideoRefusals, DestinationsThatCannotSeek) {
 
 TEST_F(VideoRefusals, PicturesOutOfOrderOrOfAnotherSize) {
   const std::string path = folder_ + "/v.mkv";
-  VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48));
+  VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48), Module());
   video.WriteImage(TestFrame(64, 48, 0), 5);
   EXPECT_THROW(video.WriteImage(TestFrame(64, 48, 1), 5), std::invalid_argument);
   EXPECT_THROW(video.WriteImage(TestFrame(64, 48, 1), 4), std::invalid_argument);
@@ -233,7 +238,7 @@ TEST_F(VideoRefusals, PicturesOutOfOrderOrOfAnotherSize) {
 TEST_F(VideoRefusals, AMissingFolder) {
   const std::string path = folder_ + "/missing/v.mp4";
   try {
-    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48));
+    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48), Module());
     ADD_FAILURE() << "accepted";
   } catch (const OutputError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("cannot create '" + path + "': ", 0), 0U) << e.what();
@@ -241,11 +246,42 @@ TEST_F(VideoRefusals, AMissingFolder) {
   EXPECT_TRUE(FilesIn(folder_).empty());
 }
 
+TEST_F(VideoRefusals, ModulesThatCannotServe) {
+  // Each refusal names the module; nothing of it is called.
+  const std::string text = folder_ + "/text.so";
+  std::ofstream(text) << "not a shared object\n";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {folder_ + "/missing.so", "cannot load the video module " + folder_ + "/missing.so: "},
+      {text, "cannot load the video module " + text + ": "},
+      {NEWYEAR_OTHER_BUILD_MODULE,
+       std::string("the video module ") + NEWYEAR_OTHER_BUILD_MODULE + " belongs to another build of this program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      LoadVideoModule(c.path);
+      ADD_FAILURE() << "loaded";
+    } catch (const OutputError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
+    }
+  }
+  // The video's file is refused with it, and not left behind.
+  const std::string path = folder_ + "/v.mkv";
+  EXPECT_THROW(VideoWriter(path, Settings(VideoFormat::kMkv, 64, 48), &LoadVideoModule(folder_ + "/missing.so")),
+               OutputError);
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"text.so"});
+}
+
 TEST(Mp4Index, MetadataBeforeThePictures) {
   const std::string folder = MakeTempFolder();
   const std::string path = folder + "/v.mp4";
   {
-    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48));
+    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48), Module());
     for (int k = 0; k < 30; ++k) video.WriteImage(TestFrame(64, 48, k), k);
     video.Finish();
   }

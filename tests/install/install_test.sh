@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts on a system, installed under /usr into a
 # temporary DESTDIR. Usage: install_test.sh CASE BUILD_DIR, with the
-# AppStream id in NEWYEAR_APP_ID and the version in NEWYEAR_VERSION.
+# AppStream id in NEWYEAR_APP_ID, the version in NEWYEAR_VERSION and the video
+# module's folder under the prefix in NEWYEAR_VIDEO_MODULE_INSTALL_DIR.
 #   tree          every installed file, no more, no fewer; the programs and
 #                 the xscreensaver hack link run and give the version; the
-#                 man pages render without a warning
+#                 installed renderer finds its video module; the man pages
+#                 render without a warning
 #   desktop-entry desktop-file-validate: no error, no warning
 #   metainfo      appstreamcli validate-tree --no-net: no error, no warning
 #   xscreensaver  the settings file is well-formed XML, and the command in
@@ -14,7 +16,7 @@ set -euo pipefail
 
 case_name="${1:?usage: install_test.sh CASE BUILD_DIR}"
 build="${2:?usage: install_test.sh CASE BUILD_DIR}"
-: "${NEWYEAR_APP_ID:?}" "${NEWYEAR_VERSION:?}"
+: "${NEWYEAR_APP_ID:?}" "${NEWYEAR_VERSION:?}" "${NEWYEAR_VIDEO_MODULE_INSTALL_DIR:?}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +34,7 @@ check_tree() {
   {
     echo /usr/bin/newyear-render
     echo /usr/bin/newyear-show
+    echo "/usr/$NEWYEAR_VIDEO_MODULE_INSTALL_DIR/newyear-video.so"
     echo /usr/libexec/xscreensaver/newyear-show
     echo /usr/share/applications/newyear-show.desktop
     echo /usr/share/doc/newyear-show/LICENSE
@@ -51,6 +54,9 @@ check_tree() {
   [ -L "$hack" ] && [ "$(readlink -f "$hack")" = "$(readlink -f "$usr/bin/newyear-show")" ] ||
     fail "the xscreensaver hack does not lead to the installed program"
   [ "$("$hack" --version)" = "newyear-show $NEWYEAR_VERSION" ] || fail "the hack link does not run the program"
+  "$usr/bin/newyear-render" --frames 2 --video "$work/v.mkv" 2>"$work/video.err" ||
+    fail "the installed renderer makes no video: $(cat "$work/video.err")"
+  [ -s "$work/v.mkv" ] || fail "the installed renderer's video is empty"
   grep -q "MIT License" "$usr/share/doc/newyear-show/LICENSE" || fail "the licence is not MIT's"
 
   if command -v man >/dev/null; then
