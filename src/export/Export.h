@@ -83,9 +83,7 @@ class VideoExport final : public FrameWriter {
   std::uint64_t BytesWritten() const { return video_.BytesWritten(); }
 
  private:
-  Scaler scaler_;
   VideoWriter video_;
-  IndexedImage image_;
   std::int64_t firstFrame_ = -1;
 };
 

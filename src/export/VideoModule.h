@@ -40,8 +40,10 @@ class VideoSink {
 class VideoEncoder {
  public:
   virtual ~VideoEncoder() = default;
-  // The next picture as VideoWriter::WriteImage takes it, checked there.
-  virtual void Encode(const IndexedImage& image, std::int64_t timestamp) = 0;
+  // The next picture, sourceWidth x sourceHeight palette indices, and its
+  // timestamp, both checked by VideoWriter. The picture is used up before
+  // the call returns.
+  virtual void Encode(const std::uint8_t* picture, std::int64_t timestamp) = 0;
   // Drains the encoder and writes the index; the file is then complete.
   virtual void Finish() = 0;
   virtual std::uint64_t BytesWritten() const = 0;
@@ -64,7 +66,7 @@ struct VideoModule {
 
 // Changed whenever anything above changes, so that a module of another build
 // is refused rather than called.
-inline constexpr const char* kVideoModuleInterface = "newyear-video 2";
+inline constexpr const char* kVideoModuleInterface = "newyear-video 3";
 inline constexpr const char* kVideoModuleSymbol = "NewyearVideoModule";
 inline constexpr const char* kVideoModuleFile = "newyear-video.so";
 extern "C" {

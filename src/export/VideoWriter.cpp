@@ -133,13 +133,17 @@ VideoWriter::~VideoWriter() = default;
 std::uint64_t VideoWriter::BytesWritten() const { return encoder_ ? encoder_->BytesWritten() : 0; }
 
 void VideoWriter::WriteImage(const IndexedImage& image, std::int64_t timestamp) {
-  if (finished_) throw std::logic_error("video already finished");
-  if (image.width != settings_.width || image.height != settings_.height) {
+  if (image.width != settings_.sourceWidth || image.height != settings_.sourceHeight) {
     throw std::invalid_argument("video picture size differs from the video's");
   }
+  WritePicture(image.pixels.data(), timestamp);
+}
+
+void VideoWriter::WritePicture(const std::uint8_t* picture, std::int64_t timestamp) {
+  if (finished_) throw std::logic_error("video already finished");
   if (timestamp <= lastTimestamp_) throw std::invalid_argument("video timestamps must increase");
   lastTimestamp_ = timestamp;
-  encoder_->Encode(image, timestamp);
+  encoder_->Encode(picture, timestamp);
 }
 
 void VideoWriter::Finish() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "export/IndexedImage.h"
+#include "export/Scaler.h"
 #include "cli/OutputFile.h"
 
 namespace newyear {
@@ -33,8 +34,11 @@ struct Ratio {
 
 struct VideoSettings {
   VideoFormat format = VideoFormat::kMkv;
-  int width = 0;
-  int height = 0;
+  // The pictures given, each enlarged as `scale` says (export/Scaler.h):
+  // the video is VideoWidth x VideoHeight.
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  ScaleOptions scale{};
   ColourTable colours{};
   // One unit of the timestamps, in seconds; every picture lasts one unit.
   Ratio timeBase{1, 25};
@@ -46,6 +50,11 @@ struct VideoSettings {
 
 struct VideoModule;
 class VideoEncoder;
+
+constexpr int VideoWidth(const VideoSettings& settings) { return ScaledWidth(settings.sourceWidth, settings.scale); }
+constexpr int VideoHeight(const VideoSettings& settings) {
+  return ScaledHeight(settings.sourceHeight, settings.scale);
+}
 
 class VideoWriter {
  public:
@@ -60,9 +69,11 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // The next picture, width x height, shown from `timestamp` (in time-base
-  // units, increasing) for one unit. Throws OutputError.
+  // The next picture, sourceWidth x sourceHeight, shown from `timestamp` (in
+  // time-base units, increasing) for one unit. Throws OutputError.
   void WriteImage(const IndexedImage& image, std::int64_t timestamp);
+  // The same from sourceWidth x sourceHeight indices, row after row.
+  void WritePicture(const std::uint8_t* picture, std::int64_t timestamp);
   // Drains the encoder, writes the index and renames the file into place.
   // Throws OutputError.
   void Finish();

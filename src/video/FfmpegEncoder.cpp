@@ -1,5 +1,6 @@
 // The video module: every video's FFmpeg side, behind export/VideoModule.h.
 #include "export/VideoModule.h"
+#include "video/PictureMaker.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -8,23 +9,27 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
-#include <libswscale/swscale.h>
 }
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace newyear {
@@ -75,7 +80,7 @@ const FormatInfo kFormats[] = {
      "ffv1",
      "FFV1",
      AV_PIX_FMT_BGR0,
-     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {nullptr, nullptr}}},
+     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}}},
      {{{nullptr, nullptr}}}},
 };
 
@@ -162,47 +167,73 @@ void FreeIoContext(AVIOContext*& io) {
   avio_context_free(&io);
 }
 
-// The FFmpeg side. FFmpeg is C: nothing may be thrown through it, so a failed
-// write is remembered here and reported once FFmpeg has returned.
+// The FFmpeg side. The caller's thread makes each picture into a frame of a
+// small pool; a thread of the encoder's own hands the frames to the codec and
+// the packets to the muxer, so the two overlap. FFmpeg is C: nothing may be
+// thrown through it, so a failed write is remembered here and reported once
+// FFmpeg has returned, and whatever fails on the encoding thread is reported
+// by the caller's next call.
 class FfmpegEncoder final : public VideoEncoder {
  public:
   FfmpegEncoder(VideoSink& target, const VideoSettings& settings)
-      : file(&target), fd(target.Descriptor()), info(Info(settings.format)), width(settings.width),
-        height(settings.height) {
+      : file(&target),
+        fd(target.Descriptor()),
+        info(Info(settings.format)),
+        maker(settings.colours, settings.sourceWidth, settings.sourceHeight, settings.scale),
+        width(maker.Width()),
+        height(maker.Height()) {
     try {
       Open(settings);
+      worker = std::thread([this] {
+        pthread_setname_np(pthread_self(), "newyear-encode");
+        Work();
+      });
     } catch (...) {
       Release();
       throw;
     }
   }
-  ~FfmpegEncoder() override { Release(); }
+  ~FfmpegEncoder() override {
+    Stop();
+    Release();
+  }
   FfmpegEncoder(const FfmpegEncoder&) = delete;
   FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
 
-  void Encode(const IndexedImage& image, std::int64_t timestamp) override;
+  void Encode(const std::uint8_t* picture, std::int64_t timestamp) override;
   void Finish() override;
-  std::uint64_t BytesWritten() const override { return size; }
+  std::uint64_t BytesWritten() const override { return size.load(); }
 
  private:
+  // Frames made ahead of the encoder: one being made, one waiting, one being
+  // encoded.
+  static constexpr std::size_t kPoolFrames = 3;
+
   VideoSink* file = nullptr;
   int fd = -1;
   const FormatInfo& info;
+  PictureMaker maker;
   int width = 0;
   int height = 0;
   std::int64_t position = 0;
-  std::uint64_t size = 0;
+  std::atomic<std::uint64_t> size{0};
   std::string writeError;
   AVFormatContext* muxer = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  SwsContext* converter = nullptr;
-  AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   Reader reader;  // the faststart pass's, one at a time
-  ColourTable colours{};
-  std::vector<std::uint8_t> rgb;
-  bool headerWritten = false;
+
+  std::array<AVFrame*, kPoolFrames> pool{};
+  std::thread worker;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<AVFrame*> free;     // ready to be made
+  std::deque<AVFrame*> waiting;  // made, for the encoder in this order
+  bool ending = false;           // no more frames: drain and write the index
+  bool stopping = false;         // no more frames, no index: give up
+  bool done = false;             // the encoding thread has finished
+  std::exception_ptr failure;    // what ended it, if not the end
 
   [[noreturn]] void Fail(const std::string& what, int code) const {
     if (!writeError.empty()) throw OutputError(writeError);
@@ -243,6 +274,7 @@ class FfmpegEncoder final : public VideoEncoder {
       codec->colorspace = AVCOL_SPC_BT709;
       codec->color_trc = AVCOL_TRC_BT709;
       codec->color_range = AVCOL_RANGE_MPEG;
+      codec->chroma_sample_location = AVCHROMA_LOC_LEFT;  // as PictureMaker sites it
       codec->bit_rate = 0;  // constant quality
     } else {
       codec->colorspace = AVCOL_SPC_RGB;
@@ -269,7 +301,8 @@ class FfmpegEncoder final : public VideoEncoder {
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
     if (!buffer) Fail("out of memory", AVERROR(ENOMEM));
-    muxer->pb = avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &FfmpegEncoder::Write, &FfmpegEncoder::Seek);
+    muxer->pb =
+        avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &FfmpegEncoder::Write, &FfmpegEncoder::Seek);
     if (!muxer->pb) {
       av_free(buffer);
       Fail("out of memory", AVERROR(ENOMEM));
@@ -286,44 +319,86 @@ class FfmpegEncoder final : public VideoEncoder {
     const int header = avformat_write_header(muxer, &muxing);
     av_dict_free(&muxing);
     Check(header, "cannot write");
-    headerWritten = true;
 
-    // From RGB: libswscale's palette input converts with BT.601 whatever it
-    // is told, and these videos say BT.709.
-    colours = settings.colours;
-    rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, info.pixelFormat,
-                               SWS_POINT, nullptr, nullptr, nullptr);
-    if (!converter) Fail("cannot convert colours to the codec's pixel format", 0);
-    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
-      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    }
-    frame = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!frame || !packet) Fail("out of memory", AVERROR(ENOMEM));
-    frame->format = info.pixelFormat;
-    frame->width = width;
-    frame->height = height;
-    frame->sample_aspect_ratio = codec->sample_aspect_ratio;
-    frame->color_primaries = codec->color_primaries;
-    frame->colorspace = codec->colorspace;
-    frame->color_trc = codec->color_trc;
-    frame->color_range = codec->color_range;
-    Check(av_frame_get_buffer(frame, 0), "cannot start");
+    if (!packet) Fail("out of memory", AVERROR(ENOMEM));
+    for (AVFrame*& frame : pool) {
+      frame = av_frame_alloc();
+      if (!frame) Fail("out of memory", AVERROR(ENOMEM));
+      frame->format = info.pixelFormat;
+      frame->width = width;
+      frame->height = height;
+      frame->sample_aspect_ratio = codec->sample_aspect_ratio;
+      frame->color_primaries = codec->color_primaries;
+      frame->colorspace = codec->colorspace;
+      frame->color_trc = codec->color_trc;
+      frame->color_range = codec->color_range;
+      frame->chroma_location = codec->chroma_sample_location;
+      Check(av_frame_get_buffer(frame, 0), "out of memory");
+      free.push_back(frame);
+    }
   }
 
   void Release() noexcept {
     av_packet_free(&packet);
-    av_frame_free(&frame);
-    sws_freeContext(converter);
-    converter = nullptr;
+    for (AVFrame*& frame : pool) av_frame_free(&frame);
     avcodec_free_context(&codec);
     if (muxer) {
       FreeIoContext(muxer->pb);
       avformat_free_context(muxer);
       muxer = nullptr;
     }
+  }
+
+  // Ends the encoding thread without finishing the file (it is dropped).
+  void Stop() noexcept {
+    if (!worker.joinable()) return;
+    {
+      const std::scoped_lock lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+  }
+
+  // The encoding thread.
+  void Work() noexcept {
+    try {
+      for (;;) {
+        AVFrame* frame = nullptr;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [this] { return stopping || ending || !waiting.empty(); });
+          if (stopping) break;
+          if (waiting.empty()) {
+            lock.unlock();
+            Check(avcodec_send_frame(codec, nullptr), std::string("cannot encode ") + info.label);
+            Drain();
+            Check(av_write_trailer(muxer), "cannot write");
+            avio_flush(muxer->pb);
+            Check(muxer->pb->error, "cannot write");
+            break;
+          }
+          frame = waiting.front();
+          waiting.pop_front();
+        }
+        Check(avcodec_send_frame(codec, frame), std::string("cannot encode ") + info.label);
+        Drain();
+        {
+          const std::scoped_lock lock(mutex);
+          free.push_back(frame);
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      const std::scoped_lock lock(mutex);
+      failure = std::current_exception();
+    }
+    {
+      const std::scoped_lock lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
   }
 
   static int Write(void* opaque, std::uint8_t* data, int bytes) {
@@ -336,14 +411,14 @@ class FfmpegEncoder final : public VideoEncoder {
       return AVERROR(EIO);
     }
     self->position += bytes;
-    self->size = std::max(self->size, static_cast<std::uint64_t>(self->position));
+    self->size = std::max(self->size.load(), static_cast<std::uint64_t>(self->position));
     return bytes;
   }
 
   static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
     auto* self = static_cast<FfmpegEncoder*>(opaque);
     whence &= ~AVSEEK_FORCE;
-    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(self->size);
+    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(self->size.load());
     const off_t at = ::lseek(self->fd, static_cast<off_t>(offset), whence);
     if (at < 0) return AVERROR(errno);
     self->position = at;
@@ -383,31 +458,51 @@ class FfmpegEncoder final : public VideoEncoder {
       Check(av_interleaved_write_frame(muxer, packet), "cannot write");
     }
   }
+
+  // What the encoding thread failed with, on the caller's thread.
+  void ThrowFailure() {
+    if (failure) std::rethrow_exception(failure);
+  }
 };
 
-void FfmpegEncoder::Encode(const IndexedImage& image, std::int64_t timestamp) {
-    Check(av_frame_make_writable(frame), "out of memory");
-    std::uint8_t* out = rgb.data();
-    for (const std::uint8_t index : image.pixels) {
-      const Rgb& colour = colours[index];
-      *out++ = colour.red;
-      *out++ = colour.green;
-      *out++ = colour.blue;
+void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) {
+  AVFrame* frame = nullptr;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return done || !free.empty(); });
+    ThrowFailure();
+    if (done) throw std::logic_error("video already finished");
+    frame = free.front();
+    free.pop_front();
+  }
+  // A codec that still holds the frame's pictures gets them copied away.
+  const int writable = av_frame_is_writable(frame) ? 0 : av_frame_make_writable(frame);
+  if (writable >= 0) {
+    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
+      maker.MakeYuv420(picture, {frame->data[0], frame->linesize[0]}, {frame->data[1], frame->linesize[1]},
+                       {frame->data[2], frame->linesize[2]});
+    } else {
+      maker.MakeBgr0(picture, {frame->data[0], frame->linesize[0]});
     }
-    const std::uint8_t* planes[1] = {rgb.data()};
-    const int strides[1] = {3 * width};
-    sws_scale(converter, planes, strides, 0, height, frame->data, frame->linesize);
     frame->pts = timestamp;
-    Check(avcodec_send_frame(codec, frame), std::string("cannot encode ") + info.label);
-    Drain();
+  }
+  {
+    const std::scoped_lock lock(mutex);
+    (writable < 0 ? free : waiting).push_back(frame);
+  }
+  changed.notify_all();
+  Check(writable, "out of memory");
 }
 
 void FfmpegEncoder::Finish() {
-  Check(avcodec_send_frame(codec, nullptr), std::string("cannot encode ") + info.label);
-  Drain();
-  Check(av_write_trailer(muxer), "cannot write");
-  avio_flush(muxer->pb);
-  Check(muxer->pb->error, "cannot write");
+  {
+    std::unique_lock lock(mutex);
+    ending = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return done; });
+  }
+  worker.join();
+  ThrowFailure();
 }
 
 std::unique_ptr<VideoEncoder> OpenEncoder(const VideoSettings& settings, VideoSink& sink) {

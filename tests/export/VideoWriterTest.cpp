@@ -47,11 +47,13 @@ IndexedImage Enlarge(const IndexedImage& frame, int factor) {
   return out;
 }
 
-VideoSettings Settings(VideoFormat format, int width, int height) {
+// Pictures of width x height, each pixel enlarged `scale` times.
+VideoSettings Settings(VideoFormat format, int width, int height, int scale = 1) {
   VideoSettings settings;
   settings.format = format;
-  settings.width = width;
-  settings.height = height;
+  settings.sourceWidth = width;
+  settings.sourceHeight = height;
+  settings.scale = {scale, false};
   settings.colours = ShowColourTable();
   settings.timeBase = kTickSeconds;
   settings.pixelShape = {5, 6};
@@ -80,13 +82,13 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
   constexpr int kFrameWidth = 40;
   constexpr int kFrameHeight = 30;
   const std::string path = folder_ + "/" + c.file;
-  const VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth * kBlock, kFrameHeight * kBlock);
+  const VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth, kFrameHeight, kBlock);
   std::vector<IndexedImage> frames;
   {
     VideoWriter video(path, settings, Module());
     for (int k = 0; k < kPictures; ++k) {
       frames.push_back(TestFrame(kFrameWidth, kFrameHeight, k));
-      video.WriteImage(Enlarge(frames.back(), kBlock), k);
+      video.WriteImage(frames.back(), k);
     }
     EXPECT_EQ(FilesIn(folder_).size(), 1U) << "only the temporary file until Finish";
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -108,14 +110,14 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
       }
     }
     const ColourMatch match = MatchColours(frames[k].pixels.data(), kFrameWidth, kFrameHeight, rgb,
-                                           settings.width, settings.height);
+                                           VideoWidth(settings), VideoHeight(settings));
     exactPixels += match.exact;
     samples += match.pixels;
   });
   EXPECT_EQ(info.codec, c.codec);
   EXPECT_EQ(info.pixelFormat, c.pixelFormat);
-  EXPECT_EQ(info.width, settings.width);
-  EXPECT_EQ(info.height, settings.height);
+  EXPECT_EQ(info.width, VideoWidth(settings));
+  EXPECT_EQ(info.height, VideoHeight(settings));
   // WebM keeps a display width in whole pixels, so the shape comes back rounded to one.
   ASSERT_GT(info.pixelShape.den, 0);
   EXPECT_NEAR(static_cast<double>(info.width) * info.pixelShape.num / info.pixelShape.den, info.width * 5.0 / 6, 0.5);
