@@ -44,15 +44,21 @@ struct Option {
 };
 
 // What each format is made of. The lossy encoders run at fast settings with
-// a constant quality that keeps the ramps' dim steps; FFV1 takes its fastest
-// coder (bench/export has the times and sizes).
+// a constant quality, tuned for the show's pictures: flat black with single
+// dim pixels, 4 or 5 video pixels to a side. H.264 keeps its small residuals
+// (no early skip by luma alone, no dropping of blocks with few small
+// coefficients), does not smooth the pixels' edges (no deblocking) and gives
+// chroma a finer step; VP9 sharpens its loop filter. Both lose far fewer of
+// the dimmest pixels for 8 to 10 % more bytes. FFV1 takes its fastest coder,
+// in 24 slices so that it keeps every core busy (bench/export has the times,
+// sizes and colour figures).
 struct FormatInfo {
   VideoFormat format;
   const char* muxer;
   const char* encoder;
   const char* label;  // for messages
   AVPixelFormat pixelFormat;
-  std::array<Option, 5> encoderOptions;
+  std::array<Option, 6> encoderOptions;
   std::array<Option, 1> muxerOptions;
 };
 
@@ -64,7 +70,8 @@ const FormatInfo kFormats[] = {
      AV_PIX_FMT_YUV420P,
      {{{"preset", "veryfast"},
        {"crf", "28"},
-       {"x264-params", "me=dia:subme=1"},
+       {"x264-params", "me=dia:subme=1:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-2"},
+       {nullptr, nullptr},
        {nullptr, nullptr},
        {nullptr, nullptr}}},
      {{{"movflags", "+faststart"}}}},
@@ -73,14 +80,19 @@ const FormatInfo kFormats[] = {
      "libvpx-vp9",
      "VP9",
      AV_PIX_FMT_YUV420P,
-     {{{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "36"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
+     {{{"deadline", "realtime"},
+       {"cpu-used", "8"},
+       {"crf", "35"},
+       {"tune-content", "screen"},
+       {"row-mt", "1"},
+       {"sharpness", "4"}}},
      {{{nullptr, nullptr}}}},
     {VideoFormat::kMkv,
      "matroska",
      "ffv1",
      "FFV1",
      AV_PIX_FMT_BGR0,
-     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}}},
+     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}, {nullptr, nullptr}}},
      {{{nullptr, nullptr}}}},
 };
 

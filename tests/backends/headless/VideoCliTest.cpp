@@ -92,6 +92,19 @@ TEST_F(RenderCli, LosslessVideoIsTheShowFrameForFrame) {
   ExpectSameFrames(folder_ + "/greeting.mkv", rgb, kCycle, 1280, 960);
 }
 
+// Other years draw other digits and take other random paths: each still the
+// RGB frames exactly, here at scale 2.
+TEST_F(RenderCli, LosslessVideoOfOtherYearsIsTheirShowFrameForFrame) {
+  for (const char* year : {"2027", "1234"}) {
+    SCOPED_TRACE(year);
+    const RunResult result = Render(std::string("--year ") + year + " --video y.mkv --scale 2 --rgb y.rgb");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string rgb = ReadText(folder_ + "/y.rgb");
+    ASSERT_EQ(rgb.size(), kCycle * 3 * kFrame);
+    ExpectSameFrames(folder_ + "/y.mkv", rgb, kCycle, 640, 480);
+  }
+}
+
 TEST_F(RenderCli, VideoOfAWindowOfFramesStartsAtZero) {
   const RunResult result = Render("--frames 40 --from 31 --video part.mkv --rgb part.rgb --scale 1 --no-aspect");
   ASSERT_EQ(result.exitCode, 0) << result.err;
