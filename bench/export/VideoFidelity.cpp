@@ -9,11 +9,15 @@
 //   - over every frame: the share of each ramp's dimmest lit pixels (step 1)
 //     that come back near-black (no channel above 8).
 // Usage: video_fidelity VIDEO RAW_FRAMES [FRAME]
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/Export.h"
@@ -28,14 +32,54 @@ constexpr const char* kRamps[] = {"grey", "yellow", "red", "green"};
 int Ramp(int index) { return index >= 101 && index <= 163 && (index - 100) % 16 != 0 ? (index - 100) / 16 : -1; }
 int Step(int index) { return (index - 100) % 16; }
 
-std::string Output(const std::string& command) {
+// A program's standard output, run without a shell (any file name is safe).
+struct Child {
+  FILE* output = nullptr;
+  pid_t pid = -1;
+};
+
+Child Start(std::vector<std::string> arguments) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  if (pid < 0) {
+    close(ends[0]);
+    return {};
+  }
+  return {fdopen(ends[0], "r"), pid};
+}
+
+void Wait(Child& child) {
+  if (child.output) std::fclose(child.output);
+  if (child.pid > 0) waitpid(child.pid, nullptr, 0);
+}
+
+std::string Output(std::vector<std::string> arguments) {
+  Child child = Start(std::move(arguments));
   std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
   std::array<char, 256> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) text += buffer.data();
-  pclose(pipe);
+  while (child.output && std::fgets(buffer.data(), buffer.size(), child.output)) text += buffer.data();
+  Wait(child);
   return text;
+}
+
+// A whole positive number, or 0.
+long Number(const std::string& text) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return end != text.c_str() && value > 0 ? value : 0;
 }
 
 }  // namespace
@@ -46,23 +90,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string video = argv[1];
-  const int chosen = argc > 3 ? std::atoi(argv[3]) : 142;
+  const long chosen = argc > 3 ? Number(argv[3]) : 142;
   FILE* raw = std::fopen(argv[2], "rb");
   if (!raw) {
     std::perror(argv[2]);
     return 1;
   }
-  int width = 0;
-  int height = 0;
-  if (std::sscanf(Output("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
-                         video + "'")
-                      .c_str(),
-                  "%d,%d", &width, &height) != 2) {
+  const std::string size = Output(
+      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+       video});
+  const auto comma = size.find(',');
+  const auto width = static_cast<int>(Number(size.substr(0, comma)));
+  const auto height = static_cast<int>(comma == std::string::npos ? 0 : Number(size.substr(comma + 1)));
+  if (width == 0 || height == 0) {
     std::fprintf(stderr, "video_fidelity: ffprobe cannot read %s\n", video.c_str());
     return 1;
   }
   // ffmpeg converts to RGB with the matrix and range the stream is tagged with.
-  FILE* decoded = popen(("ffmpeg -v error -i '" + video + "' -f rawvideo -pix_fmt rgb24 -").c_str(), "r");
+  Child ffmpeg = Start({"ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  FILE* decoded = ffmpeg.output;
   if (!decoded) return 1;
 
   const newyear::ColourTable colours = newyear::ShowColourTable();
@@ -77,7 +123,7 @@ int main(int argc, char** argv) {
   std::array<std::array<double, 3>, 4> rampExact{};
   std::array<std::array<double, 3>, 4> rampDecoded{};
   std::array<long, 4> rampPixels{};
-  int frames = 0;
+  long frames = 0;
   while (std::fread(frame.data(), 1, frame.size(), raw) == frame.size() &&
          std::fread(picture.data(), 1, picture.size(), decoded) == picture.size()) {
     ++frames;
@@ -108,11 +154,11 @@ int main(int argc, char** argv) {
       }
     }
   }
-  pclose(decoded);
+  Wait(ffmpeg);
   std::fclose(raw);
-  std::printf("%s: %d frames of %dx%d\n", video.c_str(), frames, width, height);
+  std::printf("%s: %ld frames of %dx%d\n", video.c_str(), frames, width, height);
   if (greyPixels > 0) {
-    std::printf("frame %d, %.0f grey pixels: mean dR %+.2f, dG %+.2f, dB %+.2f (the tint); mean |dR| %.2f, |dG| %.2f, "
+    std::printf("frame %ld, %.0f grey pixels: mean dR %+.2f, dG %+.2f, dB %+.2f (the tint); mean |dR| %.2f, |dG| %.2f, "
                 "|dB| %.2f; mean max - min channel %.2f\n",
                 chosen, greyPixels, greyShift[0] / greyPixels, greyShift[1] / greyPixels, greyShift[2] / greyPixels,
                 greyError[0] / greyPixels, greyError[1] / greyPixels, greyError[2] / greyPixels,
@@ -123,7 +169,7 @@ int main(int argc, char** argv) {
       const auto n = static_cast<double>(rampPixels[r]);
       double worst = 0;
       for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(rampDecoded[r][c] - rampExact[r][c]) / n);
-      std::printf("frame %d, %-6s ramp, %7ld pixels: mean (%.1f %.1f %.1f), exact (%.1f %.1f %.1f), off by %.2f\n",
+      std::printf("frame %ld, %-6s ramp, %7ld pixels: mean (%.1f %.1f %.1f), exact (%.1f %.1f %.1f), off by %.2f\n",
                   chosen, kRamps[r], rampPixels[r], rampDecoded[r][0] / n, rampDecoded[r][1] / n,
                   rampDecoded[r][2] / n, rampExact[r][0] / n, rampExact[r][1] / n, rampExact[r][2] / n, worst);
     }

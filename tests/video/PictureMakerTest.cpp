@@ -148,11 +148,11 @@ TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
     const int sy = y * c.height / maker.Height();
     for (int x = 0; x < width; ++x) {
       const Rgb& want = colours[picture[static_cast<std::size_t>(sy * c.width + x / c.scale.scale)]];
-      const std::uint8_t* got = out.data() + y * stride + 4 * x;
+      const std::uint8_t* got = out.data() + y * stride + std::ptrdiff_t{4} * x;
       ASSERT_TRUE(got[0] == want.blue && got[1] == want.green && got[2] == want.red && got[3] == 0)
           << x << "," << y;
     }
-    for (std::ptrdiff_t x = 4 * width; x < stride; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * stride + x)], 0xA5);
+    for (std::ptrdiff_t x = std::ptrdiff_t{4} * width; x < stride; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * stride + x)], 0xA5);
   }
 }
 
