@@ -106,6 +106,13 @@ fi
 bash scripts/package "$out"
 debs=("$out"/newyear-show_*.deb "$out"/newyear-show-web_*.deb)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
+# FFmpeg is linked by the video module alone; dpkg-shlibdeps must still find
+# it there, and the renderer itself must not bring it.
+depends="$(dpkg-deb -f "${debs[0]}" Depends)"
+for library in libavcodec libavformat libavutil; do
+  grep -q "$library[0-9]" <<<"$depends" || fail "newyear-show does not depend on $library: $depends"
+done
+dpkg-deb -c "${debs[0]}" | grep -q '/newyear-show/newyear-video\.so$' || fail "newyear-show holds no video module"
 
 # The frame matcher of the window tests, built from this checkout.
 tools="$out/tools"

@@ -67,19 +67,19 @@ class RgbExport final : public FrameWriter {
 // video records the VGA pixel shape (5:6) for players instead.
 class VideoExport final : public FrameWriter {
  public:
-  // Throws std::invalid_argument for a name with no video extension.
-  VideoExport(const Destination& destination, ScaleOptions scale, int threads = 0);
-  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0)
-      : VideoExport(Destination::Find(path), scale, threads) {}
+  // Throws std::invalid_argument for a name with no video extension. Without
+  // a module given, the program's own (ProgramVideoModule).
+  VideoExport(const Destination& destination, ScaleOptions scale, int threads = 0,
+              const VideoModule* module = nullptr);
+  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0, const VideoModule* module = nullptr)
+      : VideoExport(Destination::Find(path), scale, threads, module) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { video_.Finish(); }
 
   std::uint64_t BytesWritten() const { return video_.BytesWritten(); }
 
  private:
-  Scaler scaler_;
   VideoWriter video_;
-  IndexedImage image_;
   std::int64_t firstFrame_ = -1;
 };
 
