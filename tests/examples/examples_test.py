@@ -26,8 +26,9 @@ once.
 - newyear-show (--mode show, in an Xvfb display started for each example): the show draws (what it draws
   into holds more than one colour) and then ends with status 0 after a key in its own window, with 0 when
   the window named by --window-id (one opened for the example, its id put in place of the example's) is
-  destroyed, or with 143 after SIGTERM with --root. A --display option's value is replaced by the test's
-  display. With --help or --version it ends with 0 at once, having written something.
+  destroyed, or with 143 after SIGTERM with --root. The display has two screens (SDL's displays 0 and 1),
+  so that an example may name the second. With --help or --version it ends with 0 at once, having written
+  something.
 """
 
 import argparse
@@ -258,7 +259,8 @@ def example_environment(folder, bindir):
 
 def first_segment(command):
     """The words of the command before its first pipe, and whether it has one."""
-    lexer = shlex.shlex(command, posix=True, punctuation_chars=True)
+    # A backslash before a line's end joins the lines, as in the shell.
+    lexer = shlex.shlex(command.replace("\\\n", ""), posix=True, punctuation_chars=True)
     lexer.whitespace_split = True
     lexer.commenters = "#"
     words = list(lexer)
@@ -340,14 +342,15 @@ def run_render(command, folder, env):
 
 
 class Display:
-    """An Xvfb display of its own, with a black root window, for one example."""
+    """An Xvfb display of its own for one example: two screens, their root windows black."""
 
     def __init__(self, work):
         self.work = work
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(work, "xvfb.log"), "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-br"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-screen", "1", "1024x768x24",
+             "-nolisten", "tcp", "-br"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""
@@ -428,7 +431,6 @@ def run_show(command, folder, env, foreign_window_tool):
     faults = []
     try:
         env = dict(env, DISPLAY=display.name)
-        command = re.sub(r"(--?display[ =])(\S+)", lambda m: m.group(1) + display.name, command)
         own_window = not any(w in ("--root", "-root", "--window-id", "-window-id") or
                              w.startswith(("--window-id=", "--root=")) for w in words)
         foreign = None
