@@ -233,9 +233,8 @@ def all_examples(source, bindir, mode):
     examples = [(program, command, wheres) for (program, command), wheres in distinct.items()]
     # The mode's program must have examples in its help (and each manual page in its EXAMPLES): a text
     # whose examples are no longer found by these rules fails here, not by running fewer examples.
-    for text in (f"{wanted} --help",):
-        if not any(any(w == text for w in wheres) for p, _, wheres in examples):
-            problems.append(f"no example found in {text}")
+    if not any(f"{wanted} --help" in wheres for _, _, wheres in examples):
+        problems.append(f"no example found in {wanted} --help")
     if not any(p == wanted for p, _, _ in examples):
         problems.append(f"no example of {wanted} found")
     return [e for e in examples if e[0] == wanted], problems
@@ -499,6 +498,7 @@ def run_show(command, folder, env, foreign_window_tool):
         for helper in helpers:
             helper.kill()
             helper.wait()
+            helper.stdout.close()
         display.close()
     return faults, time.monotonic() - start
 
