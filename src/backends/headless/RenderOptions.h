@@ -43,6 +43,8 @@ struct RenderOptions {
   std::string year;  // as given; empty: the show's own year
   std::string at;         // --at as given; empty: not given
   std::string startTime;  // --start-time as given; empty: not given
+
+  bool operator==(const RenderOptions&) const = default;
 };
 
 struct RenderCommandLine {
