@@ -1,9 +1,15 @@
 // One frame of the show and the clocks of its timeline.
 #pragma once
 
+#include <cstdint>
+
 #include "core/scene/Scene.h"
 
 namespace newyear {
+
+// One show cycle at one frame per tick: from the first frame up to and
+// including the frame of the show reset.
+inline constexpr std::int64_t kShowCycleLastFrame = 235;
 
 // Returns once more than n ticks have passed since frameStart.
 void WaitTicksSince(Scene& scene, std::int32_t n);
