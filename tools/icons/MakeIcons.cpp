@@ -7,6 +7,9 @@
 // 1200x630 picture that link previews show whole. With --check it compares
 // what is in DIR with what it would write and changes nothing.
 //
+// newyear-make-icons --previews DIR YEAR...: the link preview of each year's
+// own web page, DIR/YEAR/preview.png, the same frame of that year's show.
+//
 // The frame is taken at the VGA screen's 4:3 shape (each pixel 1.2 times as
 // tall as wide): 240 columns of the frame's full 200 rows make a square.
 // Small icons average many frame pixels each, which would leave the thin
@@ -25,11 +28,13 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backends/headless/Render.h"
+#include "core/writing/Year.h"
 #include "export/Export.h"
 #include "export/FrameWriter.h"
 #include "export/OutputFile.h"
@@ -228,10 +233,35 @@ void WriteFile(const fs::path& path, const void* data, std::size_t bytes) {
 
 }  // namespace
 
+// One link preview per year, for the web page's pages of the years.
+int WritePreviews(const fs::path& dir, const std::vector<std::string>& years) {
+  std::vector<std::int32_t> parsed;
+  for (const std::string& text : years) {
+    const std::optional<std::int32_t> year = newyear::ParseYear(text);
+    if (!year) {
+      std::cerr << "newyear-make-icons: " << newyear::YearRefusal(text) << "\n";
+      return 2;
+    }
+    parsed.push_back(*year);
+  }
+  const newyear::ColourTable colours = newyear::ShowColourTable();
+  for (const std::int32_t year : parsed) {
+    KeepFrame keep;
+    newyear::RenderFrames({kIconFrame, kIconFrame, year}, {&keep});
+    const std::vector<std::uint8_t> png =
+        EncodePng(PreviewPixels(keep.kept, colours), kPreviewWidth, kPreviewHeight, true);
+    WriteFile(dir / std::to_string(year) / "preview.png", png.data(), png.size());
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) try {
+  if (argc >= 3 && std::string(argv[1]) == "--previews") {
+    return WritePreviews(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  }
   const bool check = argc == 3 && std::string(argv[1]) == "--check";
   if (argc != 2 && !check) {
-    std::cerr << "usage: newyear-make-icons [--check] DIR\n";
+    std::cerr << "usage: newyear-make-icons [--check] DIR | --previews DIR YEAR...\n";
     return 2;
   }
   const fs::path dir = argv[argc - 1];

@@ -46,10 +46,12 @@ EM_JS(void, PageShowEnded, (), {
 
 EM_JS(void, PageConsoleLine, (const char* line), { console.error(UTF8ToString(line)); });
 
-// What the page may call (the functions below), and the year the address names.
-EM_JS(void, PageModuleReady, (int year), {
+// What the page may call (the functions below), the year the address names
+// and the number of frames in a show cycle (a video's length).
+EM_JS(void, PageModuleReady, (int year, int cycleFrames), {
   Module.moduleReady({
     year: year,
+    cycleFrames: cycleFrames,
     startShow: _PageStartShow,
     keyPress: _PageKeyPress,
     recordStart: _PageRecordStart,
@@ -170,6 +172,6 @@ int main() {
     PageRefuse("The year in the page address must be four digits from 1000 to 9999 (or next), as in ?year=2027.");
     return 2;
   }
-  PageModuleReady(*named);
+  PageModuleReady(*named, static_cast<int>(newyear::kShowCycleLastFrame));
   return 0;
 }
