@@ -106,6 +106,9 @@
 
   // The folder of the site: this script's own, also from a year's page one below.
   const siteBase = new URL('./', document.currentScript.src);
+  // The page's links to its icons and manifest, named relative to the page,
+  // keep their files when another year's page takes the address.
+  for (const link of document.querySelectorAll('link[href]')) link.href = link.href;
   // The years with pages of their own (for link previews that name the year).
   const pageYears = (document.documentElement.dataset.years || '').split(' ').filter(Boolean).map(Number);
 
@@ -185,12 +188,20 @@
     return link;
   }
 
-  // The address of the year's page, keeping the address's other parameters.
+  // The address of the year's page, keeping the address's other parameters
+  // as they were written.
   function yearAddress(chosen) {
     const address = yearLink(chosen);
-    for (const [name, value] of new URLSearchParams(location.search)) {
-      if (name !== 'year') address.searchParams.append(name, value);
-    }
+    const kept = location.search.slice(1).split('&').filter((part) => {
+      if (!part) return false;
+      const name = part.split('=')[0].replace(/\+/g, ' ');
+      try {
+        return decodeURIComponent(name) !== 'year';
+      } catch {
+        return true;
+      }
+    });
+    address.search = [address.search.slice(1), ...kept].filter(Boolean).join('&');
     address.hash = location.hash;
     return address;
   }
@@ -360,7 +371,17 @@
 
   document.addEventListener('fullscreenchange', () => {
     const on = document.fullscreenElement !== null;
-    if (!on) fullscreenLeftAt = performance.now();
+    if (!on) {
+      fullscreenLeftAt = performance.now();
+      // Out of fullscreen the phone turns freely again.
+      if (touchOnly && screen.orientation && screen.orientation.unlock) {
+        try {
+          screen.orientation.unlock();
+        } catch {
+          // nothing was locked
+        }
+      }
+    }
     fullscreenButton.setAttribute('aria-pressed', String(on));
   });
 
@@ -398,6 +419,7 @@
   // of their own.
   const kOwnInput = 'button, select, a, #note, #video';  // what a press there is for
   let press = null;  // the press that may become a long one
+  let heldPointer = null;  // the pointer of the long press that ended the show
   let lastTap = null;
   let lastPointerType = '';
 
@@ -408,6 +430,7 @@
 
   stage.addEventListener('pointerdown', (event) => {
     lastPointerType = event.pointerType;
+    if (event.pointerId !== heldPointer) heldPointer = null;
     if (!event.isPrimary || event.button > 0 || event.target.closest(kOwnInput)) return;
     cancelPress();
     press = {
@@ -415,12 +438,23 @@
       x: event.clientX,
       y: event.clientY,
       timer: setTimeout(() => {
+        const id = press.id;
         press = null;
         lastTap = null;
+        heldPointer = id;
         keyPress();
       }, kLongPressMs),
     };
   });
+  // The finger that ended the show by holding still rests where the end's
+  // controls appear: lifting it presses none of them (its click carries its
+  // pointer's id; a new touch has a new one).
+  stage.addEventListener('click', (event) => {
+    if (heldPointer === null || event.pointerId !== heldPointer) return;
+    heldPointer = null;
+    event.stopPropagation();
+    event.preventDefault();
+  }, true);
   stage.addEventListener('pointermove', (event) => {
     if (press && event.pointerId === press.id &&
         Math.hypot(event.clientX - press.x, event.clientY - press.y) > kPressSlopPx) {
