@@ -465,11 +465,13 @@ function checkVideoFile(file, year, render, dir) {
   check(`the saved video of ${year} is 1280x960 H.264, ${kShowCycle} frames at 596591/32768 per second`,
     probe.codec_name === 'h264' && probe.width === 1280 && probe.height === 960 &&
     probe.r_frame_rate === '596591/32768' && Number(probe.nb_read_frames) === kShowCycle, JSON.stringify(probe));
-  const times = JSON.parse(run('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
-    'frame=best_effort_timestamp_time', '-of', 'json', file])).frames.map((f) => Number(f.best_effort_timestamp_time));
-  const worst = Math.max(...times.map((t, n) => Math.abs(t - n * 32768 / 596591)));
-  check('each frame of the saved video starts at its tick', times.length === kShowCycle && worst < 2e-6,
-    `${times.length} frames, furthest ${worst} s from its tick`);
+  // In the file's time base of 1/596591 s frame n + 1 starts at n ticks of 32768 units.
+  const starts = JSON.parse(run('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+    'frame=best_effort_timestamp', '-of', 'json', file])).frames.map((f) => Number(f.best_effort_timestamp));
+  const off = starts.findIndex((t, n) => t !== n * 32768);
+  check('each frame of the saved video starts exactly at its tick',
+    probe.time_base === '1/596591' && starts.length === kShowCycle && off < 0,
+    `${starts.length} frames${off < 0 ? '' : `, frame ${off + 1} at ${starts[off]}`}`);
   const reference = path.join(dir, `reference-${year}.mp4`);
   run(render, ['--year', String(year), '--video', reference]);
   const ssim = childProcess.spawnSync('ffmpeg', ['-v', 'info', '-nostats', '-i', file, '-i', reference,
