@@ -26,7 +26,7 @@ ctest --test-dir build-software --output-on-failure -j "$(nproc)"
 
 # Byte for byte, streamed: no frame files are kept. The defined show, and the
 # greetings of other years, whose digits are computed at start-up.
-for year in 2000 2027 1234 5678 9012; do
+for year in 2000 2026 2027 1970 1111 1234 5678 9012; do
   if difference=$(cmp <("$native" --year "$year" --frames "$frames" --raw -) \
     <("$software" --year "$year" --frames "$frames" --raw -) 2>&1); then
     echo "software-extended: $frames frames of $year identical to the native build"

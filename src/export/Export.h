@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/FramePattern.h"
 #include "core/show/FrameSequencer.h"
-#include "export/FramePattern.h"
 #include "export/FrameWriter.h"
 #include "export/GifWriter.h"
 #include "export/IndexedImage.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "export/ParallelPng.h"
 #include "export/PngWriter.h"
 #include "export/Scaler.h"

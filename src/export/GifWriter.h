@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "export/IndexedImage.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 
 namespace newyear {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "export/PngWriter.h"
 #include "export/Scaler.h"
 

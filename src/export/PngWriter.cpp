@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 
 namespace newyear {
 

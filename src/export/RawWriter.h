@@ -4,7 +4,7 @@
 #include <string>
 
 #include "export/FrameWriter.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 
 namespace newyear {
 

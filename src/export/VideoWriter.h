@@ -13,7 +13,7 @@
 #include <string>
 
 #include "export/IndexedImage.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 
 namespace newyear {
 

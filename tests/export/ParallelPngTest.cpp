@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ExportReadBack.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "export/ParallelPng.h"
 #include "machine/Platform.h"
 

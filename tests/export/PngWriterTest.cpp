@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ExportReadBack.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "export/PngWriter.h"
 
 namespace newyear::testing {

@@ -61,7 +61,7 @@ TEST_P(FramesMatchNative, SoftwareExtendedPresentsTheNativeFramesOverTenCycles) 
   EXPECT_EQ(matched, kFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Years, FramesMatchNative, ::testing::Values(2000, 2027, 5678),
+INSTANTIATE_TEST_SUITE_P(Years, FramesMatchNative, ::testing::Values(2000, 2027, 5678, 1970, 1111),
                          [](const ::testing::TestParamInfo<std::int32_t>& p) { return std::to_string(p.param); });
 
 }  // namespace

@@ -34,10 +34,11 @@
 #include <vector>
 
 #include "backends/headless/Render.h"
+#include "cli/YearOption.h"
 #include "core/writing/Year.h"
 #include "export/Export.h"
 #include "export/FrameWriter.h"
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 #include "machine/Platform.h"
 
 namespace {

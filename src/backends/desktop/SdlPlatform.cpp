@@ -193,7 +193,7 @@ void SdlPlatform::StartVideo() {
 
 void SdlPlatform::EnterGraphicsMode() {
   {
-    HeldMessages held;
+    HeldMessages held(kProgram);
     try {
       if (!videoStarted_) StartVideo();
       palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
@@ -201,9 +201,7 @@ void SdlPlatform::EnterGraphicsMode() {
       shown_.fill(0);
       OpenWindow();
     } catch (const DisplayUnavailable& e) {
-      const std::string said = held.Take();
-      if (said.empty()) throw;
-      throw DisplayUnavailable(std::string(e.what()) + "; the libraries said: " + said);
+      throw DisplayUnavailable(WindowFailure(e.what()));
     }
   }
   Redraw();

@@ -12,11 +12,12 @@
 #include "backends/desktop/StopSignals.h"
 #include "core/show/Program.h"
 #include "core/writing/Year.h"
-#include "export/ConsoleText.h"
-#include "export/StandardStreams.h"
+#include "cli/ConsoleText.h"
+#include "cli/StandardStreams.h"
 
 namespace {
 
+constexpr const char* kProgram = "newyear-show";
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
@@ -31,15 +32,15 @@ int PrintAndEnd(const std::string& text) {
 
 int main(int argc, char** argv) {
   newyear::OpenStandardDescriptors();
-  newyear::CheckStandardOutputAtExit("newyear-show");
+  newyear::CheckStandardOutputAtExit(kProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {
-    if (!line.error.empty()) std::cerr << line.error << "\n";
+    if (!line.error.empty()) newyear::WriteStandardError(line.error + "\n");
     return line.status != 0 ? line.status : PrintAndEnd(line.output);
   }
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
   if (!choice.request) {
-    std::cerr << "newyear-show: " << choice.error << "\n";
+    newyear::PrintErrorLine(kProgram, choice.error);
     return kExitNoDisplay;
   }
   const std::int32_t year =
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   try {
     status = newyear::RunProgram(scene, platform, year);
   } catch (const newyear::DisplayUnavailable& e) {
-    newyear::PrintErrorLine("newyear-show", e.what());
+    newyear::PrintErrorLine(kProgram, e.what());
     return kExitNoDisplay;
   }
   if (status == newyear::kExitOk && platform.StopSignal() != 0) status = kExitSignalBase + platform.StopSignal();

@@ -3,8 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/writing/Year.h"
-#include "export/ConsoleText.h"
+#include "cli/CommandLine.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -46,10 +45,7 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
                 return ParseWindowId(text) ? std::string() : "'" + text + "' is not a window id (decimal or 0x hexadecimal)";
               },
               "", "WindowId"));
-  app.add_option("--year", options.year, kYearOptionHelp)
-      ->type_name("YYYY")
-      ->check(CLI::Validator(
-          [](const std::string& text) { return ParseYear(text) ? std::string() : YearRefusal(text); }, "", "Year"));
+  AddYearOption(app, options.year);
   // Checked here rather than with CLI11's excludes(), which would crowd the help.
   app.callback([fullscreen, root, windowId] {
     if (fullscreen->count() > 0 && (root->count() > 0 || windowId->count() > 0)) {
@@ -93,7 +89,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       "Plays the New Year greeting show of the DOS/VGA era in a window, frame for frame, until a key is\n"
       "pressed. Lone modifier keys do not end it; F11 and Alt+Enter switch fullscreen on and off.",
       kProgram};
-  app.set_version_flag("--version", std::string(kProgram) + " " + NEWYEAR_VERSION, "Print the version and exit");
+  AddVersionFlag(app, kProgram, NEWYEAR_VERSION);
   AddShowOptions(app, line.options);
   app.footer(
       "Exit status: 0 after a key or when the window is closed, 1 when no window can be opened, 2 for a usage "
@@ -106,20 +102,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (int k = 1; k < argc; ++k) spelled.push_back(XscreensaverSpelling(argv[k]));
   std::vector<const char*> args{argc > 0 ? argv[0] : kProgram};
   for (const std::string& arg : spelled) args.push_back(arg.c_str());
-  try {
-    app.parse(static_cast<int>(args.size()), args.data());
-  } catch (const CLI::CallForHelp&) {
-    line.output = app.help();
-    return line;
-  } catch (const CLI::CallForVersion& e) {
-    line.output = std::string(e.what()) + "\n";
-    return line;
-  } catch (const CLI::ParseError& e) {
-    line.status = kExitUsage;
-    line.error = OneLine(std::string(kProgram) + ": " + e.what() + " (see --help)");
-    return line;
-  }
-  line.run = true;
+  const ParsedLine parsed = ParseArguments(app, static_cast<int>(args.size()), args.data(), kProgram);
+  line.run = parsed.run;
+  line.status = parsed.status;
+  line.output = parsed.output;
+  line.error = parsed.error;
   return line;
 }
 
@@ -137,7 +124,7 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
       request.kind = WindowKind::kForeignWindow;
       request.foreignWindow = *id;
     } else {
-      choice.error = OneLine("XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)");
+      choice.error = "XSCREENSAVER_WINDOW='" + named + "' is not a window id (decimal or 0x hexadecimal)";
       return choice;
     }
   } else {
@@ -146,7 +133,5 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
   choice.request = request;
   return choice;
 }
-
-std::string OneLine(std::string_view text) { return EscapeControls(text); }
 
 }  // namespace newyear

@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "backends/desktop/WindowRequest.h"
+#include "cli/CommandLine.h"
 
 namespace newyear {
-
-inline constexpr int kExitUsage = 2;
 
 struct ShowOptions {
   bool fullscreen = false;
@@ -43,15 +42,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 struct WindowChoice {
   std::optional<WindowRequest> request;
-  std::string error;  // one line, when there is no request
+  std::string error;  // the message, when there is no request
 };
 
 // Where to draw. `xscreensaverWindow` is the value of XSCREENSAVER_WINDOW
 // (nullptr when unset): with --root it names the screensaver's window, and
 // without it --root means the root window itself.
 WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWindow);
-
-// The text as one line: control characters as \n, \t or \xHH.
-std::string OneLine(std::string_view text);
 
 }  // namespace newyear

@@ -82,6 +82,13 @@ struct Scene {
   // greeting of 2000 uses none of them.
   OneBasedArray<DigitPath, kYearDigits> digitPaths;
   OneBasedArray<std::int32_t, kYearDigits> digitPathCounts;
+  // How far each place's figure stands to the right of where 2000's does
+  // (negative: to the left), so that the year's figures are evenly spaced;
+  // and whether the digit writers arrive at the first point of their
+  // figures rather than at 2000's arrival points. Both are left zero and
+  // false by the greeting of 2000.
+  OneBasedArray<std::int32_t, kYearDigits> digitShifts;
+  bool digitsArriveAtTheirStart = false;
 
   OneBasedArray<TextPixel, kTextPixelCapacity> textPixels;
   std::int32_t textPixelCount = 0;

@@ -149,13 +149,25 @@ struct WriterFigure {
   Nib nib;
 };
 
-// The row's figure and nib, unless the scene's year gives the writer another
-// digit: then that digit's point list in the same cell, with the diagonal nib.
+// The row's figure and nib, moved along the row as the scene's year sets its
+// figures (not at all for 2000), and unless that year gives the writer
+// another digit: then that digit's point list in the same cell, with the
+// diagonal nib.
 inline WriterFigure FigureOf(const Scene& scene, std::int32_t n) {
   const WriterRow& row = WriterRowOf(n);
-  if (row.yearPlace == 0 || scene.digitPathCounts[row.yearPlace] == 0) return {row.figure, row.nib};
+  if (row.yearPlace == 0) return {row.figure, row.nib};
+  const std::int32_t shift = scene.digitShifts[row.yearPlace];
+  if (scene.digitPathCounts[row.yearPlace] == 0) {
+    Figure figure = row.figure;
+    if (figure.kind == FigureKind::kEllipse) {
+      figure.centreX += shift;
+    } else {
+      figure.offsetX += shift;
+    }
+    return {figure, row.nib};
+  }
   const Point corner = CellCorner(row.figure);
-  return {PointListFigure(DigitPathList(row.yearPlace), corner.x, corner.y), Nib::kDiagonal};
+  return {PointListFigure(DigitPathList(row.yearPlace), corner.x + shift, corner.y), Nib::kDiagonal};
 }
 
 }  // namespace newyear

@@ -30,8 +30,16 @@ void FlightStep(Scene& scene, std::int32_t n) {
   const WriterRow& row = WriterRowOf(n);
   const WriterArrival& arrival = row.arrival;
   if (!(Extended(writer.x) >= Extended(arrival.threshold))) return;
-  writer.x = arrival.x;
-  if (!arrival.keepsY) writer.y = arrival.y;
+  if (row.yearPlace != 0 && scene.digitsArriveAtTheirStart) {
+    // Another year's figures stand elsewhere and begin elsewhere: the writer
+    // stops where its pen starts, so that its arrival marks lie on the figure.
+    const Point start = FigureStart(scene, n);
+    writer.x = start.x;
+    writer.y = start.y;
+  } else {
+    writer.x = arrival.x;
+    if (!arrival.keepsY) writer.y = arrival.y;
+  }
   // The pen starts its figure: an ellipse at the bottom, a point list at its first point.
   switch (FigureOf(scene, n).figure.kind) {
     case FigureKind::kEllipse:

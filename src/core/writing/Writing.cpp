@@ -243,6 +243,15 @@ HeadingTurnValues HeadingTurnOf(Extended heading) {
   return HeadingTurnValues{turn.cos, turn.sin};
 }
 
+Point FigureStart(const Scene& scene, std::int32_t n) {
+  const Figure figure = FigureOf(scene, n).figure;
+  if (figure.kind == FigureKind::kEllipse) {
+    return Point{ToPixel(figure.centreX), ToPixel(figure.centreY + figure.halfHeight)};
+  }
+  const Point first = PointsOf(scene, figure.list)[0];
+  return Point{ToPixel(first.x + figure.offsetX), ToPixel(first.y + figure.offsetY)};
+}
+
 std::int32_t FigureSteps(const Scene& scene, std::int32_t n) {
   const Figure figure = FigureOf(scene, n).figure;
   if (figure.kind == FigureKind::kPointList) return static_cast<std::int32_t>(PointsOf(scene, figure.list).size());

@@ -29,6 +29,10 @@ struct HeadingTurnValues {
 };
 HeadingTurnValues HeadingTurnOf(Extended heading);
 
+// Where the pen of writer n's figure in this scene starts, on the screen:
+// the bottom of an ellipse, the first point of a list.
+Point FigureStart(const Scene& scene, std::int32_t n);
+
 // The writing steps that deposit text pixels for writer n's figure in this
 // scene: one per pen position (the ellipse's heading takes 126).
 std::int32_t FigureSteps(const Scene& scene, std::int32_t n);

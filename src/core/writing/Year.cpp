@@ -13,10 +13,6 @@ std::optional<std::int32_t> ParseYear(std::string_view text) {
   return year;
 }
 
-std::string YearRefusal(std::string_view text) {
-  return "a year is four digits from 1000 to 9999, not '" + std::string(text) + "'";
-}
-
 std::int32_t CelebratedYear(const CalendarDate& today) {
   constexpr std::int32_t kLastDayOfGreeting = 14;
   if (today.month == 1 && today.day <= kLastDayOfGreeting) return today.year;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace newyear {
@@ -18,13 +17,6 @@ inline constexpr std::int32_t kLastYear = 9999;
 // A year written as exactly four decimal digits, 1000..9999: no sign, no
 // spaces, no leading zero. Anything else gives nothing.
 std::optional<std::int32_t> ParseYear(std::string_view text);
-
-// Every program's --year option says the same: its help, and the reason a
-// text is refused (one line, without the program's name).
-inline constexpr const char* kYearOptionHelp =
-    "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it always was): "
-    "the digit writers write its digits, and nothing else changes";
-std::string YearRefusal(std::string_view text);
 
 // A day of the local calendar, as the back end reads it from its clock: the
 // core never reads one itself.

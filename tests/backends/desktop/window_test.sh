@@ -3,8 +3,8 @@
 # Usage: window_test.sh CASE, with the programs named by NEWYEAR_SHOW,
 # NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_FRAMES_2027
 # (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW,
-# NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_FOREIGN_WINDOW and NEWYEAR_CURSOR_SHOWN,
-# and the window icon in NEWYEAR_ICON.
+# NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_LIBRARY_GIVES_UP, NEWYEAR_FOREIGN_WINDOW
+# and NEWYEAR_CURSOR_SHOWN, and the window icon in NEWYEAR_ICON.
 #
 # Each case starts its own Xvfb (which picks a free display number itself,
 # so cases can run side by side) and cleans up after itself; every wait has
@@ -13,7 +13,8 @@ set -euo pipefail
 
 case_name="${1:?usage: window_test.sh CASE}"
 : "${NEWYEAR_SHOW:?}" "${NEWYEAR_FRAMES:?}" "${NEWYEAR_MATCH_FRAME:?}" "${NEWYEAR_CLOSE_WINDOW:?}"
-: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_FOREIGN_WINDOW:?}" "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON:?}"
+: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_LIBRARY_GIVES_UP:?}" "${NEWYEAR_FOREIGN_WINDOW:?}"
+: "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON:?}"
 
 readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 readonly title="С новым годом"
@@ -59,9 +60,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 readonly screen_size="1920x1280"
 
-# start_display [Xvfb options...]
+# start_display [Xvfb options...]: a screen of display_size, else screen_size.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     if [ -s "$work/display" ]; then
@@ -290,6 +292,27 @@ case "$case_name" in
     expect_quiet
     ;;
 
+  small-screen)
+    # On a screen smaller than 320x240 the window fits on it, at 4:3.
+    for display_size in 320x200:264x198 100x100:100x75; do
+      expected="${display_size#*:}"
+      display_size="${display_size%:*}"
+      start_display
+      start_show
+      find_window
+      wait_size "$expected"
+      press space
+      wait_show "$exit_limit_ms"
+      expect_status 0
+      expect_quiet
+      echo "a ${display_size} screen: a $expected window"
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+    done
+    unset display_size
+    ;;
+
   content-opengl | content-software)
     # The renderer path, as when SDL's renderer is chosen (here OpenGL on the
     # CPU, or SDL's software renderer).
@@ -433,25 +456,101 @@ case "$case_name" in
 
   memory-limits)
     # Under an address-space limit the show runs, or ends with status 1 and
-    # its one line; it never dies of a signal. (Below about 25 MB the
-    # dynamic loader itself cannot map the libraries.)
+    # its one line naming the cause; it never dies of a signal. Finely
+    # around where the window starts to fit (there Xlib aborts when it
+    # cannot allocate a reply), then coarsely. (Below about 25 MB the
+    # dynamic loader itself cannot map the libraries: its line, status 127;
+    # or the frame block cannot be had: the run-time error 203.)
     if sanitized; then echo "left out in a sanitizer build"; echo "PASS ($case_name)"; exit 0; fi
     start_display
-    for mb in 25 30 40 60 100 150 200 250 300 500 1000 2000; do
-      start_show bash -c "ulimit -v $((mb * 1024)) && exec \"\$0\""
+    refused=0
+    for kb in $(seq 24000 250 30000) $((40 * 1024)) $((60 * 1024)) $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
+      start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
       if running; then
         kill -s TERM "$show_pid"
         wait_show "$exit_limit_ms"
         expect_status 143
-        echo "$mb MB: ran"
-      else
-        wait_show 0
-        expect_status 1
-        expect_own_line
-        echo "$mb MB: status 1, $(cat "$work/show.err")"
+        echo "$kb KiB: ran"
+        continue
       fi
+      wait_show 0
+      if [ "$show_status" -eq 127 ] && grep -q 'error while loading shared libraries' "$work/show.err"; then
+        echo "$kb KiB: the loader: $(cat "$work/show.err")"
+        continue
+      fi
+      # No room left for the frame block, before any window: the show's own run-time error.
+      if [ "$show_status" -eq 203 ] && grep -qx 'Runtime error 203 at Program.cpp:[0-9]*\.' "$work/show.err"; then
+        echo "$kb KiB: $(cat "$work/show.err") (status 203)"
+        continue
+      fi
+      expect_status 1
+      expect_own_line
+      grep -q "^newyear-show: not enough memory (the address space is limited to $kb KiB: ulimit -v): " "$work/show.err" ||
+        fail "$kb KiB: the line does not name the limit"
+      refused=$((refused + 1))
+      echo "$kb KiB: status 1, $(cat "$work/show.err")"
     done
+    [ "$refused" -gt 0 ] || fail "no limit was too small for the window: the sweep misses the place where it starts to fit"
+    ;;
+
+  descriptor-limits)
+    # With few file descriptors the same: the show runs, or ends with status
+    # 1 and its one line naming the limit (or, with fewer still, the dynamic
+    # loader cannot open the libraries: its line, status 127).
+    start_display
+    refused=0
+    for n in 4 5 6 7 8 10 16; do
+      start_show bash -c "ulimit -n $n && exec \"\$0\""
+      for _ in $(seq 40); do running || break; sleep 0.05; done
+      if running; then
+        kill -s TERM "$show_pid"
+        wait_show "$exit_limit_ms"
+        expect_status 143
+        echo "$n descriptors: ran"
+        continue
+      fi
+      wait_show 0
+      if [ "$show_status" -eq 127 ] && grep -q 'error while loading shared libraries' "$work/show.err"; then
+        echo "$n descriptors: the loader: $(cat "$work/show.err")"
+        continue
+      fi
+      expect_status 1
+      expect_own_line
+      grep -q "^newyear-show: no file descriptor to spare (at most $n open: ulimit -n): " "$work/show.err" ||
+        fail "$n descriptors: the line does not name the limit"
+      refused=$((refused + 1))
+      echo "$n descriptors: status 1, $(cat "$work/show.err")"
+    done
+    [ "$refused" -gt 0 ] || fail "no limit was too small for the window"
+    ;;
+
+  library-gives-up)
+    # A library that ends the process with a signal while the window opens,
+    # for no want of memory or descriptors: what it said is passed on, and
+    # the signal ends the show as it would have.
+    start_display
+    for signal in ABRT SEGV; do
+      number="$(kill -l "$signal")"
+      start_show env LD_PRELOAD="$NEWYEAR_LIBRARY_GIVES_UP" NEWYEAR_GIVE_UP_SIGNAL="$number" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0:handle_segv=0:handle_abort=0"
+      wait_show 10000
+      expect_status $((128 + number))
+      [ "$(head -n 2 "$work/show.err")" = $'libfake: giving up\nlibfake: second line' ] ||
+        fail "SIG$signal: what the library said was lost"
+      echo "SIG$signal: status $show_status, $(tr '\n' '|' <"$work/show.err")"
+    done
+    # A library that says a lot while the window opens, and the window opens:
+    # all of it is passed on, unchanged.
+    start_show env LD_PRELOAD="$NEWYEAR_LIBRARY_GIVES_UP" NEWYEAR_GIVE_UP_SIGNAL=0 \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0"
+    find_window
+    kill -s TERM "$show_pid"
+    wait_show "$exit_limit_ms"
+    expect_status 143
+    for k in $(seq 300); do printf 'libfake: a warning of line %03d, not the last\n' "$k"; done >"$work/said"
+    cmp -s "$work/said" "$work/show.err" || fail "what the library said was not passed on whole ($(wc -c <"$work/show.err") bytes)"
+    echo "300 lines, $(wc -c <"$work/said") bytes, passed on whole"
     ;;
 
   display-dies)
@@ -751,6 +850,18 @@ EOF_SETTINGS
       grep -q '^newyear-show: .*(see --help)$' "$work/show.err" || fail "$args: $(cat "$work/show.err")"
       echo "$args: $(cat "$work/show.err") (status 2)"
     done
+    # Control characters in what the line quotes are written as escapes.
+    run_show $'--a\nb\e[31m'
+    expect_status 2
+    [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "an option with a newline: expected one line"
+    grep -q '^newyear-show: .*--a\\nb\\x1B\[31m' "$work/show.err" || fail "an option with a newline: $(cat "$work/show.err")"
+    show_status=0
+    env -u DISPLAY XSCREENSAVER_WINDOW=$'0x2\nsecond' "$NEWYEAR_SHOW" --root >"$work/show.out" 2>"$work/show.err" || show_status=$?
+    expect_status 1
+    [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "XSCREENSAVER_WINDOW with a newline: expected one line"
+    grep -q "^newyear-show: XSCREENSAVER_WINDOW='0x2\\\\nsecond' is not a window id" "$work/show.err" ||
+      fail "XSCREENSAVER_WINDOW with a newline: $(cat "$work/show.err")"
+    echo "control characters: $(cat "$work/show.err")"
     show_status=0
     "$NEWYEAR_SHOW" --help >/dev/full 2>"$work/show.err" || show_status=$?
     expect_status 1

@@ -33,9 +33,10 @@
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/Writing.h"
+#include "cli/YearOption.h"
 #include "core/writing/Year.h"
-#include "export/DecimalCount.h"
-#include "export/StandardStreams.h"
+#include "cli/DecimalCount.h"
+#include "cli/StandardStreams.h"
 #include "support/Bodies.h"
 
 // Every C++ allocation of the process is counted, so that a frame that

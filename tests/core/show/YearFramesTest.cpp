@@ -1,5 +1,6 @@
 // The show of another year against the defined one, frame by frame: the same
-// until the first writer whose digit differs starts writing, different from
+// until the first digit writer arrives (another year's figures stand where its
+// spacing puts them, and their writers stop where they begin), different from
 // then on; the greeting of 2000 is the defined show.
 #include <gtest/gtest.h>
 
@@ -24,31 +25,21 @@ std::vector<std::string> FrameHashes(std::int32_t year) {
   return hashes;
 }
 
-struct YearCase {
-  std::int32_t year;
-  // The first frame that differs from the defined show's: the frame after
-  // the arrival of the first writer whose digit differs (writer 1 arrives in
-  // frame 22, writer 2 in 26, writer 3 in 41, writer 4 in 48); 0 for none.
-  std::int64_t firstDifferent;
-};
+// Writer 1 arrives in frame 22; in another year it stops at the start of its
+// figure, wherever the year's spacing puts that, even where its digit is
+// 2000's 0, so frame 23 is the first that differs.
+constexpr std::int64_t kFirstDifferent = 23;
 
-TEST(YearFrames, SameAsTheDefinedShowUntilADifferentDigitIsWritten) {
+TEST(YearFrames, SameAsTheDefinedShowUntilTheFirstDigitWriterArrives) {
   const std::vector<std::string> defined = FrameHashes(kDefinedYear);
   const std::vector<std::string> reference = ReferenceFrameHashes();
   for (std::int64_t f = 1; f < static_cast<std::int64_t>(reference.size()) && f <= kFrames; ++f) {
     ASSERT_EQ(defined[static_cast<std::size_t>(f)], reference[static_cast<std::size_t>(f)])
         << "the greeting of 2000 is the defined show, frame " << f;
   }
-  const YearCase cases[] = {
-      {2027, 23},  // writers 1 and 2: 7 and 2
-      {2001, 23},  // writer 1 only
-      {2010, 27},  // writer 2 only
-      {2100, 42},  // writer 3 only
-      {3000, 49},  // writer 4 only
-      {9999, 23},
-  };
-  for (const YearCase& c : cases) {
-    const std::vector<std::string> hashes = FrameHashes(c.year);
+  // 2001, 2010, 2100 and 3000 change one digit each; 2027 two, 9999 all four.
+  for (const std::int32_t year : {2027, 2001, 2010, 2100, 3000, 9999}) {
+    const std::vector<std::string> hashes = FrameHashes(year);
     std::int64_t first = 0;
     std::int64_t different = 0;
     for (std::int64_t f = 1; f <= kFrames; ++f) {
@@ -56,10 +47,10 @@ TEST(YearFrames, SameAsTheDefinedShowUntilADifferentDigitIsWritten) {
       if (first == 0) first = f;
       ++different;
     }
-    EXPECT_EQ(first, c.firstDifferent) << "year " << c.year;
-    // Once the digit is written it stays on the sky (and the random draws part ways), so
+    EXPECT_EQ(first, kFirstDifferent) << "year " << year;
+    // Once the digits are written they stay on the sky (and the random draws part ways), so
     // nearly every later frame differs.
-    EXPECT_GE(different, (kFrames - c.firstDifferent) * 9 / 10) << "year " << c.year;
+    EXPECT_GE(different, (kFrames - kFirstDifferent) * 9 / 10) << "year " << year;
   }
 }
 

@@ -64,7 +64,9 @@ TEST_P(EachDigitFigure, IsOneStrokeOfSmallStepsFillingTheCellsHeight) {
     EXPECT_LE(distance, 5.0) << "point " << k << " (" << p.x << ", " << p.y << ") after (" << q.x << ", " << q.y << ")";
   }
   EXPECT_EQ(minY, 0) << "top row";
-  EXPECT_EQ(maxY, kDigitHeight - 1) << "bottom row";
+  // An arc's lowest point may be cut to the row above.
+  EXPECT_GE(maxY, kDigitHeight - 2) << "bottom row";
+  EXPECT_LE(maxY, kDigitHeight - 1) << "bottom row";
   EXPECT_GE(minX, 0);
   EXPECT_LE(maxX, CellWidth(c.cell) - 1);
   // Narrower figures than the cell are fine, but none is a sliver.
@@ -98,47 +100,58 @@ TEST(DigitFigures, OnlyTheNarrowZeroIsAnEllipse) {
   }
 }
 
-// The columns a figure leaves pixels in, on the screen: the pen's points with
-// the diagonal nib's reach of one pixel, or the ellipse of half-width 20 with
-// the rotating nib's reach of two; and the arrival nibs at the cell's centre.
-struct Columns {
-  int left;
-  int right;
-};
-
-Columns FigureColumns(std::int32_t digit, DigitCell cell, int cellLeft) {
-  const DigitFigure figure = BuildDigitFigure(digit, cell);
-  if (figure.shape == FigureShape::kEllipse) return {cellLeft - 2, cellLeft + 40 + 2};
-  Columns columns{1000, -1000};
-  for (std::int32_t k = 1; k <= figure.count; ++k) {
-    columns.left = std::min(columns.left, cellLeft + figure.points[k].x - 1);
-    columns.right = std::max(columns.right, cellLeft + figure.points[k].x + 1);
+// The 2 of a narrow cell is the pen path's curve fitted to it: every point of
+// either, its x taken to the other's width, lies within a pixel or two of the
+// other's line, so the two 2s of a year like 2027 are one writer's.
+TEST(DigitFigures, TheNarrowTwoIsThePenPathFittedToTheNarrowCell) {
+  auto scene = std::make_unique<Scene>();
+  BuildPenPath(*scene);
+  const DigitFigure narrow = BuildDigitFigure(2, DigitCell::kNarrow);
+  ASSERT_EQ(narrow.shape, FigureShape::kPointList);
+  // The distance from (x, y) to the nearest point of a list, the list's x scaled by `scale`.
+  auto nearest = [](double x, double y, const DigitPath& points, std::int32_t count, double scale) {
+    double best = 1e9;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      best = std::min(best, std::hypot(points[k].x * scale - x, points[k].y - y));
+    }
+    return best;
+  };
+  for (std::int32_t k = 1; k <= narrow.count; ++k) {
+    const Point& p = narrow.points[k];
+    EXPECT_LE(nearest(p.x * 1.5, p.y, scene->penPath, scene->penPathCount, 1.0), 2.5) << "narrow point " << k;
   }
-  return columns;
+  for (std::int32_t k = 1; k <= scene->penPathCount; ++k) {
+    const Point& p = scene->penPath[k];
+    EXPECT_LE(nearest(p.x, p.y, narrow.points, narrow.count, 1.5), 2.5) << "pen path point " << k;
+  }
+  // Both begin on the bowl's upper left and end on the base line's right.
+  EXPECT_EQ(narrow.points[1].y, scene->penPath[1].y);
+  EXPECT_EQ(narrow.points[narrow.count], (Point{40, 100}));
 }
 
-TEST(DigitFigures, NeighbouringCellsNeverTouch) {
-  // Writer 4's cell starts at x 55; those of writers 3, 2 and 1 are centred on 150, 200 and 250.
-  struct Cell {
-    DigitCell kind;
-    int left;
-    int arrivalX;
-  };
-  const Cell cells[] = {{DigitCell::kWide, 55, 60}, {DigitCell::kNarrow, 130, 150},
-                        {DigitCell::kNarrow, 180, 200}, {DigitCell::kNarrow, 230, 250}};
-  for (std::size_t c = 0; c + 1 < std::size(cells); ++c) {
-    for (std::int32_t left = 0; left <= 9; ++left) {
-      for (std::int32_t right = 0; right <= 9; ++right) {
-        Columns a = FigureColumns(left, cells[c].kind, cells[c].left);
-        Columns b = FigureColumns(right, cells[c + 1].kind, cells[c + 1].left);
-        // The arrival leaves nibs one pixel either side of the arrival column.
-        a.right = std::max(a.right, cells[c].arrivalX + 1);
-        b.left = std::min(b.left, cells[c + 1].arrivalX - 1);
-        EXPECT_LT(a.right + 1, b.left) << "digits " << left << " and " << right << " in cells " << c << " and "
-                                       << c + 1;
-      }
-    }
+// A writer leaves its pen's places but the last two behind: what it leaves
+// of every figure reaches the top row and the base line, so that every digit
+// of a year stands on one line and reaches one height.
+TEST_P(EachDigitFigure, WhatIsLeftOfItReachesTheTopRowAndTheBaseLine) {
+  const FigureCase& c = GetParam();
+  const DigitFigure figure = BuildDigitFigure(c.digit, c.cell);
+  if (figure.shape == FigureShape::kEllipse) GTEST_SKIP() << "the writer's own ellipse";
+  int top = 1000;
+  int bottom = -1000;
+  for (std::int32_t k = 1; k <= figure.count - 2; ++k) {
+    top = std::min<int>(top, figure.points[k].y);
+    bottom = std::max<int>(bottom, figure.points[k].y);
   }
+  EXPECT_EQ(top, 0);
+  EXPECT_GE(bottom, kDigitHeight - 2);
+}
+
+// The ellipse of half-width 20 with the rotating nib, as the show's zeros are
+// written: columns 128..171 about the centre 150, as in 2000's frames.
+TEST(DigitFigures, TheNarrowZerosInkIsThatOfTheShowsZeros) {
+  const InkColumns ink = FigureInk(BuildDigitFigure(0, DigitCell::kNarrow), DigitCell::kNarrow);
+  EXPECT_EQ(ink.left, -2);
+  EXPECT_EQ(ink.right, 41);
 }
 
 TEST(DigitFigures, TheLongestYearStaysWithinTheTextPixelCapacity) {

@@ -12,6 +12,10 @@ namespace newyear {
 // move the cursor. Other bytes, UTF-8 included, are kept.
 std::string EscapeControls(std::string_view text);
 
+// Writes `text` to standard error in one write (retried where a signal
+// interrupts it), so that lines of two processes never interleave.
+void WriteStandardError(std::string_view text);
+
 // Writes "program: message\n" to standard error in one write, the message
 // escaped as EscapeControls does.
 void PrintErrorLine(std::string_view program, std::string_view message);

@@ -1,9 +1,9 @@
-#include "export/DecimalCount.h"
+#include "cli/DecimalCount.h"
 
 #include <algorithm>
 #include <string>
 
-#include "export/ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 namespace newyear {
 

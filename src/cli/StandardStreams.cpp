@@ -1,4 +1,4 @@
-#include "export/StandardStreams.h"
+#include "cli/StandardStreams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "export/ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 namespace newyear {
 

@@ -1,4 +1,4 @@
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "export/FolderRules.h"
+#include "cli/FolderRules.h"
 
 namespace newyear {
 

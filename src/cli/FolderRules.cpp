@@ -1,13 +1,19 @@
-#include "export/FolderRules.h"
+#include "cli/FolderRules.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "export/Destination.h"
-
 namespace newyear {
+
+std::pair<std::string, std::string> SplitName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  std::size_t end = slash;
+  while (end > 0 && path[end - 1] == '/') --end;  // "a//b" is "a/b"
+  return {end == 0 ? "/" : path.substr(0, end), path.substr(slash + 1)};
+}
 
 std::string RefusedLink(const std::string& path) {
   struct stat link {};

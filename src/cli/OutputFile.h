@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <string>
 
-#include "export/Destination.h"
+#include "cli/Destination.h"
 
 namespace newyear {
 

@@ -1,4 +1,4 @@
-#include "export/ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 #include <unistd.h>
 
@@ -36,13 +36,9 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
-void PrintErrorLine(std::string_view program, std::string_view message) {
-  std::string line(program);
-  line += ": ";
-  line += EscapeControls(message);
-  line += '\n';
-  const char* p = line.data();
-  std::size_t left = line.size();
+void WriteStandardError(std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
   while (left > 0) {
     const ssize_t written = ::write(STDERR_FILENO, p, left);
     if (written < 0 && errno == EINTR) continue;
@@ -50,6 +46,14 @@ void PrintErrorLine(std::string_view program, std::string_view message) {
     p += written;
     left -= static_cast<std::size_t>(written);
   }
+}
+
+void PrintErrorLine(std::string_view program, std::string_view message) {
+  std::string line(program);
+  line += ": ";
+  line += EscapeControls(message);
+  line += '\n';
+  WriteStandardError(line);
 }
 
 }  // namespace newyear

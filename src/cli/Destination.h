@@ -93,8 +93,4 @@ std::optional<int> OwnDescriptorNamed(const std::string& path);
 std::optional<std::int64_t> FrameReaching(const FramePattern& pattern, std::int64_t first, std::int64_t last,
                                           const Destination& destination);
 
-// The folder part and the last part of a name: "a/b" gives "a" and "b",
-// "b" gives "." and "b", "/b" gives "/" and "b"; "a/" gives "a" and "".
-std::pair<std::string, std::string> SplitName(const std::string& path);
-
 }  // namespace newyear

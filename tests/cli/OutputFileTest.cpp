@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/OutputFile.h"
+#include "cli/OutputFile.h"
 
 namespace newyear::testing {
 namespace {

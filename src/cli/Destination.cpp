@@ -1,4 +1,4 @@
-#include "export/Destination.h"
+#include "cli/Destination.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "export/FolderRules.h"
-#include "export/FramePattern.h"
-#include "export/StandardStreams.h"
+#include "cli/FolderRules.h"
+#include "cli/FramePattern.h"
+#include "cli/StandardStreams.h"
 
 namespace newyear {
 
@@ -80,14 +80,6 @@ const char* StreamName(int descriptor) {
 }
 
 }  // namespace
-
-std::pair<std::string, std::string> SplitName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  std::size_t end = slash;
-  while (end > 0 && path[end - 1] == '/') --end;  // "a//b" is "a/b"
-  return {end == 0 ? "/" : path.substr(0, end), path.substr(slash + 1)};
-}
 
 std::optional<int> OwnDescriptorNamed(const std::string& path) {
   if (path == "-") return STDOUT_FILENO;

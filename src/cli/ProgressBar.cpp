@@ -1,4 +1,4 @@
-#include "export/ProgressBar.h"
+#include "cli/ProgressBar.h"
 
 #include <unistd.h>
 

@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 
 namespace newyear {
+
+// The folder part and the last part of a name: "a/b" gives "a" and "b",
+// "b" gives "." and "b", "/b" gives "/" and "b"; "a/" gives "a" and "".
+std::pair<std::string, std::string> SplitName(const std::string& path);
 
 // Why the symbolic link at `path` must not be followed, or "" (also when
 // `path` is no link). As fs.protected_symlinks does: a link in a sticky

@@ -1,4 +1,4 @@
-#include "export/FramePattern.h"
+#include "cli/FramePattern.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,220 @@
+#include "backends/headless/RenderOptions.h"
+
+#include <utility>
+
+
+#include "core/writing/Year.h"
+#include "export/RawWriter.h"
+
+#ifndef NEWYEAR_VERSION
+#error "NEWYEAR_VERSION comes from the CMake project version"
+#endif
+
+namespace newyear {
+
+RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
+  RenderCommandLine parsed;
+  RenderOptions& options = parsed.options;
+  CLI::App app{
+      "Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
+      "Frame f is the 320x200 picture presented at the end of the show's f-th frame.\n"
+      "Outputs (any combination, at least one):\n"
+      "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
+      "  --rgb   each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
+      "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
+      "  --png   one 8-bit palettised PNG per frame;\n"
+      "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
+      "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
+      "Every file is written under a temporary name and renamed when complete;\n"
+      "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.",
+      kRenderProgram};
+  AddVersionFlag(app, kRenderProgram, NEWYEAR_VERSION);
+  app.option_defaults()->always_capture_default();
+  CLI::Option* framesOption =
+      app.add_option("--frames,-n", options.frames,
+                     "Last frame to render; the show always starts at frame 1. Required, except with --gif or "
+                     "--video, which then take one show cycle: frames 1..235, up to the show reset")
+          ->transform(CountValidator(1, kMaxFrames))
+          ->type_name("N")
+          ->default_str("");
+  app.add_option("--from", options.from, "First frame to write; the frames before it are computed but not written")
+      ->transform(CountValidator(1, kMaxFrames))
+      ->type_name("K");
+  CLI::Option* rawOption =
+      app.add_option("--raw", options.rawPath, "Write the raw frames to FILE ('-' for standard output)")
+          ->type_name("FILE");
+  CLI::Option* gifOption =
+      app.add_option("--gif", options.gifPath, "Write an animated GIF to FILE ('-' for standard output)")
+          ->type_name("FILE");
+  CLI::Option* rgbOption =
+      app.add_option("--rgb", options.rgbPath,
+                     "Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
+                     "video and image tools")
+          ->type_name("FILE");
+  CLI::Option* videoOption =
+      app.add_option("--video", options.videoPath,
+                     "Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
+                     "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
+                     "frame's timestamp is its tick")
+          ->type_name("FILE");
+  CLI::Option* pngOption =
+      app.add_option("--png", options.pngPattern,
+                     "Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
+                     "conversion for the frame number, e.g. shots/frame-%04d.png ('%%' is a percent sign)")
+          ->type_name("PATTERN");
+  CLI::Option* scaleOption =
+      app.add_option("--scale", options.scale,
+                     "Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for "
+                     "video)")
+          ->transform(CountValidator(kMinScale, kMaxScale))
+          ->type_name("N")
+          ->default_str("");
+  bool aspect = true;
+  CLI::Option* aspectOption = app.add_flag(
+      "--aspect", aspect,
+      "The default: GIF, PNG and video output get the VGA screen's 4:3 shape, every 5 rows become 6 "
+      "(320x240 at scale 1, 1280x960 at scale 4)");
+  CLI::Option* noAspectOption =
+      app.add_flag("--no-aspect", options.noAspect,
+                   "Keep the bare 320x200 pixels (times the scale); PNG files and videos then record the 5:6 "
+                   "pixel shape instead (pHYs, sample aspect ratio)")
+          ->excludes(aspectOption);
+  AddYearOption(app, options.year);
+  app.footer(
+      "Examples:\n"
+      "  newyear-render --video greeting.mp4\n"
+      "  newyear-render --gif greeting.gif\n"
+      "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5\n"
+      "  newyear-render --frames 300 --raw frames.raw\n"
+      "  newyear-render --year 2027 --gif greeting-2027.gif");
+
+  parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
+  options.raw = rawOption->count() > 0;
+  options.rgb = rgbOption->count() > 0;
+  options.gif = gifOption->count() > 0;
+  options.png = pngOption->count() > 0;
+  options.video = videoOption->count() > 0;
+  if (framesOption->count() == 0) options.frames = 0;
+  options.scaleGiven = scaleOption->count() > 0;
+  options.aspectGiven = aspectOption->count() > 0 || noAspectOption->count() > 0;
+  return parsed;
+}
+
+namespace {
+
+std::string EmptyName(const RenderOptions& options) {
+  const std::pair<bool, const std::string*> named[] = {
+      {options.raw, &options.rawPath}, {options.rgb, &options.rgbPath}, {options.gif, &options.gifPath},
+      {options.png, &options.pngPattern}, {options.video, &options.videoPath}};
+  const char* names[] = {"--raw", "--rgb", "--gif", "--png", "--video"};
+  for (std::size_t k = 0; k < std::size(named); ++k) {
+    if (named[k].first && named[k].second->empty()) return std::string(names[k]) + ": an empty name names no file";
+  }
+  return "";
+}
+
+// The usage error of options that need no destination looked at, or "".
+std::string OptionsRefusal(const RenderOptions& options) {
+  if (std::string empty = EmptyName(options); !empty.empty()) return empty;
+  if (!options.raw && !options.rgb && !options.gif && !options.png && !options.video) {
+    return "choose at least one output: --raw, --rgb, --gif, --png or --video";
+  }
+  if (options.video && !VideoFormatFromPath(options.videoPath)) {
+    return "--video '" + options.videoPath + "': the name must end in .mp4, .webm or .mkv";
+  }
+  if (options.frames == 0 && !options.gif && !options.video) {
+    return "--frames is required, except with --gif or --video (one show cycle)";
+  }
+  const std::int64_t last = options.frames == 0 ? kShowCycleLastFrame : options.frames;
+  if (options.from > last) {
+    return "--from " + std::to_string(options.from) + " is after the last frame " + std::to_string(last);
+  }
+  if ((options.scaleGiven || options.aspectGiven) && !options.gif && !options.png && !options.video) {
+    return "--scale, --aspect and --no-aspect apply to --gif, --png and --video output only";
+  }
+  return "";
+}
+
+// Two outputs in one place would mix or lose one of them.
+std::string SamePlaceRefusal(const OutputPlan& plan) {
+  const std::vector<NamedOutput>& outputs = plan.outputs;
+  for (std::size_t a = 0; a < outputs.size(); ++a) {
+    for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+      if (outputs[a].destination.SamePlaceAs(outputs[b].destination)) {
+        return std::string(outputs[a].option) + " '" + outputs[a].destination.Path() + "' and " + outputs[b].option +
+               " '" + outputs[b].destination.Path() + "' name the same destination";
+      }
+    }
+  }
+  if (!plan.pattern) return "";
+  for (const NamedOutput& output : outputs) {
+    if (const auto frame = FrameReaching(*plan.pattern, plan.range.first, plan.range.last, output.destination)) {
+      return "--png '" + plan.pattern->Text() + "' names '" + plan.pattern->Format(*frame) + "' for frame " +
+             std::to_string(*frame) + ", the destination of " + output.option + " '" + output.destination.Path() +
+             "'";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+PlannedOutputs PlanOutputs(const RenderOptions& options) {
+  PlannedOutputs planned;
+  planned.usageError = OptionsRefusal(options);
+  if (!planned.usageError.empty()) return planned;
+
+  OutputPlan plan;
+  plan.range.first = options.from;
+  plan.range.last = options.frames == 0 ? kShowCycleLastFrame : options.frames;
+  plan.range.year = options.year.empty() ? kDefinedYear : ParseYear(options.year).value_or(kDefinedYear);
+  if (options.png) {
+    try {
+      plan.pattern = FramePattern::Parse(options.pngPattern);
+    } catch (const FramePatternError& e) {
+      planned.usageError = e.what();
+      return planned;
+    }
+  }
+  plan.scale = ScaleOptions{options.scale, !options.noAspect};
+  const ScaleOptions videoScale{options.scaleGiven ? options.scale : kDefaultVideoScale, !options.noAspect};
+  if (options.raw) {
+    plan.outputs.push_back({"--raw", Destination::Find(options.rawPath),
+                            [](const Destination& d) { return std::make_unique<RawWriter>(d); }});
+  }
+  if (options.rgb) {
+    plan.outputs.push_back({"--rgb", Destination::Find(options.rgbPath),
+                            [](const Destination& d) { return std::make_unique<RgbExport>(d); }});
+  }
+  if (options.video) {
+    plan.outputs.push_back({"--video", Destination::Find(options.videoPath), [videoScale](const Destination& d) {
+                              return std::make_unique<VideoExport>(d, videoScale);
+                            }});
+  }
+  if (options.gif) {
+    const ScaleOptions scale = plan.scale;
+    plan.outputs.push_back({"--gif", Destination::Find(options.gifPath),
+                            [scale](const Destination& d) { return std::make_unique<GifExport>(d, scale); }});
+  }
+  planned.usageError = SamePlaceRefusal(plan);
+  if (planned.usageError.empty()) planned.plan = std::move(plan);
+  return planned;
+}
+
+void CheckOutputs(const OutputPlan& plan) {
+  for (const NamedOutput& output : plan.outputs) output.destination.Check();
+  if (plan.pattern) Destination::Find(plan.pattern->Format(plan.range.first)).Check();
+}
+
+void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
+  std::vector<std::unique_ptr<FrameWriter>> writers;
+  writers.reserve(plan.outputs.size() + 1);
+  for (const NamedOutput& output : plan.outputs) writers.push_back(output.open(output.destination));
+  if (plan.pattern) writers.push_back(std::make_unique<PngExport>(*plan.pattern, plan.scale));
+  std::vector<FrameWriter*> targets;
+  targets.reserve(writers.size());
+  for (auto& w : writers) targets.push_back(w.get());
+  RenderFrames(plan.range, targets, progress);
+}
+
+}  // namespace newyear
