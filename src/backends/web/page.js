@@ -487,7 +487,11 @@
   fullscreenButton.addEventListener('click', toggleFullscreen);
   endButton.addEventListener('click', keyPress);
   againButton.addEventListener('click', () => { if (state === 'ended') startShow(); });
-  yearChoice.addEventListener('change', () => chooseYear(Number(yearChoice.value)));
+  yearChoice.addEventListener('change', () => {
+    // Keys are the show's again once the year is chosen.
+    yearChoice.blur();
+    chooseYear(Number(yearChoice.value));
+  });
   for (const id of ['share', 'share-end']) document.getElementById(id).addEventListener('click', shareLink);
   for (const id of ['save', 'save-end']) document.getElementById(id).addEventListener('click', saveVideo);
   videoCancel.addEventListener('click', () => { if (making) making.abort(); });

@@ -87,6 +87,20 @@ function enlargeYuv(rgba, out) {
   }
 }
 
+// The video is made between the page's animation callbacks, a few
+// milliseconds of each display frame, so that the show on the canvas keeps
+// its ticks meanwhile (a loop of the encoder's promises alone would hold the
+// page for the whole cycle, and back-to-back tasks put off its callbacks).
+const kBudgetMs = 8;
+let sliceStart = -Infinity;
+async function yieldToPage() {
+  if (performance.now() - sliceStart < kBudgetMs) return;
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+  // After the page's own callbacks of this display frame.
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  sliceStart = performance.now();
+}
+
 function aborted() {
   return new DOMException('The video was cancelled.', 'AbortError');
 }
@@ -110,6 +124,7 @@ async function encode({ show, year, signal, progress }, kind) {
   });
   output.addVideoTrack(source, { frameRate: kFramesPerSecond });
   await output.start();
+  await yieldToPage();
   const picture = new Uint8Array(kWidth * kHeight + 2 * kChromaWidth * kChromaHeight);
   try {
     if (!show.recordStart(year)) throw new Error('the show could not start');
@@ -131,6 +146,7 @@ async function encode({ show, year, signal, progress }, kind) {
         sample.close();
       }
       progress(n + 1);
+      await yieldToPage();
     }
     source.close();
     await output.finalize();
@@ -189,6 +205,8 @@ async function record({ show, year, signal, progress }) {
 // each frame. Resolves to {blob, type, extension}; rejects with an
 // AbortError when `signal` is aborted.
 export async function makeVideo(request) {
+  await yieldToPage();
   const kind = typeof VideoEncoder === 'undefined' ? null : await chooseKind();
+  await yieldToPage();
   return kind ? encode(request, kind) : record(request);
 }

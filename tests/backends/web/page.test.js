@@ -546,6 +546,27 @@ async function checkSending(browser, url, colours, native2030, render, makeIcons
       (await pageState(page)).show === 'running', `frame ${native2030.get(going.hash)}`);
     checkVideoFile(file, 2030, render, dir);
 
+    // Without WebCodecs the same frames are recorded from a canvas in real time.
+    const plain = await eve.newPage();
+    await plain.addInitScript(() => { delete window.VideoEncoder; });
+    await plain.goto(`${url}2030/`);
+    await readCanvas(plain, colours, { waitForLit: true });
+    const recording = plain.waitForEvent('download', { timeout: 60000 });
+    await plain.click('#save');
+    const recorded = await recording;
+    const recordedFile = path.join(dir, `recorded-${recorded.suggestedFilename()}`);
+    await recorded.saveAs(recordedFile);
+    const recordedProbe = JSON.parse(run('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
+      '-show_entries', 'stream=width,height,nb_read_frames:format=duration', '-of', 'json', recordedFile]));
+    const recordedStream = recordedProbe.streams[0] || {};
+    const cycleSeconds = kShowCycle / kTicksPerSecond;
+    check('without WebCodecs Save video records one show cycle in real time, 1280x960',
+      /^s-novym-2030-godom\.(mp4|webm)$/.test(recorded.suggestedFilename()) && recordedStream.width === 1280 &&
+      recordedStream.height === 960 && Math.abs(Number(recordedStream.nb_read_frames) - kShowCycle) <= 5 &&
+      Math.abs(Number(recordedProbe.format.duration) - cycleSeconds) < 0.5,
+      `${recorded.suggestedFilename()}: ${JSON.stringify(recordedProbe)}`);
+    await plain.close();
+
     await page.keyboard.press('x');
     await waitForShow(page, 'ended', 2000);
     const end = await pageState(page);
