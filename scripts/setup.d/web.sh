@@ -27,9 +27,9 @@ if ((${#missing[@]} == 0)); then exit 0; fi
 
 if ! command -v npm >/dev/null; then
   # Debian packages npm apart from nodejs (NodeSource's nodejs includes it).
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends npm
+  # shellcheck source=scripts/lib/apt.sh
+  . scripts/lib/apt.sh
+  install_missing npm
 fi
 for dir in "${missing[@]}"; do
   echo "setup: npm ci in $dir"

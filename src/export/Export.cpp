@@ -11,9 +11,6 @@ namespace newyear {
 
 namespace {
 
-// One timer tick is kTimerCyclesPerTick / kTimerInputHz seconds.
-constexpr std::int64_t kTickCentisecondsNumerator = 100 * kTimerCyclesPerTick;
-
 GifAnimation ShowAnimation(const Scaler& scaler) {
   GifAnimation animation;
   animation.width = scaler.Width();
@@ -61,11 +58,7 @@ ColourTable ShowColourTable() {
   return table;
 }
 
-std::int64_t FrameStartCentiseconds(std::int64_t k) {
-  // Rounded to nearest. No tie can occur: the remainder of (k - 1) * 6553600
-  // by 1193182 is even, while half of 1193182 is odd.
-  return ((k - 1) * kTickCentisecondsNumerator * 2 + kTimerInputHz) / (2 * kTimerInputHz);
-}
+std::int64_t FrameStartCentiseconds(std::int64_t k) { return TickStartCentiseconds(k - 1); }
 
 int FrameDelayCentiseconds(std::int64_t k) {
   return static_cast<int>(FrameStartCentiseconds(k + 1) - FrameStartCentiseconds(k));

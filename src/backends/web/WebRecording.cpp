@@ -1,6 +1,6 @@
 #include "backends/web/WebRecording.h"
 
-#include "backends/web/WebPacing.h"
+#include "machine/Ticks.h"
 
 namespace newyear {
 
@@ -13,7 +13,8 @@ const std::uint8_t* WebRecording::NextFrame() {
   // The clock starts at 0 with frame 1; frame n + 1 is asked for half way
   // through tick n, where no rounding can put it in a neighbouring tick.
   const std::int64_t done = show_.FramesRun();
-  const double nowMs = done == 0 ? 0.0 : (static_cast<double>(done) + 0.5) * WebPacing::kMillisecondsPerTick;
+  const std::int64_t middleNs = (TickStart(done) + TickStart(done + 1)) / 2;
+  const double nowMs = done == 0 ? 0.0 : static_cast<double>(middleNs) / 1.0e6;
   capture_.last = nullptr;
   if (!show_.AnimationFrame(nowMs) || capture_.last == nullptr) {
     return nullptr;

@@ -46,7 +46,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { check, closeBrowserAndServer, launchChromium, run } = require('./browser-runner');
 const { startServer } = require(path.join(__dirname, '..', '..', '..', 'scripts', 'web-serve'));
 
 const kWidth = 320;
@@ -61,38 +61,11 @@ const kWatchdogMs = 400000;
 const kEve1999 = new Date(1999, 11, 31, 20, 0);
 const kMinimumSsim = 0.98;
 const kShowCycle = 235;  // frames up to the show reset, a saved video's length
-const kChromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
-
-const failures = [];
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${name}${detail ? `: ${detail}` : ''}`);
-  if (!ok) failures.push(name);
-  return ok;
-}
 
 function requiredSetting(name) {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set`);
   return value;
-}
-
-function findChromium() {
-  if (process.env.NEWYEAR_CHROMIUM) return process.env.NEWYEAR_CHROMIUM;
-  const candidates = ['/usr/lib/chromium/chromium'];
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) candidates.push(path.join(dir, name));
-  }
-  const found = candidates.find((file) => {
-    try {
-      fs.accessSync(file, fs.constants.X_OK);
-      return true;
-    } catch {
-      return false;
-    }
-  });
-  if (!found) throw new Error('Chromium not found: set NEWYEAR_CHROMIUM');
-  return found;
 }
 
 // The show's palette as the page must show it: the four 16-step ramps from
@@ -452,7 +425,7 @@ async function checkComingYear(browser, url, colours, { native2027, native2028 }
   }
 }
 
-function run(program, args) {
+function runTool(program, args) {
   return childProcess.execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
     maxBuffer: 64 * 1024 * 1024 });
 }
@@ -460,20 +433,20 @@ function run(program, args) {
 // The video a visitor saved: one show cycle of frames at the show's rate,
 // each from its tick, and newyear-render --video's pictures (SSIM).
 function checkVideoFile(file, year, render, dir) {
-  const probe = JSON.parse(run('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries',
+  const probe = JSON.parse(runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries',
     'stream=codec_name,width,height,r_frame_rate,time_base,nb_read_frames', '-of', 'json', file])).streams[0] || {};
   check(`the saved video of ${year} is 1280x960 H.264, ${kShowCycle} frames at 596591/32768 per second`,
     probe.codec_name === 'h264' && probe.width === 1280 && probe.height === 960 &&
     probe.r_frame_rate === '596591/32768' && Number(probe.nb_read_frames) === kShowCycle, JSON.stringify(probe));
   // In the file's time base of 1/596591 s frame n + 1 starts at n ticks of 32768 units.
-  const starts = JSON.parse(run('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+  const starts = JSON.parse(runTool('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
     'frame=best_effort_timestamp', '-of', 'json', file])).frames.map((f) => Number(f.best_effort_timestamp));
   const off = starts.findIndex((t, n) => t !== n * 32768);
   check('each frame of the saved video starts exactly at its tick',
     probe.time_base === '1/596591' && starts.length === kShowCycle && off < 0,
     `${starts.length} frames${off < 0 ? '' : `, frame ${off + 1} at ${starts[off]}`}`);
   const reference = path.join(dir, `reference-${year}.mp4`);
-  run(render, ['--year', String(year), '--video', reference]);
+  runTool(render, ['--year', String(year), '--video', reference]);
   const ssim = childProcess.spawnSync('ffmpeg', ['-v', 'info', '-nostats', '-i', file, '-i', reference,
     '-lavfi', 'ssim', '-f', 'null', '-'], { encoding: 'utf8' });
   const all = /SSIM .*All:([0-9.]+)/.exec(ssim.stderr);
@@ -493,7 +466,7 @@ async function checkSending(browser, url, colours, native2030, render, makeIcons
     await eve.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
     watchProblems(eve, problems, 'New Year\'s Eve');
     const page = await eve.newPage();
-    await page.goto(`${url}?year=2027&at=23:59`);
+    await page.goto(`${url}?year=2027&from=family`);
     await readCanvas(page, colours, { waitForLit: true });
     const options = await page.$$eval('#year option', (all) => all.map((o) => [o.value, o.textContent]));
     check('the year control offers the years with pages, 2000 as the original, the year shown chosen',
@@ -505,7 +478,7 @@ async function checkSending(browser, url, colours, native2030, render, makeIcons
     await checkShownAgain(page, colours, native2030, 'choosing 2030');
     const address = await page.evaluate(() => location.href);
     check('choosing 2030 puts its page in the address, keeping the other parameters',
-      address === `${url}2030/?at=23:59`, address);
+      address === `${url}2030/?from=family`, address);
     const chosen = await pageState(page);
     check('the year control is in the border, not on the picture',
       chosen.yearBox.shown && !overlaps(chosen.yearBox, chosen.canvas) && inside(chosen.yearBox, chosen.viewport),
@@ -556,7 +529,7 @@ async function checkSending(browser, url, colours, native2030, render, makeIcons
     const recorded = await recording;
     const recordedFile = path.join(dir, `recorded-${recorded.suggestedFilename()}`);
     await recorded.saveAs(recordedFile);
-    const recordedProbe = JSON.parse(run('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
+    const recordedProbe = JSON.parse(runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
       '-show_entries', 'stream=width,height,nb_read_frames:format=duration', '-of', 'json', recordedFile]));
     const recordedStream = recordedProbe.streams[0] || {};
     const cycleSeconds = kShowCycle / kTicksPerSecond;
@@ -584,7 +557,7 @@ async function checkSending(browser, url, colours, native2030, render, makeIcons
     });
     const image = new URL(meta.ogImage, yearPage.url()).href;
     const served = Buffer.from(await (await fetch(image)).arrayBuffer());
-    run(makeIcons, ['--previews', dir, '2030', '2000']);
+    runTool(makeIcons, ['--previews', dir, '2030', '2000']);
     const drawn = fs.readFileSync(path.join(dir, '2030', 'preview.png'));
     check('the page of 2030 has its greeting as title and its picture as link preview',
       meta.title === 'С Новым 2030 годом!' && meta.ogTitle === meta.title && /2030/.test(meta.description) &&
@@ -611,7 +584,6 @@ async function main() {
   const render = requiredSetting('NEWYEAR_RENDER');
   const makeIcons = requiredSetting('NEWYEAR_MAKE_ICONS');
   const cmake = process.env.NEWYEAR_CMAKE || 'cmake';
-  const executablePath = findChromium();
   const { byColour, canonical } = canonicalIndices(showPalette());
   const colours = Array.from(byColour.entries());
 
@@ -627,7 +599,7 @@ async function main() {
     server = await startServer(site, 0, '127.0.0.1', { onResponse: (r) => served.push(r) });
     const port = server.address().port;
     const url = `http://127.0.0.1:${port}/`;
-    browser = await chromium.launch({ executablePath, args: kChromiumFlags, timeout: 30000 });
+    browser = await launchChromium();
     const problems = [];
 
     // The desktop visitor, in English, on New Year's Eve 1999.
@@ -908,34 +880,14 @@ let server;
 let browser;
 let another;
 async function cleanUp() {
-  const closing = browser ? browser.close().catch(() => {}) : Promise.resolve();
+  const [closingBrowser, closingServer] = [browser, server];
   browser = undefined;
-  await Promise.race([closing, new Promise((resolve) => setTimeout(resolve, 5000))]);
-  if (server) {
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
-    server = undefined;
-  }
+  server = undefined;
+  await closeBrowserAndServer(closingBrowser, closingServer);
   if (another) {
     fs.rmSync(another, { recursive: true, force: true });
     another = undefined;
   }
 }
 
-const watchdog = setTimeout(async () => {
-  console.error(`FAIL - the test did not finish within ${kWatchdogMs / 1000} s`);
-  await cleanUp();
-  process.exit(1);
-}, kWatchdogMs);
-
-main().then(
-  () => {
-    clearTimeout(watchdog);
-    if (failures.length) console.error(`${failures.length} check(s) failed: ${failures.join('; ')}`);
-    process.exitCode = failures.length ? 1 : 0;
-  },
-  (error) => {
-    clearTimeout(watchdog);
-    console.error(`FAIL - ${error.stack || error}`);
-    process.exitCode = 1;
-  });
+run(main, cleanUp, kWatchdogMs);
