@@ -430,7 +430,8 @@ struct VideoWriter::Encoder {
   }
 };
 
-VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& settings) : file_(destination) {
+VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& settings)
+    : file_(destination.OnlyAFile(kVideoNeedsAFile)) {
   // The index goes in last, by seeking back: a pipe or a device cannot take
   // it, and the offsets are the file's own, so it must start empty (a file
   // of the writer's own, not a stream or a file already holding something).
@@ -438,8 +439,7 @@ VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& se
   const int fd = file_.Descriptor();
   if (!file_.IsNewFile() || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
       ::lseek(fd, 0, SEEK_CUR) != 0) {
-    throw OutputError("cannot write '" + destination.Path() +
-                      "': a video needs a regular file to itself (its index is written last)");
+    throw OutputError(Refusal("write", destination.Path(), kVideoNeedsAFile));
   }
   encoder_ = std::make_unique<Encoder>(&file_, fd, settings);
 }

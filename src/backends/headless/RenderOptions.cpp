@@ -187,7 +187,7 @@ PlannedOutputs PlanOutputs(const RenderOptions& options) {
                             [](const Destination& d) { return std::make_unique<RgbExport>(d); }});
   }
   if (options.video) {
-    plan.outputs.push_back({"--video", Destination::Find(options.videoPath), [videoScale](const Destination& d) {
+    plan.outputs.push_back({"--video", Destination::Find(options.videoPath).OnlyAFile(kVideoNeedsAFile), [videoScale](const Destination& d) {
                               return std::make_unique<VideoExport>(d, videoScale);
                             }});
   }
@@ -203,7 +203,12 @@ PlannedOutputs PlanOutputs(const RenderOptions& options) {
 
 void CheckOutputs(const OutputPlan& plan) {
   for (const NamedOutput& output : plan.outputs) output.destination.Check();
-  if (plan.pattern) Destination::Find(plan.pattern->Format(plan.range.first)).Check();
+  if (plan.pattern) {
+    // A name only grows with its number: the last frame's is the widest, and
+    // one too long for the file system is refused now, not at that frame.
+    Destination::Find(plan.pattern->Format(plan.range.first)).Check();
+    Destination::Find(plan.pattern->Format(plan.range.last)).Check();
+  }
 }
 
 void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done, std::int64_t total)>& progress) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -189,6 +190,30 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        "no file is created or replaced in /dev", {}, ""},
       {"a name of 255 bytes", "", "\"$R\" --frames 2 --raw \"$(printf 'n%.0s' $(seq 255))\"", 0, "",
        {std::string(255, 'n')}, "[ \"$(stat -c %s n*)\" = 128000 ]"},
+      {"a png name that grows too long at frame 1000", "",
+       "timeout 60 \"$R\" --png \"$(printf 'x%.0s' $(seq 252))%d\" --frames 1000", 1, "1000': File name too long", {},
+       ""},
+      {"a pipe named as the video", "mkfifo f.mp4", "timeout 20 \"$R\" --frames 3 --video f.mp4", 1,
+       "cannot write 'f.mp4': a video needs a regular file", {"f.mp4"}, "[ -p f.mp4 ]"},
+      {"a link to a pipe named as the video", "mkfifo p && ln -s p v.mkv", "timeout 20 \"$R\" --frames 3 --video v.mkv",
+       1, "cannot write 'v.mkv': a video needs a regular file", {"p", "v.mkv"}, "[ -p p ] && [ -L v.mkv ]"},
+      // A replaced file keeps its permissions, owner and group, as install and sed -i keep them.
+      {"a private file replaced", "echo old >f.raw && chmod 600 f.raw", "\"$R\" --frames 1 --raw f.raw", 0, "",
+       {"f.raw"}, "[ \"$(stat -c %a:%s f.raw)\" = 600:64000 ]"},
+      {"a file for its group replaced", "echo old >f.raw && chmod 640 f.raw && chgrp 65534 f.raw",
+       "umask 077; \"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a:%g:%s f.raw)\" = 640:65534:64000 ]"},
+      {"a file of another owner replaced", "echo old >f.gif && chown 65534:65534 f.gif && chmod 604 f.gif",
+       "\"$R\" --frames 1 --gif f.gif", 0, "", {"f.gif"}, "[ \"$(stat -c %a:%u:%g f.gif)\" = 604:65534:65534 ]"},
+      {"a set-user-ID file replaced keeps only its permission bits", "echo old >f.raw && chmod 4755 f.raw",
+       "\"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a f.raw)\" = 755 ]"},
+      // Run as the file's owner (nobody, where the tests run as root), who may not write it: the shell's '>' refuses it.
+      {"a read-only file of one's own",
+       "mkdir own && echo keep >own/f.raw && chmod 444 own/f.raw && if [ \"$(id -u)\" = 0 ]; then "
+       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && chown -R 65534:65534 own; fi",
+       "as_owner() { if [ \"$(id -u)\" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; "
+       "else \"$@\"; fi; }; as_owner timeout 60 \"$R\" --frames 1000000000 --raw own/f.raw",
+       1, "cannot write 'own/f.raw': Permission denied", {"own"},
+       "[ \"$(cat own/f.raw)\" = keep ] && [ \"$(ls -A own)\" = f.raw ] && [ \"$(stat -c %a own/f.raw)\" = 444 ]"},
   };
   for (const DestinationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,14 +274,50 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
     const ShellResult result = Shell(
         "echo earlier >g.gif\n"
         "env --default-signal=INT,QUIT \"$R\" --frames 1000000000 --from 1000000000 --gif g.gif & pid=$!\n"
-        // Until the temporary file is there.
-        "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break; sleep 0.01; done\n"
+        // Until the new file is open: under a temporary name, or without a name (O_TMPFILE).
+        "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break;\n"
+        "  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' && break; sleep 0.01; done\n"
         "sleep 0.2; kill -" + name + " $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n"
         "[ \"$(cat g.gif)\" = earlier ]");
     EXPECT_EQ(result.exitCode, 0) << "the earlier file changed";
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(std::stoi(ReadFileText(work_.Capture() + "/status")), s.status);
     EXPECT_EQ(Files(), std::vector<std::string>{"g.gif"});
+  }
+}
+
+TEST_F(OutputSafety, SigkillLeavesNoTemporaryFileWhereTheFileSystemHasUnnamedFiles) {
+  const int probe = open(work_.Folder().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "no O_TMPFILE in " << work_.Folder() << ": a named temporary file stays";
+  close(probe);
+  struct KillCase {
+    const char* output;  // the options of the output; its file is "out"
+    const char* earlier;  // the file there before, left as it was ("" when none)
+  };
+  const KillCase cases[] = {
+      // Raw frames fill the 20 MB allowed in a moment: these wait before their first.
+      {"--from 1000000000 --raw out", "out"}, {"--from 999999999 --rgb out", "out"}, {"--gif out", "out"},
+      {"--video out.mkv", "out.mkv"},
+      {"--video out.mp4", ""}, {"--png 'out%d.png'", ""}};
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    work_.Empty();
+    const std::string earlier = c.earlier;
+    const ShellResult result = Shell(
+        (earlier.empty() ? std::string() : "echo earlier >" + earlier + "\n") + "\"$R\" --frames 1000000000 " +
+        c.output + " & pid=$!\n"
+        "for k in $(seq 1000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '\\.newyear-' && break;"
+        " sleep 0.01; done\n"
+        "sleep 0.3; kill -KILL $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n" +
+        (earlier.empty() ? std::string("true") : "[ \"$(cat " + earlier + ")\" = earlier ]"));
+    EXPECT_EQ(result.exitCode, 0) << "the earlier file changed";
+    EXPECT_EQ(std::stoi(ReadFileText(work_.Capture() + "/status")), 128 + SIGKILL);
+    for (const std::string& name : Files()) {
+      EXPECT_NE(name.rfind(".newyear-", 0), 0U) << name << " was left";
+    }
+    if (!earlier.empty()) {
+      EXPECT_EQ(Files(), std::vector<std::string>{earlier});
+    }
   }
 }
 
