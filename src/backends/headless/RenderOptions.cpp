@@ -1,7 +1,7 @@
 #include "backends/headless/RenderOptions.h"
 
+#include <new>
 #include <utility>
-
 
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
@@ -211,11 +211,59 @@ void CheckOutputs(const OutputPlan& plan) {
   }
 }
 
+namespace {
+
+// A writer whose want of memory is told as its output's: "cannot write
+// 'NAME': not enough memory", not the bare name of the exception.
+class NamedWriter final : public FrameWriter {
+ public:
+  NamedWriter(std::string path, std::unique_ptr<FrameWriter> writer) : path_(std::move(path)), writer_(std::move(writer)) {}
+  void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override {
+    try {
+      writer_->WriteFrame(frame, frameNumber);
+    } catch (const std::bad_alloc&) {
+      throw NotEnoughMemory(path_);
+    }
+  }
+  void Finish() override {
+    try {
+      writer_->Finish();
+    } catch (const std::bad_alloc&) {
+      throw NotEnoughMemory(path_);
+    }
+  }
+  static OutputError NotEnoughMemory(const std::string& path) {
+    return OutputError(Refusal("write", path, "not enough memory"));
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<FrameWriter> writer_;
+};
+
+template <typename Open>
+std::unique_ptr<FrameWriter> OpenNamed(const std::string& path, Open open) {
+  try {
+    return std::make_unique<NamedWriter>(path, open());
+  } catch (const std::bad_alloc&) {
+    throw NamedWriter::NotEnoughMemory(path);
+  }
+}
+
+}  // namespace
+
 void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
   std::vector<std::unique_ptr<FrameWriter>> writers;
   writers.reserve(plan.outputs.size() + 1);
-  for (const NamedOutput& output : plan.outputs) writers.push_back(output.open(output.destination));
-  if (plan.pattern) writers.push_back(std::make_unique<PngExport>(*plan.pattern, plan.scale));
+  for (const NamedOutput& output : plan.outputs) {
+    writers.push_back(OpenNamed(output.destination.Path(), [&] { return output.open(output.destination); }));
+  }
+  if (plan.pattern) {
+    // Each file's own name is told by the files themselves; this one is for what comes before.
+    writers.push_back(OpenNamed(plan.pattern->Text(), [&] {
+      return std::make_unique<PngExport>(*plan.pattern, plan.scale, plan.range.last - plan.range.first + 1);
+    }));
+  }
   std::vector<FrameWriter*> targets;
   targets.reserve(writers.size());
   for (auto& w : writers) targets.push_back(w.get());

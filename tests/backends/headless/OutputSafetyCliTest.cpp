@@ -286,6 +286,86 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
   }
 }
 
+// --- resource limits -----------------------------------------------------------
+
+// Starts a render that waits before its first frame, for $BASE (its address
+// space in KiB) and $U (a user id nobody else on the machine runs as).
+constexpr char kMeasure[] =
+    "export U=$((200000 + $$ % 100000))\n"
+    "\"$R\" --frames 1000000000 --from 1000000000 --raw /dev/null & p=$!\n"
+    "for k in $(seq 100); do BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); [ -n \"$BASE\" ] && break; "
+    "sleep 0.01; done\n"
+    "sleep 0.3; BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); kill $p; wait $p 2>/dev/null\n";
+
+struct LimitCase {
+  const char* name;
+  const char* setup;    // shell, run first; a case whose setup fails (no root) is left out
+  const char* command;  // shell; "$R" is the renderer, $BASE its address space in KiB while it renders
+  const char* after;    // shell that must succeed afterwards
+};
+
+TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
+  // Each limit in a shell of its own, relative to what the renderer itself
+  // takes: the PNG files are made with as many threads and open files as
+  // the limits allow, down to none but the calling thread.
+  const LimitCase cases[] = {
+      {"an address space 64 MiB above the show's", "", "ulimit -v $((BASE + 65536)); \"$R\" --frames 40 --png p%02d.png",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+      {"an address space 16 MiB above the show's", "",
+       "ulimit -v $((BASE + 16384)); \"$R\" --frames 40 --png p%02d.png --scale 2", "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+      {"a stack limit of 4 GB in 512 MiB of room", "",
+       "ulimit -s 4000000; ulimit -v $((BASE + 524288)); \"$R\" --frames 40 --png p%02d.png",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+      {"24 open files", "", "ulimit -n 24; \"$R\" --frames 60 --png p%02d.png", "[ \"$(ls p*.png | wc -l)\" = 60 ]"},
+      {"16 open files with three other outputs", "",
+       "ulimit -n 16; \"$R\" --frames 40 --png p%02d.png --gif g.gif --raw r.raw --video v.mkv",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ] && [ -s g.gif ] && [ -s v.mkv ] && [ \"$(stat -c %s r.raw)\" = 2560000 ]"},
+      // A user of its own, whom nothing else on the machine runs as, in a folder it may write.
+      {"room for one thread more", "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 40 --png u/p%02d.png'",
+       "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
+      {"no room for a thread", "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 40 --png u/p%02d.png'",
+       "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    if (c.setup[0] != '\0' && Shell(std::string(kMeasure) + c.setup).exitCode != 0) {
+      std::printf("left out (its setup needs root): %s\n", c.name);
+      continue;
+    }
+    const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Shell(c.after).exitCode, 0) << c.after;
+    for (const std::string& name : FilesIn(work_.Folder())) EXPECT_NE(name.rfind(".newyear-", 0), 0U) << name;
+  }
+}
+
+struct TooLittleCase {
+  const char* name;
+  const char* command;  // shell; "$R" is the renderer, $BASE its address space in KiB while it renders
+  const char* message;  // the whole line after "newyear-render: "
+};
+
+TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
+  const TooLittleCase cases[] = {
+      {"a gif at scale 8", "ulimit -v $((BASE + 4096)); \"$R\" --frames 5 --gif g.gif --scale 8",
+       "cannot write 'g.gif': not enough memory"},
+      {"png files at scale 8", "ulimit -v $((BASE + 2048)); \"$R\" --frames 5 --png p%d.png --scale 8",
+       "cannot write 'p1.png': not enough memory"},
+  };
+  for (const TooLittleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "newyear-render: " + std::string(c.message) + "\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(OutputSafety, SigkillLeavesNoTemporaryFileWhereTheFileSystemHasUnnamedFiles) {
   const int probe = open(work_.Folder().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (probe < 0) GTEST_SKIP() << "no O_TMPFILE in " << work_.Folder() << ": a named temporary file stays";
