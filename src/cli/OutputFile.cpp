@@ -332,9 +332,10 @@ void OutputFile::CommitUnnamed() {
     throw OutputError(Refusal("write", path_, ErrorText(closeError)));
   }
   fd_ = keep;
-  // linkat cannot replace a name: the file gets a temporary one of its own
-  // for a moment, then is renamed over the final one.
-  int failure = EEXIST;
+  // A new name is linked at once. linkat cannot replace a name: for one
+  // that is taken the file gets a temporary name of its own for a moment,
+  // then is renamed over it.
+  int failure = linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
     char name[kNameBytes];
     RandomName(name);

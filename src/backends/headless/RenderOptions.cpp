@@ -26,7 +26,9 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
       "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
       "Every file is written under a temporary name and renamed when complete;\n"
-      "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.",
+      "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.\n"
+      "No two outputs may name the same destination: one file (also by another name, as ./x\n"
+      "or through a linked folder), one descriptor, device or pipe, or one of the PNG files.",
       kRenderProgram};
   AddVersionFlag(app, kRenderProgram, NEWYEAR_VERSION);
   app.option_defaults()->always_capture_default();

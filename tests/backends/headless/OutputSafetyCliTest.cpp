@@ -98,6 +98,18 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
       {"a gif among hexadecimal png frames", "\"$R\" --frames 20 --gif f0x10.png --png 'f%#x.png'", "for frame 16", {}},
       {"a png frame over standard output's file", "\"$R\" --frames 2 --png 'o%d.raw' --raw - >o1.raw",
        "names 'o1.raw' for frame 1", {"o1.raw"}},
+      // The programs' own words for an option without its value or given twice.
+      {"an empty year after '='", "\"$R\" --year= --frames 2 --raw r.raw",
+       "--year: a year is four digits from 1000 to 9999, not ''", {}},
+      {"an empty year after '=' at the end", "\"$R\" --frames 2 --raw r.raw --year=",
+       "--year: a year is four digits from 1000 to 9999, not ''", {}},
+      {"a year without its value", "\"$R\" --frames 2 --raw r.raw --year", "--year: its value is missing (YYYY) (see",
+       {}},
+      {"two years", "\"$R\" --year 2001 --year 2002 --frames 2 --raw r.raw",
+       "--year: given 2 times, but it takes one value (see", {}},
+      {"two raw names", "\"$R\" --frames 2 --raw a.raw --raw b.raw", "--raw: given 2 times, but it takes one value", {}},
+      {"an empty raw name after '='", "\"$R\" --frames 2 --raw=", "--raw: an empty name names no file", {}},
+      {"a count without its value", "\"$R\" --raw r.raw --frames", "--frames: its value is missing (N) (see", {}},
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +126,16 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
         EXPECT_EQ(std::filesystem::file_size(work_.Folder() + "/" + file), 0U) << file << " was written";
       }
     }
+  }
+}
+
+TEST_F(OutputSafety, TheHelpSaysWhatItsUsageErrorsMean) {
+  // Each of these ends "(see --help)": the help must say it.
+  const ShellResult help = Shell("\"$R\" --help");
+  ASSERT_EQ(help.exitCode, 0);
+  for (const char* rule : {"name the same destination", "at least one", "Required, except with --gif or",
+                           "one integer conversion", "four digits from 1000 to 9999"}) {
+    EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
   }
 }
 
