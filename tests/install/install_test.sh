@@ -4,7 +4,8 @@
 # AppStream id in NEWYEAR_APP_ID and the version in NEWYEAR_VERSION.
 #   tree          every installed file, no more, no fewer; the programs and
 #                 the xscreensaver hack link run and give the version; the
-#                 man pages render without a warning
+#                 man pages render without a warning (through man, and
+#                 groff -man -ww on its own devices) and have their sections
 #   desktop-entry desktop-file-validate: no error, no warning
 #   metainfo      appstreamcli validate-tree --no-net: no error, no warning
 #   xscreensaver  the settings file is well-formed XML, and the command in
@@ -35,7 +36,7 @@ check_tree() {
     echo /usr/libexec/xscreensaver/newyear-show
     echo /usr/share/applications/newyear-show.desktop
     echo /usr/share/doc/newyear-show/LICENSE
-    for size in 128 16 256 32 48 64; do echo "/usr/share/icons/hicolor/${size}x$size/apps/newyear-show.png"; done
+    for size in 16 22 24 32 48 64 96 128 256; do echo "/usr/share/icons/hicolor/${size}x$size/apps/newyear-show.png"; done
     echo /usr/share/icons/hicolor/scalable/apps/newyear-show.svg
     echo /usr/share/man/man1/newyear-render.1
     echo /usr/share/man/man6/newyear-show.6
@@ -53,6 +54,20 @@ check_tree() {
   [ "$("$hack" --version)" = "newyear-show $NEWYEAR_VERSION" ] || fail "the hack link does not run the program"
   grep -q "MIT License" "$usr/share/doc/newyear-show/LICENSE" || fail "the licence is not MIT's"
 
+  for page in man6/newyear-show.6 man1/newyear-render.1; do
+    # groff as it is, on its default device and in ASCII, with every warning on.
+    for device in ps ascii; do
+      groff -man -ww -z -T"$device" "$usr/share/man/$page" 2>"$work/page.warnings" ||
+        fail "$page: groff -T$device failed: $(cat "$work/page.warnings")"
+      [ ! -s "$work/page.warnings" ] || fail "$page: groff -T$device warns: $(cat "$work/page.warnings")"
+    done
+    # A request glued onto the end of a text line is only text.
+    if grep -n '.\.S[HS] ' "$usr/share/man/$page" >"$work/glued"; then fail "$page: a heading inside a line: $(cat "$work/glued")"; fi
+    groff -man -Tutf8 -P-cbou "$usr/share/man/$page" 2>/dev/null >"$work/page.text"
+    for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "SEE ALSO"; do
+      grep -qx "$section" "$work/page.text" || fail "$page has no $section section"
+    done
+  done
   if command -v man >/dev/null; then
     for page in man6/newyear-show.6 man1/newyear-render.1; do
       LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l -P cat "$usr/share/man/$page" >"$work/page" 2>"$work/page.warnings"

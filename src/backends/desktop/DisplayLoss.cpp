@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include "backends/desktop/HeldMessages.h"
 #include "cli/ConsoleText.h"
@@ -15,10 +16,10 @@ namespace {
 
 const char* programName = "newyear-show";
 
-[[noreturn]] void EndWith(const std::string& message) {
-  const std::string line = std::string(programName) + ": " + EscapeControls(message) + "\n";
-  const ssize_t ignored = write(RealStandardError(), line.data(), line.size());
-  static_cast<void>(ignored);
+[[noreturn]] void EndWith(std::string message) {
+  // While the window opens, a limit may be the real cause, and the libraries
+  // may have said more.
+  PrintErrorLine(programName, WindowFailure(std::move(message)));
   _exit(kExitDisplayLost);  // nothing more may talk to the server
 }
 

@@ -4,85 +4,241 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+
+#include "backends/desktop/ResourceShortage.h"
 
 namespace newyear {
 
 namespace {
 
-constexpr std::size_t kMaxHeld = 4096;
-int realStandardError = STDERR_FILENO;
+constexpr std::array kFatalSignals{SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+constexpr int kExitNoWindow = 1;
 
-void WriteAll(int fd, const std::string& text) {
+// The holder's state, global because the fatal-signal handler needs it.
+bool opening = false;  // from the holder's start until WindowFailure or its end
+int savedError = -1;   // the real standard error while held
+int heldFile = -1;
+const char* programName = "";
+std::array<struct sigaction, kFatalSignals.size()> fatalBefore{};
+
+void WriteAll(int fd, const char* text, std::size_t size) {
   std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+  while (done < size) {
+    const ssize_t n = write(fd, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
 }
 
-}  // namespace
+// Builds one line in a fixed buffer without allocating (a fatal-signal
+// handler uses it): the held text's lines joined with "; ", blank ends of
+// lines dropped, control characters written as escapes, cut with "...".
+class OneLineText {
+ public:
+  explicit OneLineText(std::size_t limit) : limit_(limit < kCapacity ? limit : kCapacity) {}
 
-int RealStandardError() { return realStandardError; }
+  void Add(const char* text) {
+    while (*text != '\0') Put(*text++);
+  }
 
-HeldMessages::HeldMessages() {
+  void AddHeld(int fd) {
+    std::array<char, 512> chunk{};
+    off_t at = 0;
+    ssize_t n = 0;
+    bool lineStarted = false;
+    // Spaces, tabs and carriage returns not yet known to be inside a line
+    // (a long run of them is shortened).
+    std::size_t blanks = 0;
+    std::array<char, 64> pending{};
+    while (!cut_ && (n = pread(fd, chunk.data(), chunk.size(), at)) > 0) {
+      at += n;
+      for (ssize_t k = 0; k < n; ++k) {
+        const char c = chunk[static_cast<std::size_t>(k)];
+        if (c == '\n') {
+          blanks = 0;
+          lineStarted = false;
+          continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+          if (blanks < pending.size()) pending[blanks] = c;
+          ++blanks;
+          continue;
+        }
+        if (!lineStarted) {
+          if (heldLines_++ > 0) Add("; ");
+          lineStarted = true;
+          blanks = 0;  // a line's leading blanks go too
+        }
+        for (std::size_t b = 0; b < blanks && b < pending.size(); ++b) PutEscaped(pending[b]);
+        blanks = 0;
+        PutEscaped(c);
+      }
+    }
+  }
+
+  bool HeldAny() const { return heldLines_ > 0; }
+  const char* Text() {
+    text_[used_] = '\0';
+    return text_.data();
+  }
+  std::size_t Size() const { return used_; }
+
+ private:
+  static constexpr std::size_t kCapacity = 2048;
+
+  void PutEscaped(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      Put(c);
+    } else if (c == '\t') {
+      Add("\\t");
+    } else if (c == '\r') {
+      Add("\\r");
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf], '\0'};
+      Add(escaped);
+    }
+  }
+
+  void Put(char c) {
+    if (cut_) return;
+    if (used_ >= limit_) {
+      for (const char dot : {'.', '.', '.'}) {
+        if (used_ < kCapacity) text_[used_++] = dot;
+      }
+      cut_ = true;
+      return;
+    }
+    text_[used_++] = c;
+  }
+
+  std::array<char, kCapacity + 4> text_{};
+  std::size_t limit_;
+  std::size_t used_ = 0;
+  int heldLines_ = 0;
+  bool cut_ = false;
+};
+
+// The fatal-signal handler's line, made ready beforehand: nothing there may
+// allocate or take a lock.
+std::array<char, 200> fatalCause{};
+OneLineText fatalLine(4096);
+OneLineText fatalSaid(HeldMessages::kMaxHeldLine);
+
+void StopCatchingFatalSignals() {
+  for (std::size_t k = 0; k < kFatalSignals.size(); ++k) sigaction(kFatalSignals[k], &fatalBefore[k], nullptr);
+}
+
+// Standard error back where it was, and fatal signals as they were; the
+// held file stays open for reading.
+void RestoreStandardError() {
+  opening = false;
+  StopCatchingFatalSignals();
+  if (savedError < 0) return;
   std::cerr.flush();
   std::fflush(stderr);
-  held_ = memfd_create("newyear-show-messages", MFD_CLOEXEC);
-  if (held_ < 0) return;
-  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved_ < 0 || dup2(held_, STDERR_FILENO) < 0) {
-    if (saved_ >= 0) close(saved_);
-    close(held_);
-    saved_ = held_ = -1;
-    return;
+  dup2(savedError, STDERR_FILENO);
+  close(savedError);
+  savedError = -1;
+}
+
+// A library ended the process while the window opened. Only system calls
+// from here on: the library may have stopped anywhere, holding any lock.
+void OnFatalSignal(int signalNumber) {
+  const bool shortage = DescribeResourceShortage(fatalCause.data(), fatalCause.size());
+  const int realError = savedError >= 0 ? savedError : STDERR_FILENO;
+  if (shortage) {
+    OneLineText& line = fatalLine;
+    line.Add(programName);
+    line.Add(": ");
+    line.Add(fatalCause.data());
+    line.Add(": cannot open the window: a library gave up (");
+    line.Add(signalNumber == SIGABRT ? "SIGABRT" : signalNumber == SIGSEGV ? "SIGSEGV" : signalNumber == SIGBUS ? "SIGBUS" : "SIGFPE");
+    line.Add(")");
+    if (heldFile >= 0) {
+      OneLineText& said = fatalSaid;
+      said.AddHeld(heldFile);
+      if (said.HeldAny()) {
+        line.Add("; the libraries said: ");
+        line.Add(said.Text());
+      }
+    }
+    line.Add("\n");
+    WriteAll(realError, line.Text(), line.Size());
+    _exit(kExitNoWindow);
   }
-  realStandardError = saved_;
+  // Not for want of resources: what the libraries said, as they said it,
+  // and the signal's own end (a core dump where one is kept).
+  if (heldFile >= 0) {
+    std::array<char, 512> chunk{};
+    off_t at = 0;
+    ssize_t n = 0;
+    while ((n = pread(heldFile, chunk.data(), chunk.size(), at)) > 0) {
+      WriteAll(realError, chunk.data(), static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+  if (savedError >= 0) dup2(savedError, STDERR_FILENO);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);  // delivered as this handler returns
+}
+
+}  // namespace
+
+HeldMessages::HeldMessages(const char* program) {
+  programName = program;
+  opening = true;
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t k = 0; k < kFatalSignals.size(); ++k) sigaction(kFatalSignals[k], &action, &fatalBefore[k]);
+  std::cerr.flush();
+  std::fflush(stderr);
+  heldFile = memfd_create("newyear-show-messages", MFD_CLOEXEC);
+  if (heldFile < 0) return;
+  savedError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (savedError < 0 || dup2(heldFile, STDERR_FILENO) < 0) {
+    if (savedError >= 0) close(savedError);
+    close(heldFile);
+    savedError = heldFile = -1;
+  }
 }
 
 HeldMessages::~HeldMessages() {
-  const std::string text = Restore();
-  if (!text.empty()) WriteAll(STDERR_FILENO, text);
-}
-
-std::string HeldMessages::Restore() {
-  if (held_ < 0) return "";
-  std::cerr.flush();
-  std::fflush(stderr);
-  dup2(saved_, STDERR_FILENO);
-  realStandardError = STDERR_FILENO;
-  close(saved_);
-  std::string text;
-  char buffer[1024];
+  if (!opening) return;
+  RestoreStandardError();
+  if (heldFile < 0) return;
+  // All of it, unchanged.
+  std::array<char, 4096> chunk{};
+  off_t at = 0;
   ssize_t n = 0;
-  while (text.size() < kMaxHeld && (n = pread(held_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) {
-    text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = pread(heldFile, chunk.data(), chunk.size(), at)) > 0) {
+    WriteAll(STDERR_FILENO, chunk.data(), static_cast<std::size_t>(n));
+    at += n;
   }
-  close(held_);
-  saved_ = held_ = -1;
-  return text;
+  close(heldFile);
+  heldFile = -1;
 }
 
-std::string HeldMessages::Take() {
-  const std::string text = Restore();
-  std::string joined;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-    if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
-    start = end + 1;
-  }
-  constexpr std::size_t kMaxLine = 600;
-  if (joined.size() > kMaxLine) {
-    joined.resize(kMaxLine);
-    joined += "...";
-  }
-  return joined;
+std::string WindowFailure(std::string message) {
+  if (!opening) return message;
+  // Asked before the held file and the saved descriptor are given back.
+  const std::string cause = ResourceShortage();
+  RestoreStandardError();
+  if (!cause.empty()) message = cause + ": " + message;
+  if (heldFile < 0) return message;
+  OneLineText said(HeldMessages::kMaxHeldLine);
+  said.AddHeld(heldFile);
+  close(heldFile);
+  heldFile = -1;
+  if (said.HeldAny()) message += std::string("; the libraries said: ") + said.Text();
+  return message;
 }
 
 }  // namespace newyear

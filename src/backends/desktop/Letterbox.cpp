@@ -29,8 +29,10 @@ PixelSize InitialWindowSize(PixelSize usableArea) {
   const int roomH = usableArea.h * 9 / 10;
   // Whole steps of 4x3 pixels keep the shape exact.
   const int steps = std::min({roomW / 4, roomH / 3, kPreferredWindowSize.w / 4});
-  const int clamped = std::max(steps, kSmallestWindowSize.w / 4);
-  return PixelSize{4 * clamped, 3 * clamped};
+  if (steps >= kSmallestWindowSize.w / 4) return PixelSize{4 * steps, 3 * steps};
+  // Too small for 320x240 and a margin: as large as the area itself allows.
+  const int fitting = std::min({usableArea.w / 4, usableArea.h / 3, kSmallestWindowSize.w / 4});
+  return PixelSize{4 * std::max(fitting, 1), 3 * std::max(fitting, 1)};
 }
 
 std::vector<int> NearestSourceTable(int length, int sourceLength) {

@@ -33,7 +33,8 @@ PixelRect LetterboxRect(PixelSize window);
 // The window size to open with on a desktop whose usable area is this size
 // (w or h <= 0: unknown): 960x720 when it fits in 90 % of that area (the rest
 // is left for the title bar and frame), otherwise the largest 4:3 size that
-// does, but not below 320x240.
+// does, but not below 320x240; on an area too small for that, the largest
+// 4:3 size that fits in the area itself (320x240 at most).
 PixelSize InitialWindowSize(PixelSize usableArea);
 
 // For each of `length` destination pixels along one axis, the source pixel

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/desktop/WindowGeometry.h"
 #include "backends/desktop/WindowRequest.h"
 #include "cli/CommandLine.h"
 
@@ -19,6 +20,11 @@ struct ShowOptions {
   bool root = false;
   std::string windowId;  // --window-id as given (checked while parsing)
   std::string year;      // --year as given (checked while parsing); empty: the show's own year
+  std::string at;        // --at as given (its form checked while parsing); empty: not given
+  std::int64_t cycles = 0;             // --cycles; 0: only a key ends the show
+  std::optional<int> display;          // --display: SDL's display index
+  std::string geometryText;                // --geometry as given (checked while parsing)
+  std::optional<WindowGeometry> geometry;  // --geometry
 };
 
 // Declares every option of newyear-show on `app`, each documented where it
@@ -42,15 +48,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 struct WindowChoice {
   std::optional<WindowRequest> request;
-  std::string error;  // one line, when there is no request
+  std::string error;  // the message, when there is no request
 };
 
 // Where to draw. `xscreensaverWindow` is the value of XSCREENSAVER_WINDOW
 // (nullptr when unset): with --root it names the screensaver's window, and
 // without it --root means the root window itself.
 WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWindow);
-
-// The text as one line: control characters as \n, \t or \xHH.
-std::string OneLine(std::string_view text);
 
 }  // namespace newyear

@@ -2,6 +2,16 @@
 // The first one is noted; the handler then steps aside, so a second one ends
 // the process at once the usual way. A signal that was ignored when the
 // program started is left ignored.
+//
+// Which unit of the window program owns which signal:
+//   SIGINT, SIGTERM            here (SDL is told to install no handlers);
+//   SIGPIPE                    DisplayLoss ignores it: a write to a display that
+//                              has gone is its I/O error, reported as such;
+//   SIGABRT, SIGSEGV, SIGBUS,  HeldMessages, only while the window opens: a
+//   SIGFPE                     library's end passes on what it said, and is
+//                              named as a want of memory or descriptors when
+//                              that is the cause;
+//   every other signal         its default.
 #pragma once
 
 namespace newyear {

@@ -73,7 +73,10 @@ TEST(SdlLetterbox, InitialWindowSizeFitsTheDesktop) {
       {"1024x768 with a panel", {1024, 740}, {888, 666}},
       {"800x600", {800, 600}, {720, 540}},
       {"a wide short desktop", {2560, 600}, {720, 540}},
-      {"a tiny desktop", {200, 150}, {320, 240}},
+      {"room for 320x240 but not its margin", {350, 260}, {320, 240}},
+      {"a 320x200 screen", {320, 200}, {264, 198}},
+      {"a tiny desktop", {200, 150}, {200, 150}},
+      {"100x100", {100, 100}, {100, 75}},
   };
   for (const Case& c : cases) EXPECT_EQ(InitialWindowSize(c.usable), c.window) << c.name;
 }

@@ -3,8 +3,8 @@
 # Usage: window_test.sh CASE, with the programs named by NEWYEAR_SHOW,
 # NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_FRAMES_2027
 # (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW,
-# NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_FOREIGN_WINDOW and NEWYEAR_CURSOR_SHOWN,
-# and the window icon in NEWYEAR_ICON.
+# NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_LIBRARY_GIVES_UP, NEWYEAR_FOREIGN_WINDOW
+# and NEWYEAR_CURSOR_SHOWN, and the icon theme's folder in NEWYEAR_ICON_DIR.
 #
 # Each case starts its own Xvfb (which picks a free display number itself,
 # so cases can run side by side) and cleans up after itself; every wait has
@@ -13,7 +13,8 @@ set -euo pipefail
 
 case_name="${1:?usage: window_test.sh CASE}"
 : "${NEWYEAR_SHOW:?}" "${NEWYEAR_FRAMES:?}" "${NEWYEAR_MATCH_FRAME:?}" "${NEWYEAR_CLOSE_WINDOW:?}"
-: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_FOREIGN_WINDOW:?}" "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON:?}"
+: "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_LIBRARY_GIVES_UP:?}" "${NEWYEAR_FOREIGN_WINDOW:?}"
+: "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON_DIR:?}"
 
 readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 readonly title="С новым годом"
@@ -37,6 +38,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Mesa's shader cache, openbox's and XScreenSaver's files and anything else
+# kept under the home go to a home of the run's own, removed with it.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$HOME"
 
 fail() {
   echo "FAIL ($case_name): $*" >&2
@@ -59,9 +65,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 readonly screen_size="1920x1280"
 
-# start_display [Xvfb options...]
+# start_display [Xvfb options...]: a screen of display_size, else screen_size.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     if [ -s "$work/display" ]; then
@@ -219,19 +226,20 @@ cursor_over_window() {
   "$NEWYEAR_CURSOR_SHOWN"
 }
 
-# The window icon (_NET_WM_ICON: width, height, then ARGB pixels) is the
-# icon theme's 64-pixel PNG.
+# The window icon (_NET_WM_ICON: for each size width, height, then ARGB
+# pixels) is the icon theme's PNG files, every size from 16 to 256 pixels.
 expect_window_icon() {
-  xprop -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
-  {
-    echo 64
-    echo 64
-    convert "$NEWYEAR_ICON" -depth 8 rgba:- | od -An -v -tu1 |
+  xprop -len 1000000 -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
+  for size in 16 22 24 32 48 64 96 128 256; do
+    echo "$size"
+    echo "$size"
+    convert "$NEWYEAR_ICON_DIR/${size}x${size}/apps/newyear-show.png" -depth 8 rgba:- | od -An -v -tu1 |
       awk '{for (k = 1; k <= NF; k++) b[n++] = $k}
            END {for (k = 0; k < n; k += 4) printf "%.0f\n", b[k + 3] * 16777216 + b[k] * 65536 + b[k + 1] * 256 + b[k + 2]}'
-  } >"$work/icon.png.argb"
+  done >"$work/icon.png.argb"
   cmp -s "$work/icon.prop" "$work/icon.png.argb" ||
-    fail "the window icon is not $NEWYEAR_ICON ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+    fail "the window icon is not the theme's 16..256 ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+  echo "window icon: sizes 16 to 256, as in $NEWYEAR_ICON_DIR"
 }
 
 # expect_advance F1 START1 END1 F2 START2 END2: the frame number moved on as
@@ -288,6 +296,27 @@ case "$case_name" in
     wait_show "$exit_limit_ms"
     expect_status 0
     expect_quiet
+    ;;
+
+  small-screen)
+    # On a screen smaller than 320x240 the window fits on it, at 4:3.
+    for display_size in 320x200:264x198 100x100:100x75; do
+      expected="${display_size#*:}"
+      display_size="${display_size%:*}"
+      start_display
+      start_show
+      find_window
+      wait_size "$expected"
+      press space
+      wait_show "$exit_limit_ms"
+      expect_status 0
+      expect_quiet
+      echo "a ${display_size} screen: a $expected window"
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+    done
+    unset display_size
     ;;
 
   content-opengl | content-software)
@@ -433,25 +462,105 @@ case "$case_name" in
 
   memory-limits)
     # Under an address-space limit the show runs, or ends with status 1 and
-    # its one line; it never dies of a signal. (Below about 25 MB the
-    # dynamic loader itself cannot map the libraries.)
+    # its one line naming the cause; it never dies of a signal. Finely
+    # around where the window starts to fit (there Xlib aborts when it
+    # cannot allocate a reply), then coarsely. (Below about 25 MB the
+    # dynamic loader itself cannot map the libraries: its line, status 127;
+    # or the frame block cannot be had: the run-time error 203.)
     if sanitized; then echo "left out in a sanitizer build"; echo "PASS ($case_name)"; exit 0; fi
     start_display
-    for mb in 25 30 40 60 100 150 200 250 300 500 1000 2000; do
-      start_show bash -c "ulimit -v $((mb * 1024)) && exec \"\$0\""
+    refused=0
+    for kb in $(seq 24000 250 30000) $((40 * 1024)) $((60 * 1024)) $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
+      start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
       if running; then
         kill -s TERM "$show_pid"
         wait_show "$exit_limit_ms"
         expect_status 143
-        echo "$mb MB: ran"
-      else
-        wait_show 0
-        expect_status 1
-        expect_own_line
-        echo "$mb MB: status 1, $(cat "$work/show.err")"
+        echo "$kb KiB: ran"
+        continue
       fi
+      wait_show 0
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      if [ "$show_status" -eq 127 ] &&
+        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
+        echo "$kb KiB: the loader: $(cat "$work/show.err")"
+        continue
+      fi
+      # No room left for the frame block, before any window: the show's own run-time error.
+      if [ "$show_status" -eq 203 ] && grep -qx 'Runtime error 203 at Program.cpp:[0-9]*\.' "$work/show.err"; then
+        echo "$kb KiB: $(cat "$work/show.err") (status 203)"
+        continue
+      fi
+      expect_status 1
+      expect_own_line
+      grep -q "^newyear-show: not enough memory (the address space is limited to $kb KiB: ulimit -v): " "$work/show.err" ||
+        fail "$kb KiB: the line does not name the limit"
+      refused=$((refused + 1))
+      echo "$kb KiB: status 1, $(cat "$work/show.err")"
     done
+    [ "$refused" -gt 0 ] || fail "no limit was too small for the window: the sweep misses the place where it starts to fit"
+    ;;
+
+  descriptor-limits)
+    # With few file descriptors the same: the show runs, or ends with status
+    # 1 and its one line naming the limit (or, with fewer still, the dynamic
+    # loader cannot open the libraries: its line, status 127).
+    start_display
+    refused=0
+    for n in 4 5 6 7 8 10 16; do
+      start_show bash -c "ulimit -n $n && exec \"\$0\""
+      for _ in $(seq 40); do running || break; sleep 0.05; done
+      if running; then
+        kill -s TERM "$show_pid"
+        wait_show "$exit_limit_ms"
+        expect_status 143
+        echo "$n descriptors: ran"
+        continue
+      fi
+      wait_show 0
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      if [ "$show_status" -eq 127 ] &&
+        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
+        echo "$n descriptors: the loader: $(cat "$work/show.err")"
+        continue
+      fi
+      expect_status 1
+      expect_own_line
+      grep -q "^newyear-show: no file descriptor to spare (at most $n open: ulimit -n): " "$work/show.err" ||
+        fail "$n descriptors: the line does not name the limit"
+      refused=$((refused + 1))
+      echo "$n descriptors: status 1, $(cat "$work/show.err")"
+    done
+    [ "$refused" -gt 0 ] || fail "no limit was too small for the window"
+    ;;
+
+  library-gives-up)
+    # A library that ends the process with a signal while the window opens,
+    # for no want of memory or descriptors: what it said is passed on, and
+    # the signal ends the show as it would have.
+    start_display
+    for signal in ABRT SEGV; do
+      number="$(kill -l "$signal")"
+      start_show env LD_PRELOAD="$NEWYEAR_LIBRARY_GIVES_UP" NEWYEAR_GIVE_UP_SIGNAL="$number" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0:handle_segv=0:handle_abort=0"
+      wait_show 10000
+      expect_status $((128 + number))
+      [ "$(head -n 2 "$work/show.err")" = $'libfake: giving up\nlibfake: second line' ] ||
+        fail "SIG$signal: what the library said was lost"
+      echo "SIG$signal: status $show_status, $(tr '\n' '|' <"$work/show.err")"
+    done
+    # A library that says a lot while the window opens, and the window opens:
+    # all of it is passed on, unchanged.
+    start_show env LD_PRELOAD="$NEWYEAR_LIBRARY_GIVES_UP" NEWYEAR_GIVE_UP_SIGNAL=0 \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0"
+    find_window
+    kill -s TERM "$show_pid"
+    wait_show "$exit_limit_ms"
+    expect_status 143
+    for k in $(seq 300); do printf 'libfake: a warning of line %03d, not the last\n' "$k"; done >"$work/said"
+    cmp -s "$work/said" "$work/show.err" || fail "what the library said was not passed on whole ($(wc -c <"$work/show.err") bytes)"
+    echo "300 lines, $(wc -c <"$work/said") bytes, passed on whole"
     ;;
 
   display-dies)
@@ -533,10 +642,104 @@ case "$case_name" in
       expect_status 2
       [ ! -s "$work/show.out" ] || fail "unexpected standard output"
       [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line on standard error for '$bad'"
-      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999, not '$bad'" "$work/show.err" ||
+      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999 or 'next', not '$bad'" "$work/show.err" ||
         fail "message for '$bad': $(cat "$work/show.err")"
       echo "--year '$bad': $(cat "$work/show.err") (status 2)"
     done
+    ;;
+
+  preview)
+    # xscreensaver-settings' preview: the hack is started with both --root and
+    # --window-id (and XSCREENSAVER_WINDOW may name another window); it draws
+    # into the given window, the show's frames, and SIGTERM ends it.
+    start_display
+    open_foreign_window 400 300
+    wid="$foreign_id"
+    for spelling in "--root --window-id" "-root -window-id"; do
+      read -r -a words <<<"$spelling"
+      show_args=("${words[0]}" "${words[1]}" "$foreign_id")
+      start_show env XSCREENSAVER_WINDOW="$(xwininfo -root | awk '/Window id:/ {print $4}')"
+      sleep 1
+      grab "preview-${words[0]}"
+      read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+      sleep 1
+      grab "preview-${words[0]}-later"
+      expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
+      kill -s TERM "$show_pid"
+      wait_show "$exit_limit_ms"
+      expect_status 143
+      expect_quiet
+      echo "$spelling $foreign_id: drawn into the given window"
+    done
+    ;;
+
+  geometry)
+    # --geometry WxH+X+Y opens the window there at that size (a bare X server
+    # places it as asked, -X-Y from the far edges), the frames exact in 4:3;
+    # with a window manager the size holds; --display 0 is the only display
+    # Xvfb has, and any other is a usage error naming SDL's list.
+    start_display
+    for geometry in 640x480+0+0 640x480+30+40 500x500-10-20; do
+      show_args=(--geometry "$geometry")
+      start_show
+      find_window
+      case "$geometry" in
+        500x500-10-20) expected="500x500+$((${screen_size%x*} - 510))+$((${screen_size#*x} - 520))" ;;
+        *) expected="$geometry" ;;
+      esac
+      wait_place "$expected"
+      grab "geometry-$geometry"
+      echo "--geometry $geometry: the window at $(window_place)"
+      press space
+      wait_show "$exit_limit_ms"
+      expect_status 0
+      expect_quiet
+    done
+    show_args=(--display 0 --geometry 640x480)
+    start_show
+    find_window
+    wait_size 640x480
+    grab display-0
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    show_args=(--display 1)
+    start_show
+    wait_show 10000
+    expect_status 2
+    expect_own_line
+    grep -q -- "--display 1: there is no such display; SDL lists 1 display (0: $screen_size+0+0)" "$work/show.err" ||
+      fail "the message: $(cat "$work/show.err")"
+    echo "--display 1: $(cat "$work/show.err") (status 2)"
+    start_window_manager
+    show_args=(--geometry 640x480)
+    start_show
+    find_window
+    wait_size 640x480
+    grab geometry-wm
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    ;;
+
+  cycles)
+    # --cycles 1 plays one show cycle, frames 1..235 (12.9 s), and ends by
+    # itself with status 0; the last frame it shows is the cycle's.
+    start_display
+    show_args=(--cycles 1 --geometry 640x480+0+0)
+    start_show
+    started_ms="$(now_ms)"
+    find_window
+    wait_place 640x480+0+0
+    sleep 11.5
+    grab late-in-the-cycle
+    [ "$frame" -le 235 ] || fail "frame $frame is after the cycle"
+    wait_show 4000
+    expect_status 0
+    expect_quiet
+    ran_ms=$(($(now_ms) - started_ms))
+    echo "--cycles 1 ended by itself after $ran_ms ms"
+    ((ran_ms >= 12500 && ran_ms <= 15500)) || fail "one cycle took $ran_ms ms, not about 12900"
     ;;
 
   fullscreen | fullscreen-wm)
@@ -742,7 +945,9 @@ EOF_SETTINGS
     expect_status 0
     grep -Eqx 'newyear-show [0-9]+\.[0-9]+\.[0-9]+' "$work/show.out" || fail "--version printed '$(cat "$work/show.out")'"
     [ ! -s "$work/show.err" ] || fail "--version wrote to standard error"
-    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra"; do
+    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra" "--at 24:00" \
+      "--at 2020-01-01T00:00" "--cycles 0" "--geometry 640" "--display -1" "--root --geometry 640x480" \
+      "--year nxt"; do
       read -r -a words <<<"$args"
       run_show "${words[@]}"
       expect_status 2
@@ -751,6 +956,18 @@ EOF_SETTINGS
       grep -q '^newyear-show: .*(see --help)$' "$work/show.err" || fail "$args: $(cat "$work/show.err")"
       echo "$args: $(cat "$work/show.err") (status 2)"
     done
+    # Control characters in what the line quotes are written as escapes.
+    run_show $'--a\nb\e[31m'
+    expect_status 2
+    [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "an option with a newline: expected one line"
+    grep -q '^newyear-show: .*--a\\nb\\x1B\[31m' "$work/show.err" || fail "an option with a newline: $(cat "$work/show.err")"
+    show_status=0
+    env -u DISPLAY XSCREENSAVER_WINDOW=$'0x2\nsecond' "$NEWYEAR_SHOW" --root >"$work/show.out" 2>"$work/show.err" || show_status=$?
+    expect_status 1
+    [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "XSCREENSAVER_WINDOW with a newline: expected one line"
+    grep -q "^newyear-show: XSCREENSAVER_WINDOW='0x2\\\\nsecond' is not a window id" "$work/show.err" ||
+      fail "XSCREENSAVER_WINDOW with a newline: $(cat "$work/show.err")"
+    echo "control characters: $(cat "$work/show.err")"
     show_status=0
     "$NEWYEAR_SHOW" --help >/dev/full 2>"$work/show.err" || show_status=$?
     expect_status 1

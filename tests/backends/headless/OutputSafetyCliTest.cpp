@@ -223,15 +223,18 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
       {"a private file replaced", "echo old >f.raw && chmod 600 f.raw", "\"$R\" --frames 1 --raw f.raw", 0, "",
        {"f.raw"}, "[ \"$(stat -c %a:%s f.raw)\" = 600:64000 ]"},
       {"a file for its group replaced", "echo old >f.raw && chmod 640 f.raw && chgrp 65534 f.raw",
-       "umask 077; \"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a:%g:%s f.raw)\" = 640:65534:64000 ]"},
+       "umask 077; \"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"},
+       "[ \"$(stat -c %a:%g:%s f.raw)\" = 640:65534:64000 ]"},
       {"a file of another owner replaced", "echo old >f.gif && chown 65534:65534 f.gif && chmod 604 f.gif",
        "\"$R\" --frames 1 --gif f.gif", 0, "", {"f.gif"}, "[ \"$(stat -c %a:%u:%g f.gif)\" = 604:65534:65534 ]"},
       {"a set-user-ID file replaced keeps only its permission bits", "echo old >f.raw && chmod 4755 f.raw",
        "\"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a f.raw)\" = 755 ]"},
-      // Run as the file's owner (nobody, where the tests run as root), who may not write it: the shell's '>' refuses it.
+      // Run as the file's owner (nobody, where the tests run as root), who may not
+      // write it: the shell's '>' refuses it.
       {"a read-only file of one's own",
        "mkdir own && echo keep >own/f.raw && chmod 444 own/f.raw && if [ \"$(id -u)\" = 0 ]; then "
-       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && chown -R 65534:65534 own; fi",
+       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && "
+       "chown -R 65534:65534 own; fi",
        "as_owner() { if [ \"$(id -u)\" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; "
        "else \"$@\"; fi; }; as_owner timeout 60 \"$R\" --frames 1000000000 --raw own/f.raw",
        1, "cannot write 'own/f.raw': Permission denied", {"own"},
@@ -331,10 +334,12 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
   // takes: the PNG files are made with as many threads and open files as
   // the limits allow, down to none but the calling thread.
   const LimitCase cases[] = {
-      {"an address space 64 MiB above the show's", "", "ulimit -v $((BASE + 65536)); \"$R\" --frames 40 --png p%02d.png",
+      {"an address space 64 MiB above the show's", "",
+       "ulimit -v $((BASE + 65536)); \"$R\" --frames 40 --png p%02d.png",
        "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
       {"an address space 16 MiB above the show's", "",
-       "ulimit -v $((BASE + 16384)); \"$R\" --frames 40 --png p%02d.png --scale 2", "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+       "ulimit -v $((BASE + 16384)); \"$R\" --frames 40 --png p%02d.png --scale 2",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
       {"a stack limit of 4 GB in 512 MiB of room", "",
        "ulimit -s 4000000; ulimit -v $((BASE + 524288)); \"$R\" --frames 40 --png p%02d.png",
        "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
@@ -343,10 +348,12 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
        "ulimit -n 16; \"$R\" --frames 40 --png p%02d.png --gif g.gif --raw r.raw --video v.mkv",
        "[ \"$(ls p*.png | wc -l)\" = 40 ] && [ -s g.gif ] && [ -s v.mkv ] && [ \"$(stat -c %s r.raw)\" = 2560000 ]"},
       // A user of its own, whom nothing else on the machine runs as, in a folder it may write.
-      {"room for one thread more", "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+      {"room for one thread more",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
        "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 40 --png u/p%02d.png'",
        "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
-      {"no room for a thread", "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+      {"no room for a thread",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
        "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 40 --png u/p%02d.png'",
        "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
   };

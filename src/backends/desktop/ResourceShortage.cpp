@@ -1,0 +1,114 @@
+#include "backends/desktop/ResourceShortage.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+namespace newyear {
+
+namespace {
+
+// Appends to a fixed buffer, always NUL-terminated, cutting what does not fit.
+class FixedText {
+ public:
+  FixedText(char* text, std::size_t size) : text_(text), size_(size) {
+    if (size_ > 0) text_[0] = '\0';
+  }
+  FixedText& operator<<(const char* part) {
+    while (*part != '\0' && used_ + 1 < size_) text_[used_++] = *part++;
+    if (size_ > 0) text_[used_] = '\0';
+    return *this;
+  }
+  FixedText& operator<<(std::uint64_t number) {
+    std::array<char, 24> digits{};
+    std::size_t n = digits.size() - 1;
+    do {
+      digits[--n] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0 && n > 0);
+    return *this << &digits[n];
+  }
+
+ private:
+  char* text_;
+  std::size_t size_;
+  std::size_t used_ = 0;
+};
+
+// Whether kDescriptorsToSpare more descriptors can be opened; `tableFull`
+// tells the system's limit (ENFILE) from the process's own.
+bool DescriptorsToSpare(bool& tableFull) {
+  std::array<int, kDescriptorsToSpare> opened{};
+  int count = 0;
+  bool enough = true;
+  for (; count < kDescriptorsToSpare; ++count) {
+    opened[static_cast<std::size_t>(count)] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (opened[static_cast<std::size_t>(count)] < 0) {
+      // No standard input to copy: any open file shows the same.
+      if (errno == EBADF) opened[static_cast<std::size_t>(count)] = open("/", O_RDONLY | O_CLOEXEC);
+      if (opened[static_cast<std::size_t>(count)] < 0) {
+        enough = errno != EMFILE && errno != ENFILE;
+        tableFull = errno == ENFILE;
+        break;
+      }
+    }
+  }
+  for (int k = 0; k < count; ++k) close(opened[static_cast<std::size_t>(k)]);
+  return enough;
+}
+
+// Whether kMemoryToSpare more bytes of writable memory can be mapped (not
+// touched, so nothing is committed: the limits on address space and data
+// are what say no).
+bool MemoryToSpare() {
+  void* block = mmap(nullptr, kMemoryToSpare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return errno != ENOMEM;
+  munmap(block, kMemoryToSpare);
+  return true;
+}
+
+bool Limited(int resource, rlim_t& limit) {
+  rlimit now{};
+  if (getrlimit(resource, &now) != 0 || now.rlim_cur == RLIM_INFINITY) return false;
+  limit = now.rlim_cur;
+  return true;
+}
+
+}  // namespace
+
+bool DescribeResourceShortage(char* text, std::size_t size) {
+  FixedText out(text, size);
+  rlim_t limit = 0;
+  if (!MemoryToSpare()) {
+    out << "not enough memory";
+    if (Limited(RLIMIT_AS, limit)) {
+      out << " (the address space is limited to " << static_cast<std::uint64_t>(limit / 1024) << " KiB: ulimit -v)";
+    } else if (Limited(RLIMIT_DATA, limit)) {
+      out << " (the data segment is limited to " << static_cast<std::uint64_t>(limit / 1024) << " KiB: ulimit -d)";
+    }
+    return true;
+  }
+  bool tableFull = false;
+  if (!DescriptorsToSpare(tableFull)) {
+    if (tableFull) {
+      out << "no file descriptor to spare (the system's open-file table is full)";
+    } else {
+      out << "no file descriptor to spare";
+      if (Limited(RLIMIT_NOFILE, limit)) out << " (at most " << static_cast<std::uint64_t>(limit) << " open: ulimit -n)";
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string ResourceShortage() {
+  std::array<char, 160> text{};
+  return DescribeResourceShortage(text.data(), text.size()) ? std::string(text.data()) : std::string();
+}
+
+}  // namespace newyear
