@@ -38,7 +38,7 @@ std::vector<std::string> ArgumentsLastFirst(int argc, const char* const* argv) {
 // CLI11's words for an option given too often or without its value, in the
 // programs' own.
 std::string Refusal(const CLI::App& app, const CLI::ParseError& error) {
-  const std::string text = error.what();
+  std::string text = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return text;
   const std::size_t colon = text.find(": ");
   if (colon == std::string::npos) return text;
@@ -51,7 +51,7 @@ std::string Refusal(const CLI::App& app, const CLI::ParseError& error) {
   if (rest.find(" required ") != std::string::npos && rest.size() > 8 && rest.substr(rest.size() - 8) == " missing") {
     const CLI::Option* option = app.get_option_no_throw(name);
     std::string type = option != nullptr ? option->get_type_name() : std::string();
-    type = type.substr(0, type.find(':'));
+    if (const std::size_t validators = type.find(':'); validators != std::string::npos) type.resize(validators);
     return name + ": its value is missing" + (type.empty() ? std::string() : " (" + type + ")");
   }
   return text;

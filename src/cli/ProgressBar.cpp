@@ -62,8 +62,9 @@ int ProgressBar::Columns() const {
   if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   // As other tools, the COLUMNS of the environment where the terminal does not say.
   if (const char* columns = std::getenv("COLUMNS")) {
-    const int value = std::atoi(columns);
-    if (value > 0) return value;
+    char* end = nullptr;
+    const long value = std::strtol(columns, &end, 10);
+    if (end != columns && *end == '\0' && value > 0 && value < 100000) return static_cast<int>(value);
   }
   return kUsualColumns;
 }
@@ -71,7 +72,7 @@ int ProgressBar::Columns() const {
 std::string ProgressBar::Line(std::int64_t done, std::int64_t total, int columns) {
   const int permille = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 1000)) : 0;
   const int room = columns - 1;  // the last column would wrap on many terminals
-  const std::string percent = Percent(permille);
+  std::string percent = Percent(permille);
   const std::string count = percent + "  frame " + std::to_string(done) + " of " + std::to_string(total);
   const auto withBar = [&](const std::string& text) {
     const int width = std::min(kMostBar, room - static_cast<int>(text.size()) - 3);

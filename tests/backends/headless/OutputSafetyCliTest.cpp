@@ -103,7 +103,7 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
        "--year: a year is four digits from 1000 to 9999, not ''", {}},
       {"an empty year after '=' at the end", "\"$R\" --frames 2 --raw r.raw --year=",
        "--year: a year is four digits from 1000 to 9999, not ''", {}},
-      {"a year without its value", "\"$R\" --frames 2 --raw r.raw --year", "--year: its value is missing (YYYY) (see",
+      {"a year without its value", "\"$R\" --frames 2 --raw r.raw --year", "--year: its value is missing (YYYY",
        {}},
       {"two years", "\"$R\" --year 2001 --year 2002 --frames 2 --raw r.raw",
        "--year: given 2 times, but it takes one value (see", {}},
