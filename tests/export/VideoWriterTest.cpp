@@ -83,7 +83,8 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
       frames.push_back(TestFrame(kFrameWidth, kFrameHeight, k));
       video.WriteImage(Enlarge(frames.back(), kBlock), k);
     }
-    EXPECT_EQ(FilesIn(folder_).size(), 1U) << "only the temporary file until Finish";
+    // Only a temporary file until Finish (none where the file system has unnamed files).
+    for (const std::string& name : FilesIn(folder_)) EXPECT_EQ(name.rfind(".newyear-", 0), 0U) << name;
     EXPECT_FALSE(std::filesystem::exists(path));
     video.Finish();
     EXPECT_EQ(video.BytesWritten(), std::filesystem::file_size(path));

@@ -100,9 +100,9 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
        "names 'o1.raw' for frame 1", {"o1.raw"}},
       // The programs' own words for an option without its value or given twice.
       {"an empty year after '='", "\"$R\" --year= --frames 2 --raw r.raw",
-       "--year: a year is four digits from 1000 to 9999, not ''", {}},
+       "or 'next', not '' (see --help)", {}},
       {"an empty year after '=' at the end", "\"$R\" --frames 2 --raw r.raw --year=",
-       "--year: a year is four digits from 1000 to 9999, not ''", {}},
+       "or 'next', not '' (see --help)", {}},
       {"a year without its value", "\"$R\" --frames 2 --raw r.raw --year", "--year: its value is missing (YYYY",
        {}},
       {"two years", "\"$R\" --year 2001 --year 2002 --frames 2 --raw r.raw",
