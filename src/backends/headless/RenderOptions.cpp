@@ -8,6 +8,7 @@
 #include "core/show/NumberTiming.h"
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
+#include "export/VideoModule.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -248,6 +249,7 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
                             [](const Destination& d) { return std::make_unique<RgbExport>(d); }});
   }
   if (options.video) {
+    plan.video = true;
     plan.outputs.push_back({"--video", Destination::Find(options.videoPath).OnlyAFile(kVideoNeedsAFile),
                             [videoScale](const Destination& d) {
                               return std::make_unique<VideoExport>(d, videoScale);
@@ -271,6 +273,7 @@ void CheckOutputs(const OutputPlan& plan) {
     Destination::Find(plan.pattern->Format(plan.range.first)).Check();
     Destination::Find(plan.pattern->Format(plan.range.last)).Check();
   }
+  if (plan.video) ProgramVideoModule();
 }
 
 namespace {
