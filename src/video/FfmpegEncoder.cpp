@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 }
 
@@ -28,8 +29,11 @@ extern "C" {
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace newyear {
@@ -389,6 +393,7 @@ class FfmpegEncoder final : public VideoEncoder {
             Check(av_write_trailer(muxer), "cannot write");
             avio_flush(muxer->pb);
             Check(muxer->pb->error, "cannot write");
+            ExactWebmShape();
             break;
           }
           frame = waiting.front();
@@ -456,6 +461,64 @@ class FfmpegEncoder final : public VideoEncoder {
   static int CloseReader(AVFormatContext* /*context*/, AVIOContext* io) {
     FreeIoContext(io);
     return 0;
+  }
+
+  // FFmpeg's WebM muxer gives the pixel shape as a display width rounded to
+  // whole pixels (267x200 for 320x200 at 5:6, which players read as
+  // 267:320). Once the file is complete, a display size of exactly the
+  // right shape is written over it: the width kept and the height widened
+  // (320x240), or, where the numbers must stay within the bytes the muxer
+  // gave them, the nearest smaller size of the same shape.
+  void ExactWebmShape() {
+    const AVRational shape = stream->sample_aspect_ratio;
+    if (info.format != VideoFormat::kWebm || shape.num <= 0 || shape.den <= 0 || shape.num == shape.den) return;
+    const std::int64_t roundedWidth = av_rescale(width, shape.num, shape.den);
+    // The tracks come in the first few hundred bytes, after the EBML header and the segment's info.
+    std::array<std::uint8_t, 4096> head{};
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    if (got <= 0) return;
+    const auto span = static_cast<std::size_t>(got);
+    const auto widthAt = FindUnsigned(head.data(), span, 0x54B0, roundedWidth);  // DisplayWidth
+    const auto heightAt = FindUnsigned(head.data(), span, 0x54BA, height);       // DisplayHeight
+    if (!widthAt || !heightAt) return;
+    // The display shape a:b in lowest terms, times the largest t that keeps
+    // the width at most the picture's and each number within its bytes.
+    const std::int64_t wide = std::int64_t{width} * shape.num;
+    const std::int64_t tall = std::int64_t{height} * shape.den;
+    const std::int64_t common = std::gcd(wide, tall);
+    const std::int64_t a = wide / common;
+    const std::int64_t b = tall / common;
+    const std::int64_t t = std::min({width / a, Largest(widthAt->second) / a, Largest(heightAt->second) / b});
+    if (t < 1) return;
+    WriteUnsigned(widthAt->first, widthAt->second, a * t);
+    WriteUnsigned(heightAt->first, heightAt->second, b * t);
+  }
+
+  static std::int64_t Largest(std::size_t bytes) {
+    return bytes >= 7 ? std::numeric_limits<std::int32_t>::max() : (std::int64_t{1} << (8 * bytes)) - 1;
+  }
+
+  // Where the element `id` (two bytes) with the unsigned value `value`
+  // begins its value, and in how many bytes.
+  static std::optional<std::pair<std::size_t, std::size_t>> FindUnsigned(const std::uint8_t* bytes, std::size_t count,
+                                                                         unsigned id, std::int64_t value) {
+    for (std::size_t k = 0; k + 3 < count; ++k) {
+      if (bytes[k] != (id >> 8U) || bytes[k + 1] != (id & 0xFFU) || (bytes[k + 2] & 0xF0U) != 0x80U) continue;
+      const std::size_t length = bytes[k + 2] & 0x0FU;
+      if (length == 0 || length > 8 || k + 3 + length > count) continue;
+      std::int64_t stored = 0;
+      for (std::size_t b = 0; b < length; ++b) stored = (stored << 8) | bytes[k + 3 + b];
+      if (stored == value) return std::pair{k + 3, length};
+    }
+    return std::nullopt;
+  }
+
+  void WriteUnsigned(std::size_t offset, std::size_t bytes, std::int64_t value) {
+    std::array<std::uint8_t, 8> big{};
+    for (std::size_t b = 0; b < bytes; ++b) big[b] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - b)));
+    if (::pwrite(fd, big.data(), bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) {
+      Fail("cannot write", AVERROR(errno));
+    }
   }
 
   // Hands every packet the encoder has ready to the muxer.
