@@ -59,7 +59,14 @@ const VideoModule& Load(const std::string& path) {
   const std::scoped_lock lock(mutex);
   if (const auto found = loaded.find(path); found != loaded.end()) return *found->second;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw OutputError("cannot load the video module " + path + ": " + LoadError(path));
+  if (!handle) {
+    const std::string why = LoadError(path);
+    // The loader says only that it could not map a library: under an address space limit, memory.
+    const bool memory = why.find("failed to map segment") != std::string::npos ||
+                        why.find("cannot allocate memory") != std::string::npos ||
+                        why.find("Cannot allocate memory") != std::string::npos;
+    throw OutputError("cannot load the video module " + path + ": " + (memory ? "not enough memory (" + why + ")" : why));
+  }
   auto entry = reinterpret_cast<VideoModuleEntry>(dlsym(handle, kVideoModuleSymbol));
   const VideoModule* module = entry ? entry() : nullptr;
   if (!module || std::strcmp(module->interface, kVideoModuleInterface) != 0 ||

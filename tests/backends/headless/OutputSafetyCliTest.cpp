@@ -320,7 +320,13 @@ constexpr char kMeasure[] =
     "\"$R\" --frames 1000000000 --from 1000000000 --raw /dev/null & p=$!\n"
     "for k in $(seq 100); do BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); [ -n \"$BASE\" ] && break; "
     "sleep 0.01; done\n"
-    "sleep 0.3; BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); kill $p; wait $p 2>/dev/null\n";
+    "sleep 0.3; BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); kill $p; wait $p 2>/dev/null\n"
+    // $VBASE: the same with the video module loaded and a small video begun.
+    "video_base() {\n"
+    "  \"$R\" --frames 1000000000 --from 1000000000 --video \"$CAPTURE/m.mkv\" --scale 1 & v=$!\n"
+    "  sleep 0.8; VBASE=$(awk '/^VmSize/ {print $2}' /proc/$v/status); kill $v; wait $v 2>/dev/null\n"
+    "  [ -n \"$VBASE\" ] || exit 98\n"
+    "}\n";
 
 struct LimitCase {
   const char* name;
@@ -356,6 +362,17 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
        "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 40 --png u/p%02d.png'",
        "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
+      // The encoder falls back to one thread of its own, then to the calling thread.
+      {"an mp4 with no room for a thread",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 30 --video u/v.mp4'",
+       "[ -s u/v.mp4 ]"},
+      {"an mkv with room for one thread more",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 30 --video u/v.mkv'",
+       "[ -s u/v.mkv ]"},
+      {"an mp4 with its stack limit of 4 GB", "",
+       "ulimit -s 4000000; \"$R\" --frames 30 --video v.mp4 --scale 1", "[ -s v.mp4 ]"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,13 +401,21 @@ TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
        "cannot write 'g.gif': not enough memory"},
       {"png files at scale 8", "ulimit -v $((BASE + 2048)); \"$R\" --frames 5 --png p%d.png --scale 8",
        "cannot write 'p1.png': not enough memory"},
+      // x264 says so on stderr itself: that joins the one line.
+      {"an mp4 at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mp4 --scale 8",
+       "cannot write 'v.mp4': not enough memory ("},
+      {"a webm at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.webm --scale 8",
+       "cannot write 'v.webm': not enough memory ("},
+      {"an mkv at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mkv --scale 8",
+       "cannot write 'v.mkv': not enough memory ("},
   };
   for (const TooLittleCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
     const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "newyear-render: " + std::string(c.message) + "\n");
+    EXPECT_TRUE(IsOneLine(result.err)) << result.err;
+    EXPECT_EQ(result.err.rfind("newyear-render: " + std::string(c.message), 0), 0U) << result.err;
     EXPECT_EQ(Files(), std::vector<std::string>{});
   }
 }
