@@ -157,8 +157,8 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
 const PictureMaker::Meeting& PictureMaker::Meet(std::uint8_t upper, std::uint8_t lower) {
   const std::size_t at = std::size_t{upper} * 256 + lower;
   if (meetings_.empty()) {
-    meetings_.resize(256 * 256);
-    met_.resize(256 * 256);
+    meetings_.resize(std::size_t{256} * 256);
+    met_.resize(std::size_t{256} * 256);
   }
   if (met_[at]) return meetings_[at];
   const Rgb& a = colours_[upper];
@@ -236,32 +236,34 @@ void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView
         outR[j] = cr_[index];
       }
     } else {
-      // Two source rows meet in this pair of rows.
-      std::uint8_t* upperY = y.data + 2 * row * y.stride;
-      std::uint8_t* lowerY = upperY + y.stride;
-      for (std::size_t j = 0; j < chromaWidth; ++j) {
-        const std::uint8_t a = upper[chromaColumn_[j]];
-        const std::uint8_t b = lower[chromaColumn_[j]];
-        const std::size_t x = 2 * j;
-        // Both columns of the block from the same source pixel (any even
-        // scale), and the colours differ in chroma: the block is shared.
-        const bool onePixel = x + 1 >= width || static_cast<int>(x + 1) / scale_ == chromaColumn_[j];
-        if (onePixel && (cb_[a] != cb_[b] || cr_[a] != cr_[b])) {
-          const Meeting& meeting = Meet(a, b);
-          outB[j] = meeting.cb;
-          outR[j] = meeting.cr;
-          upperY[x] = meeting.upperY;
-          lowerY[x] = meeting.lowerY;
-          if (x + 1 < width) {
-            upperY[x + 1] = meeting.upperY;
-            lowerY[x + 1] = meeting.lowerY;
-          }
-          continue;
-        }
-        outB[j] = RoundLevel((cbExact_[a] + cbExact_[b]) / 2);
-        outR[j] = RoundLevel((crExact_[a] + crExact_[b]) / 2);
-      }
+      MakeMeetingRow(upper, lower, y.data + std::ptrdiff_t{2} * row * y.stride, y.stride, outB, outR);
     }
+  }
+}
+
+// A pair of rows in which two source rows meet.
+void PictureMaker::MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
+                                  std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) {
+  const auto width = static_cast<std::size_t>(width_);
+  std::uint8_t* lowerY = upperY + strideY;
+  for (std::size_t j = 0; j < chromaColumn_.size(); ++j) {
+    const std::uint8_t a = upper[chromaColumn_[j]];
+    const std::uint8_t b = lower[chromaColumn_[j]];
+    const std::size_t x = 2 * j;
+    // Both columns of the block from the same source pixel (any even scale),
+    // and the colours differ in chroma: the block is shared.
+    const bool onePixel = x + 1 >= width || static_cast<int>(x + 1) / scale_ == chromaColumn_[j];
+    if (!onePixel || (cb_[a] == cb_[b] && cr_[a] == cr_[b])) {
+      outB[j] = RoundLevel((cbExact_[a] + cbExact_[b]) / 2);
+      outR[j] = RoundLevel((crExact_[a] + crExact_[b]) / 2);
+      continue;
+    }
+    const Meeting& meeting = Meet(a, b);
+    outB[j] = meeting.cb;
+    outR[j] = meeting.cr;
+    const std::size_t columns = x + 1 < width ? 2 : 1;
+    std::memset(upperY + x, meeting.upperY, columns);
+    std::memset(lowerY + x, meeting.lowerY, columns);
   }
 }
 

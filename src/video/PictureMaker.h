@@ -89,6 +89,8 @@ class PictureMaker {
     std::uint8_t lowerY;
   };
   const Meeting& Meet(std::uint8_t upper, std::uint8_t lower);
+  void MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
+                      std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR);
   std::vector<Meeting> meetings_;  // by upper * 256 + lower
   std::vector<bool> met_;
 };

@@ -126,6 +126,47 @@ struct SizeCase {
 
 class PictureMakerSizes : public ::testing::TestWithParam<SizeCase> {};
 
+// What the maker wrote, in FFmpeg's layout: strides wider than the rows.
+struct Made {
+  std::ptrdiff_t strideY;
+  std::ptrdiff_t strideC;
+  std::vector<std::uint8_t> y, cb, cr;
+  std::uint8_t Y(int x, int row) const { return y[static_cast<std::size_t>(row * strideY + x)]; }
+};
+
+// One chroma sample and the lumas under it: the plain ones, or where two
+// colours meet, ones that decode no further from them. Returns whether the
+// block was shared.
+bool CheckBlock(const Planes& want, const Made& got, int x, int row) {
+  const auto at = static_cast<std::size_t>(row * got.strideC + x);
+  const int chromaWidth = (want.width + 1) / 2;
+  const auto plain = static_cast<std::size_t>(row * chromaWidth + x);
+  const int columns = std::min(2, want.width - 2 * x);
+  const int rows = std::min(2, want.height - 2 * row);
+  const auto plainY = [&](int px, int r) { return want.y[static_cast<std::size_t>(r * want.width + px)]; };
+  const auto colour = [&](int px, int r) { return want.rgb[static_cast<std::size_t>(r * want.width + px)]; };
+  if (!want.shared[plain]) {
+    EXPECT_EQ(got.cb[at], want.cb[plain]) << "Cb at " << x << "," << row;
+    EXPECT_EQ(got.cr[at], want.cr[plain]) << "Cr at " << x << "," << row;
+    for (int k = 0; k < columns; ++k) {
+      for (int r = 2 * row; r < 2 * row + rows; ++r) {
+        EXPECT_EQ(got.Y(2 * x + k, r), plainY(2 * x + k, r)) << "Y at " << 2 * x + k << "," << r;
+      }
+    }
+    return false;
+  }
+  double miss = 0;
+  double plainMiss = 0;
+  for (int k = 0; k < columns; ++k) {
+    for (int r = 2 * row; r < 2 * row + rows; ++r) {
+      miss += Miss(colour(2 * x + k, r), got.Y(2 * x + k, r), got.cb[at], got.cr[at]);
+      plainMiss += Miss(colour(2 * x + k, r), plainY(2 * x + k, r), want.cb[plain], want.cr[plain]);
+    }
+  }
+  EXPECT_LE(miss, plainMiss + 1e-9) << "block at " << x << "," << row;
+  return true;
+}
+
 TEST_P(PictureMakerSizes, Yuv420IsThePlainConversion) {
   const SizeCase& c = GetParam();
   const ColourTable colours = EveryColour();
@@ -136,57 +177,31 @@ TEST_P(PictureMakerSizes, Yuv420IsThePlainConversion) {
     const Planes want = Reference(colours, picture, c.width, c.height, c.scale);
     ASSERT_EQ(maker.Width(), want.width);
     ASSERT_EQ(maker.Height(), want.height);
-    // Strides wider than the rows, as FFmpeg's frames have them; the margin must stay untouched.
     const int chromaWidth = (want.width + 1) / 2;
     const int chromaHeight = (want.height + 1) / 2;
-    const std::ptrdiff_t strideY = want.width + 40;
-    const std::ptrdiff_t strideC = chromaWidth + 24;
-    std::vector<std::uint8_t> y(static_cast<std::size_t>(strideY * want.height), 0xA5);
-    std::vector<std::uint8_t> cb(static_cast<std::size_t>(strideC * chromaHeight), 0xA5);
-    std::vector<std::uint8_t> cr(cb.size(), 0xA5);
-    maker.MakeYuv420(picture.data(), {y.data(), strideY}, {cb.data(), strideC}, {cr.data(), strideC});
-    const auto yAt = [&](int x, int row) { return y[static_cast<std::size_t>(row * strideY + x)]; };
-    const auto plainY = [&](int x, int row) { return want.y[static_cast<std::size_t>(row * want.width + x)]; };
-    const auto colour = [&](int x, int row) { return want.rgb[static_cast<std::size_t>(row * want.width + x)]; };
-    int sharedBlocks = 0;
+    Made got{want.width + 40, chromaWidth + 24, {}, {}, {}};
+    got.y.assign(static_cast<std::size_t>(got.strideY * want.height), 0xA5);
+    got.cb.assign(static_cast<std::size_t>(got.strideC * chromaHeight), 0xA5);
+    got.cr = got.cb;
+    maker.MakeYuv420(picture.data(), {got.y.data(), got.strideY}, {got.cb.data(), got.strideC},
+                     {got.cr.data(), got.strideC});
+    int shared = 0;
     for (int row = 0; row < chromaHeight; ++row) {
-      for (int x = 0; x < strideC; ++x) {
-        const auto at = static_cast<std::size_t>(row * strideC + x);
-        const auto plain = static_cast<std::size_t>(row * chromaWidth + x);
-        if (x >= chromaWidth) {
-          ASSERT_EQ(cb[at], 0xA5);
-          ASSERT_EQ(cr[at], 0xA5);
-          continue;
-        }
-        const int columns = std::min(2, want.width - 2 * x);
-        if (!want.shared[plain]) {
-          ASSERT_EQ(cb[at], want.cb[plain]) << "Cb at " << x << "," << row;
-          ASSERT_EQ(cr[at], want.cr[plain]) << "Cr at " << x << "," << row;
-          for (int k = 0; k < columns; ++k) {
-            for (int r = 2 * row; r < std::min(2 * row + 2, want.height); ++r) {
-              ASSERT_EQ(yAt(2 * x + k, r), plainY(2 * x + k, r)) << "Y at " << 2 * x + k << "," << r;
-            }
-          }
-          continue;
-        }
-        ++sharedBlocks;
-        double got = 0;
-        double plainMiss = 0;
-        for (int k = 0; k < columns; ++k) {
-          for (int r = 2 * row; r < 2 * row + 2; ++r) {
-            got += Miss(colour(2 * x + k, r), yAt(2 * x + k, r), cb[at], cr[at]);
-            plainMiss += Miss(colour(2 * x + k, r), plainY(2 * x + k, r), want.cb[plain], want.cr[plain]);
-          }
-        }
-        ASSERT_LE(got, plainMiss + 1e-9) << "block at " << x << "," << row;
+      for (int x = 0; x < chromaWidth; ++x) shared += CheckBlock(want, got, x, row) ? 1 : 0;
+    }
+    // The margins stay untouched.
+    for (int row = 0; row < chromaHeight; ++row) {
+      for (std::ptrdiff_t x = chromaWidth; x < got.strideC; ++x) {
+        ASSERT_EQ(got.cb[static_cast<std::size_t>(row * got.strideC + x)], 0xA5);
+        ASSERT_EQ(got.cr[static_cast<std::size_t>(row * got.strideC + x)], 0xA5);
       }
     }
-    // Every row outside the blocks, and the margins.
     for (int row = 0; row < want.height; ++row) {
-      for (int x = want.width; x < strideY; ++x) ASSERT_EQ(yAt(x, row), 0xA5);
+      for (int x = want.width; x < got.strideY; ++x) ASSERT_EQ(got.Y(x, row), 0xA5);
     }
+    // The 4:3 shape at an even scale has rows of 5 and 6 video rows: colours meet in blocks.
     if (c.scale.aspect && c.scale.scale % 2 == 0) {
-      EXPECT_GT(sharedBlocks, 0);
+      EXPECT_GT(shared, 0);
     }
   }
 }
@@ -210,7 +225,7 @@ TEST_P(PictureMakerMeetings, DecodeCloseToBothColours) {
   PictureMaker maker(colours, 1, 5, {4, true});
   ASSERT_EQ(maker.Height(), 24);
   const std::vector<std::uint8_t> picture{1, 2, 2, 2, 2};
-  std::vector<std::uint8_t> y(4 * 24), cb(2 * 12), cr(2 * 12);
+  std::vector<std::uint8_t> y(std::size_t{4} * 24), cb(std::size_t{2} * 12), cr(std::size_t{2} * 12);
   maker.MakeYuv420(picture.data(), {y.data(), 4}, {cb.data(), 2}, {cr.data(), 2});
   for (const int row : {4, 5}) {
     const Rgb& want = row == 4 ? c.upper : c.lower;
