@@ -215,7 +215,9 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   const std::string realFolder = RealFolder(folder);
   if (realFolder.empty()) {
-    Refuse("create", ErrorText(errno));
+    // Like other tools, no folder is made for an output: the user is told which one is missing.
+    const int error = errno;
+    Refuse("create", error == ENOENT ? "the folder '" + folder + "' does not exist" : ErrorText(error));
     return;
   }
   struct stat folderStat {};
@@ -237,7 +239,20 @@ void Destination::FindFile(const struct ::stat* existing) {
   struct stat entry {};
   if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
     Refuse("replace", ErrorText(EPERM) + std::string(" (another user's file in a sticky folder)"));
+    return;
   }
+  // A file this user may not write is left alone, as the shell's '>' leaves
+  // it, though the folder would let a rename replace it.
+  if (existing != nullptr && faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+    Refuse("write", ErrorText(errno));
+  }
+}
+
+Destination Destination::OnlyAFile(const std::string& why) const {
+  Destination d = *this;
+  d.onlyAFile_ = why;
+  if (d.problem_.empty() && kind_ != Kind::kFile) d.Refuse("write", why);
+  return d;
 }
 
 void Destination::Refuse(const std::string& verb, const std::string& reason) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/FramePattern.h"
+#include "core/show/FrameSequencer.h"
 #include "export/FrameWriter.h"
 #include "export/GifWriter.h"
 #include "export/IndexedImage.h"
@@ -20,10 +21,6 @@
 #include "machine/Ticks.h"
 
 namespace newyear {
-
-// One show cycle at one frame per tick: from the first frame up to and
-// including the frame of the show reset.
-inline constexpr std::int64_t kShowCycleLastFrame = 235;
 
 // The show draws only 0 and 100..163; 255 is free to mean "unchanged".
 inline constexpr std::uint8_t kGifSpareIndex = 255;
@@ -102,10 +99,11 @@ class GifExport final : public FrameWriter {
 };
 
 // Each frame as its own PNG file, named by `pattern` from the frame number.
-// Without the aspect the files record the VGA pixel shape instead.
+// Without the aspect the files record the VGA pixel shape instead. `frames`,
+// when known, is how many are to come, which sizes the work to them.
 class PngExport final : public FrameWriter {
  public:
-  PngExport(FramePattern pattern, ScaleOptions scale);
+  PngExport(FramePattern pattern, ScaleOptions scale, std::int64_t frames = 0);
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { files_.Finish(); }
 

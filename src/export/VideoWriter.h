@@ -24,6 +24,9 @@ enum class VideoFormat {
   kMkv,   // FFV1, RGB: lossless
 };
 
+// Why a video is refused anything but a file of its own.
+inline constexpr const char* kVideoNeedsAFile = "a video needs a regular file to itself (its index is written last)";
+
 // By the name's extension (.mp4, .webm, .mkv, in any case); nothing for others.
 std::optional<VideoFormat> VideoFormatFromPath(const std::string& path);
 

@@ -150,7 +150,8 @@ TEST_F(RenderCli, AllOutputsTogetherShowTheSameFrames) {
       Render("--frames 14 --from 11 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
   // The PNG folder must exist: the renderer makes no folders.
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("cannot create 'shots/f-011.png'"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cannot create 'shots/f-011.png': the folder 'shots' does not exist"), std::string::npos)
+      << result.err;
   EXPECT_TRUE(FilesIn(folder_).empty());
 
   std::filesystem::create_directory(folder_ + "/shots");
@@ -205,6 +206,28 @@ TEST_F(RenderCli, ProgressBarOnlyOnATerminal) {
     const RunResult quiet = Render(output);
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err, "") << "nothing from the libraries either";
+  }
+}
+
+TEST_F(RenderCli, ProgressBarFitsTheTerminal) {
+  for (const int columns : {80, 20, 5, 3}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    const RunResult result = Shell("script -qec 'stty cols " + std::to_string(columns) +
+                                   "; \"$R\" --frames 300 --raw /dev/null' \"$CAPTURE/typescript\"");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::size_t drawn = 0;
+    std::string line;
+    for (const char c : result.out + "\r") {
+      if (c != '\r' && c != '\n') {
+        line += c;
+        continue;
+      }
+      if (const std::size_t clear = line.find("\033[K"); clear != std::string::npos) line.erase(clear, 3);
+      EXPECT_LT(static_cast<int>(line.size()), columns) << line;
+      if (!line.empty()) ++drawn;
+      line.clear();
+    }
+    EXPECT_EQ(drawn > 0, columns >= 5) << result.out;
   }
 }
 
