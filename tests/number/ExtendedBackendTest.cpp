@@ -341,7 +341,7 @@ TEST(Conversions, TheFpuCutMatchesTheCutFromTheBits) {
   values.push_back(Native(std::numeric_limits<std::int32_t>::min()) - Native::FromParts(false, kTop, -1));
   values.push_back(Native(std::numeric_limits<std::int32_t>::min()) + Native::FromParts(false, kTop, -1));
   values.push_back(Native(std::numeric_limits<std::int32_t>::max()) + Native::FromParts(false, kTop, -1));
-  values.push_back(Native(0));
+  values.emplace_back(0);
   values.push_back(-Native(0));
   std::mt19937_64 rng(12);
   for (int k = 0; k < 20000; ++k) values.push_back(RandomValue(rng, -70, 70).AsNative());
