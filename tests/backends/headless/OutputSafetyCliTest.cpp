@@ -56,12 +56,13 @@ class OutputSafety : public ::testing::Test {
   std::vector<std::string> Files() const { return FilesIn(work_.Folder()); }
 
   // A sanitizer's shadow memory and fake stacks do not fit under an
-  // address-space limit: such a build leaves out the cases that set one.
+  // address-space limit, and its leak check needs a thread of its own at
+  // exit: such a build leaves out the cases that limit either.
   static bool LimitFits(const std::string& command) {
-    if (command.find("ulimit -v") == std::string::npos) return true;
+    if (command.find("ulimit -v") == std::string::npos && command.find("ulimit -u") == std::string::npos) return true;
     const std::string program = ReadFileText(ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER));
     if (program.find("__asan_init") == std::string::npos) return true;
-    std::printf("left out (a sanitizer build cannot run under an address-space limit): %s\n", command.c_str());
+    std::printf("left out (a sanitizer build cannot run under this limit): %s\n", command.c_str());
     return false;
   }
 
