@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "cli/Translate.h"
+
 namespace newyear {
 
 namespace {
@@ -20,8 +22,7 @@ void ProgressBar::Update(std::int64_t done, std::int64_t total) {
   const int filled = permille * kBarWidth / 1000;
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-  std::fprintf(out_, "\r[%s] %3d%%  frame %lld of %lld", bar.c_str(), permille / 10, static_cast<long long>(done),
-               static_cast<long long>(total));
+  std::fprintf(out_, "\r[%s] %3d%%  %s", bar.c_str(), permille / 10, Translate("frame %1% of %2%", done, total).c_str());
   std::fflush(out_);
   drawn_ = true;
 }

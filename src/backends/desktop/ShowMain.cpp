@@ -14,6 +14,7 @@
 #include "core/writing/Year.h"
 #include "cli/ConsoleText.h"
 #include "cli/StandardStreams.h"
+#include "cli/Translate.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int PrintAndEnd(const std::string& text) {
 
 int main(int argc, char** argv) {
   newyear::OpenStandardDescriptors();
+  newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(kProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {
