@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "backends/desktop/ResourceShortage.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -23,6 +24,11 @@ bool opening = false;  // from the holder's start until WindowFailure or its end
 int savedError = -1;   // the real standard error while held
 int heldFile = -1;
 const char* programName = "";
+// The fatal-signal handler's words, translated beforehand (it cannot look
+// them up): the failure for each of kFatalSignals, and what leads in what the
+// libraries said.
+std::array<std::string, kFatalSignals.size()> gaveUpWording;
+std::string saidWording = ForTranslation("the libraries said:");
 std::array<struct sigaction, kFatalSignals.size()> fatalBefore{};
 
 void WriteAll(int fd, const char* text, std::size_t size) {
@@ -158,14 +164,17 @@ void OnFatalSignal(int signalNumber) {
     line.Add(programName);
     line.Add(": ");
     line.Add(fatalCause.data());
-    line.Add(": cannot open the window: a library gave up (");
-    line.Add(signalNumber == SIGABRT ? "SIGABRT" : signalNumber == SIGSEGV ? "SIGSEGV" : signalNumber == SIGBUS ? "SIGBUS" : "SIGFPE");
-    line.Add(")");
+    line.Add(": ");
+    for (std::size_t k = 0; k < kFatalSignals.size(); ++k) {
+      if (kFatalSignals[k] == signalNumber) line.Add(gaveUpWording[k].c_str());
+    }
     if (heldFile >= 0) {
       OneLineText& said = fatalSaid;
       said.AddHeld(heldFile);
       if (said.HeldAny()) {
-        line.Add("; the libraries said: ");
+        line.Add("; ");
+        line.Add(saidWording.c_str());
+        line.Add(" ");
         line.Add(said.Text());
       }
     }
@@ -193,6 +202,12 @@ void OnFatalSignal(int signalNumber) {
 
 HeldMessages::HeldMessages(const char* program) {
   programName = program;
+  constexpr std::array<const char*, kFatalSignals.size()> kSignalNames{"SIGABRT", "SIGSEGV", "SIGBUS", "SIGFPE"};
+  for (std::size_t k = 0; k < kFatalSignals.size(); ++k) {
+    gaveUpWording[k] = Translate("cannot open the window: a library gave up (%1%)", kSignalNames[k]);
+  }
+  saidWording = Translate("the libraries said:");
+  TranslateResourceShortage();
   opening = true;
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
@@ -237,7 +252,7 @@ std::string WindowFailure(std::string message) {
   said.AddHeld(heldFile);
   close(heldFile);
   heldFile = -1;
-  if (said.HeldAny()) message += std::string("; the libraries said: ") + said.Text();
+  if (said.HeldAny()) message += "; " + Translate("the libraries said:") + " " + said.Text();
   return message;
 }
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "cli/Translate.h"
+
 namespace newyear {
 
 namespace {
@@ -32,6 +34,22 @@ class FixedText {
       number /= 10;
     } while (number != 0 && n > 0);
     return *this << &digits[n];
+  }
+  // `pattern` with its %1% replaced by `number` ("%%" is a percent sign).
+  FixedText& Fill(const char* pattern, std::uint64_t number) {
+    for (const char* p = pattern; *p != '\0'; ++p) {
+      if (p[0] == '%' && p[1] == '1' && p[2] == '%') {
+        *this << number;
+        p += 2;
+      } else if (p[0] == '%' && p[1] == '%') {
+        *this << "%";
+        ++p;
+      } else {
+        const char one[2] = {*p, '\0'};
+        *this << one;
+      }
+    }
+    return *this;
   }
 
  private:
@@ -79,27 +97,51 @@ bool Limited(int resource, rlim_t& limit) {
   return true;
 }
 
+// The causes' wording, English until TranslateResourceShortage: a handler of a
+// fatal signal reads them and cannot look anything up.
+struct ShortageWording {
+  std::string memory = ForTranslation("not enough memory");
+  std::string addressSpace = ForTranslation("not enough memory (the address space is limited to %1% KiB: ulimit -v)");
+  std::string dataSegment = ForTranslation("not enough memory (the data segment is limited to %1% KiB: ulimit -d)");
+  std::string tableFull = ForTranslation("no file descriptor to spare (the system's open-file table is full)");
+  std::string descriptors = ForTranslation("no file descriptor to spare");
+  std::string descriptorLimit = ForTranslation("no file descriptor to spare (at most %1% open: ulimit -n)");
+};
+ShortageWording wording;
+
 }  // namespace
+
+void TranslateResourceShortage() {
+  static bool translated = false;
+  if (translated) return;
+  translated = true;
+  for (std::string* text : {&wording.memory, &wording.addressSpace, &wording.dataSegment, &wording.tableFull,
+                            &wording.descriptors, &wording.descriptorLimit}) {
+    *text = Translate(text->c_str());
+  }
+}
 
 bool DescribeResourceShortage(char* text, std::size_t size) {
   FixedText out(text, size);
   rlim_t limit = 0;
   if (!MemoryToSpare()) {
-    out << "not enough memory";
     if (Limited(RLIMIT_AS, limit)) {
-      out << " (the address space is limited to " << static_cast<std::uint64_t>(limit / 1024) << " KiB: ulimit -v)";
+      out.Fill(wording.addressSpace.c_str(), static_cast<std::uint64_t>(limit / 1024));
     } else if (Limited(RLIMIT_DATA, limit)) {
-      out << " (the data segment is limited to " << static_cast<std::uint64_t>(limit / 1024) << " KiB: ulimit -d)";
+      out.Fill(wording.dataSegment.c_str(), static_cast<std::uint64_t>(limit / 1024));
+    } else {
+      out << wording.memory.c_str();
     }
     return true;
   }
   bool tableFull = false;
   if (!DescriptorsToSpare(tableFull)) {
     if (tableFull) {
-      out << "no file descriptor to spare (the system's open-file table is full)";
+      out << wording.tableFull.c_str();
+    } else if (Limited(RLIMIT_NOFILE, limit)) {
+      out.Fill(wording.descriptorLimit.c_str(), static_cast<std::uint64_t>(limit));
     } else {
-      out << "no file descriptor to spare";
-      if (Limited(RLIMIT_NOFILE, limit)) out << " (at most " << static_cast<std::uint64_t>(limit) << " open: ulimit -n)";
+      out << wording.descriptors.c_str();
     }
     return true;
   }
@@ -107,7 +149,8 @@ bool DescribeResourceShortage(char* text, std::size_t size) {
 }
 
 std::string ResourceShortage() {
-  std::array<char, 160> text{};
+  TranslateResourceShortage();
+  std::array<char, 400> text{};  // room for a translation's two-byte letters
   return DescribeResourceShortage(text.data(), text.size()) ? std::string(text.data()) : std::string();
 }
 
