@@ -46,6 +46,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Mesa's shader cache, openbox's and XScreenSaver's files and anything else
+# kept under the home go to a home of the run's own, removed with it.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$HOME"
 
 fail() {
   echo "desktop-endurance: FAIL: $*" >&2

@@ -237,7 +237,9 @@ if in_root "$root" newyear-render --help | grep -q -- '--video'; then
 fi
 
 # newyear-show, started by the desktop entry's command as a user would, under
-# Xvfb (its screen kept in a file that the host reads); a key ends it.
+# Xvfb (its screen kept in a file that the host reads); a key ends it. The
+# entry greets the coming year, so the window is matched to that year's frames.
+in_root "$root" newyear-render --year next --frames "$rendered" --raw /tmp/t/frames-next.raw
 mapfile -t desktop_files < <(grep '^/usr/share/applications/.*\.desktop$' "$run/package-files")
 [ "${#desktop_files[@]}" -ge 1 ] || fail "no desktop entry installed"
 cat >"$root/tmp/t/window.sh" <<'EOF'
@@ -280,7 +282,7 @@ for shot in first second; do
   matched=""
   for copy in 1 2 3; do
     convert "xwd:$root/tmp/t/$shot-$copy.xwd" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -strip -depth 8 "ppm:$run/$shot.ppm"
-    if "$match_frame" "$run/$shot.ppm" "$root/tmp/t/frames.raw" >"$run/$shot.match" 2>&1; then
+    if "$match_frame" "$run/$shot.ppm" "$root/tmp/t/frames-next.raw" >"$run/$shot.match" 2>&1; then
       matched="$(sed -n 's/^frame //p' "$run/$shot.match")"
       break
     fi

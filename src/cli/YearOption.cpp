@@ -7,14 +7,23 @@
 namespace newyear {
 
 std::string YearRefusal(std::string_view text) {
-  return "a year is four digits from 1000 to 9999, not '" + std::string(text) + "'";
+  return "a year is four digits from 1000 to 9999 or 'next', not '" + std::string(text) + "'";
+}
+
+std::int32_t ChosenYear(std::string_view given, const CalendarDate& today) {
+  if (given.empty()) return kDefinedYear;
+  if (given == kNextYearWord) return CelebratedYear(today);
+  return ParseYear(given).value_or(kDefinedYear);
 }
 
 CLI::Option* AddYearOption(CLI::App& app, std::string& year) {
   return app.add_option("--year", year, kYearOptionHelp)
-      ->type_name("YYYY")
+      ->type_name("YYYY|next")
       ->check(CLI::Validator(
-          [](const std::string& text) { return ParseYear(text) ? std::string() : YearRefusal(text); }, "", "Year"));
+          [](const std::string& text) {
+            return text == kNextYearWord || ParseYear(text) ? std::string() : YearRefusal(text);
+          },
+          "", "Year"));
 }
 
 }  // namespace newyear

@@ -36,7 +36,7 @@ check_tree() {
     echo /usr/libexec/xscreensaver/newyear-show
     echo /usr/share/applications/newyear-show.desktop
     echo /usr/share/doc/newyear-show/LICENSE
-    for size in 128 16 256 32 48 64; do echo "/usr/share/icons/hicolor/${size}x$size/apps/newyear-show.png"; done
+    for size in 16 22 24 32 48 64 96 128 256; do echo "/usr/share/icons/hicolor/${size}x$size/apps/newyear-show.png"; done
     echo /usr/share/icons/hicolor/scalable/apps/newyear-show.svg
     echo /usr/share/man/man1/newyear-render.1
     echo /usr/share/man/man6/newyear-show.6

@@ -1,18 +1,22 @@
-// newyear-make-icons [--check] DIR: the show's icons, cut from one of its own
-// frames: the greeting С новым 2000 годом written on the starry sky, with a
-// comet passing. Writes DIR/hicolor/NxN/apps/newyear-show.png for each icon
-// size and DIR/hicolor/scalable/apps/newyear-show.svg; for the web page
+// newyear-make-icons [--check] DIR: the show's icons. Writes
+// DIR/hicolor/NxN/apps/newyear-show.png for each icon size and
+// DIR/hicolor/scalable/apps/newyear-show.svg; for the web page
 // DIR/web/icon-192.png and icon-512.png, the manifest's icons, and
 // DIR/web/preview.png, the link preview: the whole frame at 4:3 in the
 // 1200x630 picture that link previews show whole. With --check it compares
 // what is in DIR with what it would write and changes nothing.
 //
-// The frame is taken at the VGA screen's 4:3 shape (each pixel 1.2 times as
-// tall as wide): 240 columns of the frame's full 200 rows make a square.
-// Small icons average many frame pixels each, which would leave the thin
-// written strokes as a faint haze; they are brightened by how many frame
-// pixels one icon pixel covers, so strokes stay bright while lone stars
-// stay small.
+// From 48 pixels up the icon is cut from one of the show's own frames: the
+// greeting С новым 2000 годом written on the starry sky, with a comet
+// passing. The frame is taken at the VGA screen's 4:3 shape (each pixel 1.2
+// times as tall as wide): 240 columns of the frame's full 200 rows make a
+// square. These icons average many frame pixels each, which would leave the
+// thin written strokes as a faint haze; they are brightened by how many
+// frame pixels one icon pixel covers, so strokes stay bright while lone
+// stars stay small. Below 48 pixels the greeting cannot be read, and the
+// icon is drawn for its size instead (SmallIcon.h). The SVG draws the same
+// frame as shapes: the written strokes along the writers' own paths, the
+// stars as dots, the comet as a fading streak (VectorIcon.h).
 #include <png.h>
 
 #include <algorithm>
@@ -24,17 +28,24 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
+#include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "backends/headless/Render.h"
-#include "export/Export.h"
-#include "export/FrameWriter.h"
+#include "IconPixels.h"
+#include "SmallIcon.h"
+#include "VectorIcon.h"
+#include "backends/headless/VirtualPlatform.h"
 #include "cli/OutputFile.h"
+#include "core/scene/Palette.h"
+#include "core/show/Program.h"
+#include "core/writing/WriterTable.h"
+#include "export/Export.h"
 #include "machine/Platform.h"
 
+namespace newyear {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,58 +54,73 @@ constexpr std::int64_t kIconFrame = 142;  // the greeting written, a comet passi
 constexpr int kCropLeft = 40;            // columns 40..279: the greeting, centred
 constexpr int kCropWidth = 240;          // 240 columns x 200 rows at 4:3 is a square
 constexpr double kRowHeight = 1.2;
-constexpr std::array<int, 6> kSizes = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 4> kSmallSizes = {16, 22, 24, 32};  // drawn for their size
+constexpr std::array<int, 5> kSizes = {48, 64, 96, 128, 256};  // cut from the frame
 constexpr std::array<int, 2> kWebSizes = {192, 512};
 constexpr double kCornerRadius = 0.125;  // of the side
 constexpr int kPreviewWidth = 1200;
 constexpr int kPreviewHeight = 630;
 constexpr int kPreviewPictureWidth = kPreviewHeight * 4 / 3;  // 840
 
-class KeepFrame final : public newyear::FrameWriter {
- public:
-  void WriteFrame(const std::uint8_t* frame, std::int64_t) override { kept.assign(frame, frame + newyear::kFrameBytes); }
-  void Finish() override {}
-  std::vector<std::uint8_t> kept;
+using icons::CornerCoverage;
+using icons::FromLinear;
+using icons::ToLinear;
+
+// The frame the icons are cut from, with what was drawn in it: the stars,
+// the comets, the written figures.
+struct IconMoment {
+  std::vector<std::uint8_t> frame;
+  icons::FrameShapes shapes;
+  std::vector<Point> penPath;
+  icons::Vec2 penFlight{};  // how the writer of the numeral 2 flies in
 };
 
-double ToLinear(std::uint8_t v) {
-  const double c = v / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+std::span<const Point> PointsOf(const Scene& scene, PointList list) {
+  switch (list) {
+    case PointList::kPenPath:
+      return {scene.penPath.begin(), static_cast<std::size_t>(scene.penPathCount)};
+    case PointList::kGlyph1:
+    case PointList::kGlyph2:
+    case PointList::kGlyph3: {
+      const auto k = static_cast<std::int32_t>(list) - static_cast<std::int32_t>(PointList::kGlyph1) + 1;
+      return {scene.glyphs[k].begin(), static_cast<std::size_t>(scene.glyphLengths[k])};
+    }
+    default:
+      throw std::logic_error("the icon's figures are the show's own, not a year's digits");
+  }
 }
 
-std::uint8_t FromLinear(double c) {
-  c = std::clamp(c, 0.0, 1.0);
-  const double v = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-  return static_cast<std::uint8_t>(std::lround(v * 255.0));
-}
-
-// How much of the side-1 pixel at (x, y) lies inside the rounded square of
-// side n, from 8x8 samples.
-double CornerCoverage(int x, int y, int n) {
-  const double r = kCornerRadius * n;
-  int inside = 0;
-  for (int sy = 0; sy < 8; ++sy) {
-    for (int sx = 0; sx < 8; ++sx) {
-      const double px = x + (sx + 0.5) / 8;
-      const double py = y + (sy + 0.5) / 8;
-      const double dx = std::max({r - px, px - (n - r), 0.0});
-      const double dy = std::max({r - py, py - (n - r), 0.0});
-      if (dx * dx + dy * dy <= r * r) ++inside;
+IconMoment CatchIconMoment(const ColourTable& colours) {
+  IconMoment moment;
+  auto scene = std::make_unique<Scene>();
+  VirtualPlatform platform;
+  platform.SetFrameSink([&](const std::uint8_t* frame, std::int64_t number) {
+    if (number != kIconFrame) return;
+    moment.frame.assign(frame, frame + kFrameBytes);
+    moment.shapes = icons::ShapesOf(*scene, colours, [&](PointList list) { return PointsOf(*scene, list); });
+    const std::span<const Point> pen = PointsOf(*scene, PointList::kPenPath);
+    moment.penPath.assign(pen.begin(), pen.end());
+  });
+  platform.PressKeyAfterFrames(kIconFrame);
+  if (RunProgram(*scene, platform) != kExitOk || moment.frame.empty()) throw std::runtime_error("the show did not run");
+  for (const WriterRow& row : writerTable) {
+    if (row.figure.kind == FigureKind::kPointList && row.figure.list == PointList::kPenPath) {
+      moment.penFlight = {static_cast<double>(row.launch.vx), static_cast<double>(row.launch.vy)};
     }
   }
-  return inside / 64.0;
+  return moment;
 }
 
 // The mean colour, in linear light, of the frame's area from column x0 to x1
 // and row y0 to y1 (fractions of a pixel count by their share).
-std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours,
+std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const ColourTable& colours,
                                  double x0, double x1, double y0, double y1) {
   std::array<double, 3> sum{};
-  for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)) && y < newyear::kScreenHeight; ++y) {
+  for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)) && y < kScreenHeight; ++y) {
     const double wy = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
-    for (int x = static_cast<int>(x0); x < static_cast<int>(std::ceil(x1)) && x < newyear::kScreenWidth; ++x) {
+    for (int x = static_cast<int>(x0); x < static_cast<int>(std::ceil(x1)) && x < kScreenWidth; ++x) {
       const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x)));
-      const newyear::Rgb c = colours[frame[static_cast<std::size_t>(y * newyear::kScreenWidth + x)]];
+      const Rgb c = colours[frame[static_cast<std::size_t>(y * kScreenWidth + x)]];
       sum[0] += w * ToLinear(c.red);
       sum[1] += w * ToLinear(c.green);
       sum[2] += w * ToLinear(c.blue);
@@ -106,7 +132,7 @@ std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const n
 }
 
 // RGBA, row after row.
-std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours,
+std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, const ColourTable& colours,
                                      int n) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 4);
   const double side = static_cast<double>(kCropWidth) / n;  // frame columns per icon pixel
@@ -118,18 +144,18 @@ std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, con
           MeanColour(frame, colours, x0, x0 + side, j * side / kRowHeight, (j + 1) * side / kRowHeight);
       std::uint8_t* out = &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)) * 4];
       for (int k = 0; k < 3; ++k) out[k] = FromLinear(mean[static_cast<std::size_t>(k)] * gain);
-      out[3] = static_cast<std::uint8_t>(std::lround(255.0 * CornerCoverage(i, j, n)));
+      out[3] = static_cast<std::uint8_t>(std::lround(255.0 * CornerCoverage(i, j, n, kCornerRadius)));
     }
   }
   return rgba;
 }
 
 // The link preview, RGBA: the whole frame at 4:3, centred on black.
-std::vector<std::uint8_t> PreviewPixels(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours) {
+std::vector<std::uint8_t> PreviewPixels(const std::vector<std::uint8_t>& frame, const ColourTable& colours) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kPreviewWidth) * kPreviewHeight * 4);
   const int left = (kPreviewWidth - kPreviewPictureWidth) / 2;
-  const double columns = static_cast<double>(newyear::kScreenWidth) / kPreviewPictureWidth;  // per preview pixel
-  const double rows = static_cast<double>(newyear::kScreenHeight) / kPreviewHeight;
+  const double columns = static_cast<double>(kScreenWidth) / kPreviewPictureWidth;  // per preview pixel
+  const double rows = static_cast<double>(kScreenHeight) / kPreviewHeight;
   for (int j = 0; j < kPreviewHeight; ++j) {
     for (int i = 0; i < kPreviewWidth; ++i) {
       std::uint8_t* out = &rgba[(static_cast<std::size_t>(j) * kPreviewWidth + static_cast<std::size_t>(i)) * 4];
@@ -181,39 +207,6 @@ bool DecodePng(const fs::path& path, std::vector<std::uint8_t>& rgba, int& width
   return true;
 }
 
-// The frame as squares of its pixels, one path per colour, black sky
-// behind, inside the same rounded square.
-std::string IconSvg(const std::vector<std::uint8_t>& frame, const newyear::ColourTable& colours) {
-  std::map<std::string, std::string> paths;  // colour -> path data
-  for (int y = 0; y < newyear::kScreenHeight; ++y) {
-    for (int x = kCropLeft; x < kCropLeft + kCropWidth;) {
-      const std::uint8_t index = frame[static_cast<std::size_t>(y * newyear::kScreenWidth + x)];
-      int run = 1;
-      while (x + run < kCropLeft + kCropWidth && frame[static_cast<std::size_t>(y * newyear::kScreenWidth + x + run)] == index) ++run;
-      const newyear::Rgb c = colours[index];
-      if (c.red != 0 || c.green != 0 || c.blue != 0) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", c.red, c.green, c.blue);
-        char step[64];
-        // Rows 1.2 high: row y spans 6y/5 .. 6(y+1)/5.
-        std::snprintf(step, sizeof step, "M%d %gh%dv1.2h-%dz", x - kCropLeft, y * 1.2, run, run);
-        paths[colour] += step;
-      }
-      x += run;
-    }
-  }
-  std::ostringstream svg;
-  const double r = kCornerRadius * kCropWidth;
-  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 240 240\" width=\"256\" height=\"256\">\n"
-      << "<title>С новым годом</title>\n"
-      << "<clipPath id=\"corners\"><rect width=\"240\" height=\"240\" rx=\"" << r << "\"/></clipPath>\n"
-      << "<g clip-path=\"url(#corners)\" shape-rendering=\"crispEdges\">\n"
-      << "<rect width=\"240\" height=\"240\" fill=\"#000\"/>\n";
-  for (const auto& [colour, data] : paths) svg << "<path fill=\"" << colour << "\" d=\"" << data << "\"/>\n";
-  svg << "</g>\n</svg>\n";
-  return svg.str();
-}
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -221,23 +214,20 @@ std::string ReadAll(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const void* data, std::size_t bytes) {
   fs::create_directories(path.parent_path());
-  newyear::OutputFile out(path.string());
+  OutputFile out(path.string());
   out.Write(data, bytes);
   out.Commit();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) try {
+int Run(int argc, char** argv) {
   const bool check = argc == 3 && std::string(argv[1]) == "--check";
   if (argc != 2 && !check) {
     std::cerr << "usage: newyear-make-icons [--check] DIR\n";
     return 2;
   }
   const fs::path dir = argv[argc - 1];
-  KeepFrame keep;
-  newyear::RenderFrames({kIconFrame, kIconFrame}, {&keep});
-  const newyear::ColourTable colours = newyear::ShowColourTable();
+  const ColourTable colours = ShowColourTable();
+  const IconMoment moment = CatchIconMoment(colours);
 
   struct Picture {
     fs::path path;
@@ -247,15 +237,20 @@ int main(int argc, char** argv) try {
     std::vector<std::uint8_t> rgba;
   };
   std::vector<Picture> pictures;
-  pictures.reserve(kSizes.size() + kWebSizes.size() + 1);
+  pictures.reserve(kSmallSizes.size() + kSizes.size() + kWebSizes.size() + 1);
+  const auto themePath = [&dir](int n) {
+    return dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps" / "newyear-show.png";
+  };
+  for (const int n : kSmallSizes) {
+    pictures.push_back({themePath(n), n, n, false, icons::SmallIconPixels(moment.penPath, moment.penFlight, n, kCornerRadius)});
+  }
   for (const int n : kSizes) {
-    pictures.push_back({dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps" / "newyear-show.png",
-                        n, n, false, IconPixels(keep.kept, colours, n)});
+    pictures.push_back({themePath(n), n, n, false, IconPixels(moment.frame, colours, n)});
   }
   for (const int n : kWebSizes) {
-    pictures.push_back({dir / "web" / ("icon-" + std::to_string(n) + ".png"), n, n, false, IconPixels(keep.kept, colours, n)});
+    pictures.push_back({dir / "web" / ("icon-" + std::to_string(n) + ".png"), n, n, false, IconPixels(moment.frame, colours, n)});
   }
-  pictures.push_back({dir / "web" / "preview.png", kPreviewWidth, kPreviewHeight, true, PreviewPixels(keep.kept, colours)});
+  pictures.push_back({dir / "web" / "preview.png", kPreviewWidth, kPreviewHeight, true, PreviewPixels(moment.frame, colours)});
 
   int differing = 0;
   for (const Picture& picture : pictures) {
@@ -265,7 +260,7 @@ int main(int argc, char** argv) try {
       int height = 0;
       if (!DecodePng(picture.path, have, width, height) || width != picture.width || height != picture.height ||
           have != picture.rgba) {
-        std::cerr << "newyear-make-icons: " << picture.path.string() << " is not the picture cut from the show\n";
+        std::cerr << "newyear-make-icons: " << picture.path.string() << " is not the icon the show makes\n";
         ++differing;
       }
     } else {
@@ -274,10 +269,10 @@ int main(int argc, char** argv) try {
     }
   }
   const fs::path svgPath = dir / "hicolor" / "scalable" / "apps" / "newyear-show.svg";
-  const std::string svg = IconSvg(keep.kept, colours);
+  const std::string svg = icons::IconSvg(moment.shapes, kCropLeft, kCornerRadius);
   if (check) {
     if (ReadAll(svgPath) != svg) {
-      std::cerr << "newyear-make-icons: " << svgPath.string() << " is not the icon cut from the show\n";
+      std::cerr << "newyear-make-icons: " << svgPath.string() << " is not the icon the show makes\n";
       ++differing;
     }
     if (differing != 0) return 1;
@@ -286,6 +281,13 @@ int main(int argc, char** argv) try {
     WriteFile(svgPath, svg.data(), svg.size());
   }
   return 0;
+}
+
+}  // namespace
+}  // namespace newyear
+
+int main(int argc, char** argv) try {
+  return newyear::Run(argc, argv);
 } catch (const std::exception& e) {
   std::cerr << "newyear-make-icons: " << e.what() << "\n";
   return 1;

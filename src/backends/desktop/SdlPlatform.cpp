@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "backends/desktop/DisplayLoss.h"
 #include "backends/desktop/GpuProbe.h"
@@ -16,6 +17,7 @@
 #include "backends/desktop/StopSignals.h"
 #include "backends/desktop/WindowIcon.h"
 #include "backends/desktop/X11WindowName.h"
+#include "cli/Moment.h"
 
 namespace newyear {
 
@@ -49,9 +51,26 @@ std::string GlRendererName() {
 }
 
 // Hidden until the way of drawing is settled, so that no trial window flashes up.
-SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
-  return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+SDL_Window* CreateWindow(const SDL_Rect& place, Uint32 extraFlags) {
+  return SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h,
                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
+}
+
+// SDL's place "centred on display n" (SDL_WINDOWPOS_CENTERED is display 0's).
+int CentredOn(int display) {
+  return static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display));
+}
+
+// The displays SDL lists, by index.
+std::vector<ScreenRect> ListDisplays() {
+  std::vector<ScreenRect> displays;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int k = 0; k < count; ++k) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(k, &bounds) != 0) bounds = SDL_Rect{};
+    displays.push_back(ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h});
+  }
+  return displays;
 }
 
 bool WindowOutOfSight(SDL_Window* window) {
@@ -79,6 +98,11 @@ void SdlPlatform::IdleUntilTick(std::int32_t tick) {
   const std::int64_t now = MonotonicNow();
   const std::int64_t deadline = clock_.WhenCountReaches(tick, now);
   if (deadline > now) SleepUntil(deadline);
+}
+
+std::int64_t SdlPlatform::TickAtWallTime(std::int64_t wallNs) const {
+  if (!clock_.Started()) return 0;
+  return FirstTickFrom(MonotonicNow() - clock_.StartNs() + (wallNs - WallClockNow()));
 }
 
 // --- keyboard --------------------------------------------------------------
@@ -215,10 +239,28 @@ void SdlPlatform::OpenWindow() {
     AdoptWindow();
     return;
   }
+  int display = 0;
+  if (request_.display) {
+    const DisplayChoice choice = ChooseDisplay(*request_.display, ListDisplays());
+    if (!choice.index) throw WindowRequestRefused(choice.refusal);
+    display = *choice.index;
+  }
+  displayChosen_ = request_.display.has_value();
+  display_ = display;
   SDL_Rect usable{};
   PixelSize area;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) area = PixelSize{usable.w, usable.h};
-  const PixelSize size = InitialWindowSize(area);
+  if (SDL_GetDisplayUsableBounds(display, &usable) == 0) area = PixelSize{usable.w, usable.h};
+  const PixelSize fitting = InitialWindowSize(area);
+  SDL_Rect size{CentredOn(display), CentredOn(display), fitting.w, fitting.h};
+  if (request_.geometry) {
+    SDL_Rect bounds{};
+    SDL_GetDisplayBounds(display, &bounds);
+    const ScreenRect placed =
+        PlaceWindow(*request_.geometry, ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h},
+                    ScreenRect{0, 0, fitting.w, fitting.h});
+    size = SDL_Rect{request_.geometry->x ? placed.x : size.x, request_.geometry->y ? placed.y : size.y, placed.w,
+                    placed.h};
+  }
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
@@ -288,13 +330,18 @@ void SdlPlatform::SetFullscreen(bool on) {
     placedFullscreen_ = false;
   } else if (on && !WindowManagerRunning(window_)) {
     SDL_Rect display{};
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+    const int index = displayChosen_ ? display_ : std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    if (SDL_GetDisplayBounds(index, &display) != 0) return;
     SDL_GetWindowPosition(window_, &placeBefore_.x, &placeBefore_.y);
     SDL_GetWindowSize(window_, &placeBefore_.w, &placeBefore_.h);
     SDL_SetWindowPosition(window_, display.x, display.y);
     SDL_SetWindowSize(window_, display.w, display.h);
     placedFullscreen_ = true;
   } else {
+    // Desktop fullscreen fills the display the window is on: onto the chosen one first.
+    if (on && displayChosen_ && SDL_GetWindowDisplayIndex(window_) != display_) {
+      SDL_SetWindowPosition(window_, CentredOn(display_), CentredOn(display_));
+    }
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
@@ -302,7 +349,7 @@ void SdlPlatform::SetFullscreen(bool on) {
 }
 
 // Keeps an OpenGL renderer only when a GPU draws it.
-bool SdlPlatform::TryHardwareRenderer(PixelSize size) {
+bool SdlPlatform::TryHardwareRenderer(const SDL_Rect& size) {
   window_ = CreateWindow(size, SDL_WINDOW_OPENGL);
   if (window_ == nullptr) return false;
   if (TryRenderer(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
@@ -318,7 +365,7 @@ bool SdlPlatform::TryHardwareRenderer(PixelSize size) {
   return false;
 }
 
-bool SdlPlatform::TryWindowSurface(PixelSize size) {
+bool SdlPlatform::TryWindowSurface(const SDL_Rect& size) {
   window_ = CreateWindow(size, 0);
   if (window_ == nullptr) return false;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);

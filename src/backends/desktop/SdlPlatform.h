@@ -21,6 +21,7 @@
 #include "backends/desktop/NearestScaler.h"
 #include "backends/desktop/RendererChoice.h"
 #include "backends/desktop/TickClock.h"
+#include "backends/desktop/WindowGeometry.h"
 #include "backends/desktop/WindowRequest.h"
 #include "backends/desktop/X11Desktop.h"
 
@@ -28,6 +29,13 @@ namespace newyear {
 
 // No window can be opened: no display, or nothing to draw with.
 class DisplayUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The command line asked for a window that cannot be had (a display SDL
+// does not list); a usage error.
+class WindowRequestRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -57,6 +65,12 @@ class SdlPlatform final : public Platform {
   std::uint8_t* AllocateFrameBlock(std::size_t bytes) override;
   void WriteConsoleLine(std::string_view line) override;
 
+  // The first tick that begins at or after the wall-clock moment `wallNs`
+  // (CLOCK_REALTIME, nanoseconds since the epoch), read from both clocks now,
+  // so that a change of the wall clock since start-up is followed. 0 before
+  // the window opens, and for a moment already begun.
+  std::int64_t TickAtWallTime(std::int64_t wallNs) const;
+
   // The stop signal that ended the show, or 0.
   int StopSignal() const { return stopSignal_; }
   Presentation PresentationUsed() const { return presentation_; }
@@ -68,8 +82,8 @@ class SdlPlatform final : public Platform {
   void SetFullscreen(bool on);
   bool Fullscreen() const;
   void HandleKey(const SDL_KeyboardEvent& key);
-  bool TryHardwareRenderer(PixelSize size);
-  bool TryWindowSurface(PixelSize size);
+  bool TryHardwareRenderer(const SDL_Rect& size);
+  bool TryWindowSurface(const SDL_Rect& size);
   bool TryRenderer(Uint32 flags);
   void CloseWindow();
   void PumpEvents();
@@ -95,6 +109,8 @@ class SdlPlatform final : public Platform {
   // Fullscreen by our own hand, where no window manager would do it: the
   // window's place before, to go back to.
   bool placedFullscreen_ = false;
+  bool displayChosen_ = false;  // --display: fullscreen there, not where the window is
+  int display_ = 0;
   SDL_Rect placeBefore_{};
   ForeignWindowWatch foreignWatch_;
   bool foreignGone_ = false;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleText.h"
+#include "cli/Moment.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -14,6 +16,8 @@ namespace newyear {
 namespace {
 
 constexpr const char* kProgram = "newyear-show";
+constexpr std::int64_t kMaxDisplayIndex = 255;
+constexpr std::int64_t kMaxCycles = 1000000000;
 
 // xscreensaver starts hacks with -root in its older versions and names a
 // preview window with -window-id; CLI11 would read those as bundles of
@@ -37,22 +41,60 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
       "keys do not end the show, SIGTERM does (also -root)");
   CLI::Option* windowId =
       app.add_option("--window-id", options.windowId,
-                     "Draw into the X11 window ID (decimal or 0x hex); keys do not end the show, "
-                     "SIGTERM does (also -window-id)")
+                     "Draw into the X11 window ID (decimal or 0x hex), also when --root is given, as in "
+                     "xscreensaver-settings' preview; keys do not end the show, SIGTERM does (also -window-id)")
           ->type_name("ID")
           ->check(CLI::Validator(
               [](const std::string& text) {
                 return ParseWindowId(text) ? std::string() : "'" + text + "' is not a window id (decimal or 0x hexadecimal)";
               },
               "", "WindowId"));
-  AddYearOption(app, options.year);
+  CLI::Option* display =
+      app.add_option("--display", options.display,
+                     "Open the window, and go fullscreen, on display N: SDL's display index, 0 for the first "
+                     "(default: the screen the window is on)")
+          ->transform(CountValidator(0, kMaxDisplayIndex))
+          ->type_name("N");
+  CLI::Option* geometry =
+      app.add_option("--geometry", options.geometryText,
+                     "The window's size and place in X11's form WxH[+X+Y], e.g. 640x480 or 1280x960+0+0 (-X or -Y "
+                     "count from the right or bottom edge); the picture keeps 4:3 inside, in black bars")
+          ->type_name("WxH[+X+Y]")
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                return ParseGeometry(text) ? std::string()
+                                           : "'" + text + "' is no geometry: WxH, WxH+X+Y or +X+Y, as in 640x480+0+0";
+              },
+              "", "Geometry"));
+  // The last one given counts, as with X11 programs: XScreenSaver's settings
+  // put the chosen year after the command's own --year next.
+  AddYearOption(app, options.year)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--at", options.at,
+                 "Have the number written at TIME, local time: the show plays as usual and starts a new cycle "
+                 "just so long before (about 3 s) that the number's last point is written in the first frame at "
+                 "or after TIME. HH:MM[:SS] is the next such moment (--at 00:00 on New Year's Eve: midnight), "
+                 "or a date and time YYYY-MM-DDTHH:MM[:SS]; a moment past is refused")
+      ->type_name("TIME")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseMoment(text) ? std::string()
+                                     : "'" + text + "' is no time: HH:MM, HH:MM:SS or YYYY-MM-DDTHH:MM[:SS]";
+          },
+          "", "Time"));
+  app.add_option("--cycles", options.cycles,
+                 "End by itself, with status 0, after N show cycles (235 frames, 12.9 s, the first; 234 each "
+                 "after); with --at, counted from the cycle it starts")
+      ->transform(CountValidator(1, kMaxCycles))
+      ->type_name("N");
   // Checked here rather than with CLI11's excludes(), which would crowd the help.
-  app.callback([fullscreen, root, windowId] {
-    if (fullscreen->count() > 0 && (root->count() > 0 || windowId->count() > 0)) {
+  app.callback([&options, fullscreen, root, windowId, display, geometry] {
+    if (geometry->count() > 0) options.geometry = ParseGeometry(options.geometryText);
+    const bool given = root->count() > 0 || windowId->count() > 0;
+    if (fullscreen->count() > 0 && given) {
       throw CLI::ValidationError("--fullscreen is for the show's own window, not with --root or --window-id");
     }
-    if (root->count() > 0 && windowId->count() > 0) {
-      throw CLI::ValidationError("choose one window: --root or --window-id");
+    if ((display->count() > 0 || geometry->count() > 0) && given) {
+      throw CLI::ValidationError("--display and --geometry are for the show's own window, not with --root or --window-id");
     }
   });
 }
@@ -92,10 +134,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   AddVersionFlag(app, kProgram, NEWYEAR_VERSION);
   AddShowOptions(app, line.options);
   app.footer(
-      "Exit status: 0 after a key or when the window is closed, 1 when no window can be opened, 2 for a usage "
-      "error, 130 and 143 after SIGINT and SIGTERM.\n"
+      "Exit status: 0 after a key, when the window is closed or after --cycles, 1 when no window can be "
+      "opened, 2 for a usage error, 130 and 143 after SIGINT and SIGTERM.\n"
       "Examples:\n"
-      "  newyear-show --fullscreen\n"
+      "  newyear-show --year next --fullscreen --at 00:00    # New Year's Eve: the number written at midnight\n"
+      "  newyear-show --fullscreen --display 1\n"
+      "  newyear-show --geometry 640x480+0+0 --cycles 1\n"
       "  newyear-show --window-id 0x2a00007");
 
   std::vector<std::string> spelled;
@@ -129,6 +173,8 @@ WindowChoice ChooseWindow(const ShowOptions& options, const char* xscreensaverWi
     }
   } else {
     request.fullscreen = options.fullscreen;
+    request.display = options.display;
+    request.geometry = options.geometry;
   }
   choice.request = request;
   return choice;

@@ -28,6 +28,7 @@ class TickClock {
     started_ = true;
   }
   bool Started() const { return started_; }
+  std::int64_t StartNs() const { return startNs_; }
 
   // The count at nowNs; 0 before the clock starts.
   std::int32_t Count(std::int64_t nowNs) const;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "backends/desktop/WindowGeometry.h"
 
 namespace newyear {
 
@@ -16,6 +19,8 @@ struct WindowRequest {
   WindowKind kind = WindowKind::kOwnWindow;
   bool fullscreen = false;          // own window only
   std::uint32_t foreignWindow = 0;  // kForeignWindow only
+  std::optional<int> display = std::nullopt;               // own window only: SDL's display index
+  std::optional<WindowGeometry> geometry = std::nullopt;   // own window only
   friend bool operator==(const WindowRequest&, const WindowRequest&) = default;
 };
 

@@ -20,7 +20,9 @@ void RenderFrames(const RenderRange& range, const std::vector<FrameWriter*>& wri
   });
   // The whole program, as a window runs it, ended by a key pressed during the last frame.
   platform.PressKeyAfterFrames(range.last);
-  if (RunProgram(*scene, platform, range.year) != kExitOk) throw std::runtime_error("the frame block could not be had");
+  ShowRun run;
+  run.restartTick = range.restartTick;
+  if (RunProgram(*scene, platform, range.year, run) != kExitOk) throw std::runtime_error("the frame block could not be had");
   for (FrameWriter* writer : writers) writer->Finish();
 }
 

@@ -4,6 +4,7 @@
 
 #include "backends/headless/RenderOptions.h"
 #include "cli/ConsoleText.h"
+#include "cli/Moment.h"
 #include "cli/OutputFile.h"
 #include "cli/ProgressBar.h"
 #include "cli/StandardStreams.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) try {
     std::cout << parsed.line.output;  // checked when standard output is closed at exit
     return parsed.line.status;
   }
-  const newyear::PlannedOutputs planned = newyear::PlanOutputs(parsed.options);
+  const newyear::PlannedOutputs planned = newyear::PlanOutputs(parsed.options, newyear::LocalToday());
   if (!planned.plan) {
     newyear::WriteStandardError(newyear::UsageLine(newyear::kRenderProgram, planned.usageError) + "\n");
     return newyear::kExitUsage;

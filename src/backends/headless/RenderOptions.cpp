@@ -3,6 +3,9 @@
 #include <utility>
 
 
+#include "cli/Moment.h"
+#include "cli/YearOption.h"
+#include "core/show/NumberTiming.h"
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
 
@@ -80,13 +83,31 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
                    "pixel shape instead (pHYs, sample aspect ratio)")
           ->excludes(aspectOption);
   AddYearOption(app, options.year);
+  app.add_option("--start-time", options.startTime,
+                 "The local date and time at which the rendered show starts (start-up and frame 1, tick 0), "
+                 "YYYY-MM-DDTHH:MM[:SS]; its date is the one --year next goes by")
+      ->type_name("DATE-TIME")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const std::optional<MomentText> moment = ParseMoment(text);
+            return moment && moment->dated ? std::string()
+                                           : "a start time is YYYY-MM-DDTHH:MM[:SS], not '" + text + "'";
+          },
+          "", "StartTime"));
+  app.add_option("--at", options.at,
+                 "With --start-time: start a new cycle of the show so that the number's last point is written in "
+                 "the first frame at or after TIME, as newyear-show --at does: HH:MM[:SS] (the next such moment "
+                 "from the start) or YYYY-MM-DDTHH:MM[:SS]")
+      ->type_name("TIME");
   app.footer(
       "Examples:\n"
       "  newyear-render --video greeting.mp4\n"
       "  newyear-render --gif greeting.gif\n"
       "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5\n"
       "  newyear-render --frames 300 --raw frames.raw\n"
-      "  newyear-render --year 2027 --gif greeting-2027.gif");
+      "  newyear-render --year 2027 --gif greeting-2027.gif\n"
+      "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next --frames 1200 --from 1050 \\\n"
+      "                 --png 'midnight-%04d.png'");
 
   parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
   options.raw = rawOption->count() > 0;
@@ -132,7 +153,38 @@ std::string OptionsRefusal(const RenderOptions& options) {
   if ((options.scaleGiven || options.aspectGiven) && !options.gif && !options.png && !options.video) {
     return "--scale, --aspect and --no-aspect apply to --gif, --png and --video output only";
   }
+  if (!options.at.empty() && options.startTime.empty()) {
+    return "--at needs --start-time: the rendered show's clock has no time of day of its own";
+  }
   return "";
+}
+
+struct StartAndCue {
+  std::optional<std::int64_t> startSeconds;  // --start-time
+  std::optional<std::int32_t> restartTick;   // --at
+  std::string refusal;
+};
+
+StartAndCue ResolveStart(const RenderOptions& options) {
+  StartAndCue times;
+  if (options.startTime.empty()) return times;
+  times.startSeconds = LocalSeconds(ParseMoment(options.startTime).value_or(MomentText{}));
+  if (!times.startSeconds) times.refusal = "--start-time " + options.startTime + ": the local clock skips that time";
+  return times;
+}
+
+// With --at, the tick in which the new cycle begins, counted from the start time.
+void ResolveCue(const RenderOptions& options, std::int32_t year, StartAndCue& times) {
+  if (options.at.empty() || !times.startSeconds) return;
+  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+  const std::int64_t startNs = *times.startSeconds * kNanosecondsPerSecond;
+  const ResolvedMoment at = ResolveMoment("--at", options.at, startNs);
+  if (!at.seconds) {
+    times.refusal = at.refusal;
+    return;
+  }
+  const std::int64_t numberTick = FirstTickFrom(*at.seconds * kNanosecondsPerSecond - startNs);
+  times.restartTick = RestartTickForNumberAt(numberTick, year);
 }
 
 // Two outputs in one place would mix or lose one of them.
@@ -159,7 +211,7 @@ std::string SamePlaceRefusal(const OutputPlan& plan) {
 
 }  // namespace
 
-PlannedOutputs PlanOutputs(const RenderOptions& options) {
+PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& today) {
   PlannedOutputs planned;
   planned.usageError = OptionsRefusal(options);
   if (!planned.usageError.empty()) return planned;
@@ -167,7 +219,14 @@ PlannedOutputs PlanOutputs(const RenderOptions& options) {
   OutputPlan plan;
   plan.range.first = options.from;
   plan.range.last = options.frames == 0 ? kShowCycleLastFrame : options.frames;
-  plan.range.year = options.year.empty() ? kDefinedYear : ParseYear(options.year).value_or(kDefinedYear);
+  StartAndCue times = ResolveStart(options);
+  plan.range.year = ChosenYear(options.year, times.startSeconds ? LocalDateAt(*times.startSeconds) : today);
+  ResolveCue(options, plan.range.year, times);
+  if (!times.refusal.empty()) {
+    planned.usageError = times.refusal;
+    return planned;
+  }
+  plan.range.restartTick = times.restartTick;
   if (options.png) {
     try {
       plan.pattern = FramePattern::Parse(options.pngPattern);

@@ -11,6 +11,7 @@
 
 #include "backends/headless/Render.h"
 #include "cli/CommandLine.h"
+#include "core/writing/Year.h"
 #include "cli/Destination.h"
 #include "cli/FramePattern.h"
 #include "export/Export.h"
@@ -40,6 +41,8 @@ struct RenderOptions {
   bool aspectGiven = false;  // --aspect or --no-aspect
   bool noAspect = false;
   std::string year;  // as given; empty: the show's own year
+  std::string at;         // --at as given; empty: not given
+  std::string startTime;  // --start-time as given; empty: not given
 };
 
 struct RenderCommandLine {
@@ -71,7 +74,8 @@ struct PlannedOutputs {
   std::optional<OutputPlan> plan;
   std::string usageError;
 };
-PlannedOutputs PlanOutputs(const RenderOptions& options);
+// `today` is the local date for --year next without --start-time.
+PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& today);
 
 // Every refusal a destination can give before the first frame; throws
 // OutputError.

@@ -2,7 +2,8 @@
 // which of them are key presses for the show. Once the module has loaded it
 // calls PageStartShow, and again for "Show again"; each show then runs one
 // WebShow::AnimationFrame per animation callback until a key press ends it.
-// The year comes from the page's address (?year=YYYY), once.
+// The year comes from the page's address (?year=YYYY), once, and so does the
+// time at which the number is to be written (?at=HH:MM, local time).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -53,6 +54,22 @@ EM_JS(int, PageYearParameter, (char* buffer, int size), {
   return lengthBytesUTF8(year);
 });
 
+// The page address's time parameter (?at=HH:MM) into `buffer`, as the year's.
+EM_JS(int, PageAtParameter, (char* buffer, int size), {
+  var at = new URLSearchParams(window.location.search).get('at');
+  if (at === null) return -1;
+  stringToUTF8(at, buffer, size);
+  return lengthBytesUTF8(at);
+});
+
+// performance.now() at the next moment the local clock shows hours:minutes.
+EM_JS(double, PageNextLocalTime, (int hours, int minutes), {
+  var now = new Date();
+  var at = new Date(now.getFullYear(), now.getMonth(), now.getDate(), hours, minutes, 0, 0);
+  if (at.getTime() < now.getTime()) at.setDate(at.getDate() + 1);
+  return performance.now() + (at.getTime() - now.getTime());
+});
+
 // A page address whose year is not one: the line in place of the show.
 EM_JS(void, PageRefuse, (const char* line), {
   var refused = document.getElementById('refused');
@@ -87,6 +104,30 @@ std::optional<std::int32_t> PageYear() {
   return newyear::ParseYear(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
 }
 
+// ?at=HH:MM as hours and minutes; nothing without the parameter; -1 hours
+// when it is not a time.
+struct PageTime {
+  int hours = -1;
+  int minutes = 0;
+};
+std::optional<PageTime> PageAt() {
+  std::array<char, 16> buffer{};
+  const int length = PageAtParameter(buffer.data(), static_cast<int>(buffer.size()));
+  if (length < 0) return std::nullopt;
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(length < 16 ? length : 0));
+  const auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -100; };
+  PageTime time;
+  if (text.size() != 5 || text[2] != ':') return time;
+  const int hours = digit(0) * 10 + digit(1);
+  const int minutes = digit(3) * 10 + digit(4);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return time;
+  time.hours = hours;
+  time.minutes = minutes;
+  return time;
+}
+
+std::optional<PageTime> numberAt;
+
 }  // namespace
 
 extern "C" {
@@ -99,6 +140,7 @@ EMSCRIPTEN_KEEPALIVE int PageStartShow() {
   if (show && !show->Ended()) return 0;
   show.reset();
   show = std::make_unique<newyear::WebShow>(screen);
+  if (numberAt) show->NumberAt(PageNextLocalTime(numberAt->hours, numberAt->minutes));
   if (!show->Start(year)) return 0;
   emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
   return 1;
@@ -118,6 +160,11 @@ int main() {
     return 2;
   }
   year = *named;
+  numberAt = PageAt();
+  if (numberAt && numberAt->hours < 0) {
+    PageRefuse("The time in the page address must be hours and minutes, as in ?at=00:00.");
+    return 2;
+  }
   PageModuleReady();
   return 0;
 }

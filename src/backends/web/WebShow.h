@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "backends/web/WebPacing.h"
 #include "backends/web/WebPlatform.h"
 #include "backends/web/WebScreen.h"
 #include "core/scene/Scene.h"
+#include "core/show/Program.h"
 #include "core/writing/Year.h"
 
 namespace newyear {
@@ -28,6 +30,10 @@ class WebShow {
   // the show has ended: the page stops asking.
   bool AnimationFrame(double nowMs);
 
+  // Have the number written at `pageMs` on the page's clock (performance.now()):
+  // the cycle that writes it starts so long before (?at=HH:MM). Before Start.
+  void NumberAt(double pageMs) { numberAtMs_ = pageMs; }
+
   // A key press for the show (a key, the end control or the end gesture).
   void KeyPress() { platform_.KeyPress(); }
 
@@ -38,6 +44,9 @@ class WebShow {
   std::unique_ptr<Scene> scene_;
   WebPacing pacing_;
   WebPlatform platform_;
+  ShowRun run_;
+  std::int32_t year_ = kDefinedYear;
+  std::optional<double> numberAtMs_;
   bool started_ = false;
   bool ended_ = false;
   std::int64_t framesRun_ = 0;

@@ -59,11 +59,14 @@ void MoveComets(Scene& scene) {
   for (std::int32_t slot = 1; slot <= scene.cometCount; ++slot) MoveBody(scene, slot);
 }
 
-void SparkleClock(Scene& scene) {
-  if (!(scene.sparkling && MoreThanTicksSince(scene, scene.sparkleTimer, 2))) return;
+// True when the sparkle has run out and the show reset was done.
+bool SparkleClock(Scene& scene) {
+  if (!(scene.sparkling && MoreThanTicksSince(scene, scene.sparkleTimer, 2))) return false;
   scene.sparkleTimer = scene.TickCount();
   --scene.sparkleCountdown;
-  if (scene.sparkleCountdown == 0) ShowReset(scene);
+  if (scene.sparkleCountdown != 0) return false;
+  ShowReset(scene);
+  return true;
 }
 
 void FinaleStart(Scene& scene) {
@@ -105,7 +108,8 @@ void ShowReset(Scene& scene) {
   scene.finaleStarted = false;
 }
 
-void FrameStep(Scene& scene) {
+FrameEvents FrameStep(Scene& scene, std::optional<std::int32_t> restartTick) {
+  FrameEvents events;
   scene.frameStart = scene.TickCount();
   CometLaunch(scene);
   LaunchWriter(scene);
@@ -117,11 +121,16 @@ void FrameStep(Scene& scene) {
   TwinkleStars(scene);
   MoveComets(scene);
   StepWriters(scene);
-  SparkleClock(scene);
+  events.showReset = SparkleClock(scene);
+  if (restartTick && TicksSince(scene.frameStart, *restartTick) >= 0) {
+    if (!events.showReset) ShowReset(scene);
+    events.restarted = true;
+  }
   FinaleStart(scene);
   SparkleStart(scene);
   WaitRetrace(scene);
   PresentBuffer(scene);
+  return events;
 }
 
 void RunFrame(Scene& scene) {

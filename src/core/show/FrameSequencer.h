@@ -1,6 +1,9 @@
 // One frame of the show and the clocks of its timeline.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "core/scene/Scene.h"
 
 namespace newyear {
@@ -8,10 +11,21 @@ namespace newyear {
 // Returns once more than n ticks have passed since frameStart.
 void WaitTicksSince(Scene& scene, std::int32_t n);
 
+// What happened to the show's cycle in a frame.
+struct FrameEvents {
+  bool showReset = false;  // the sparkle ran out: a cycle ended as the show ends it
+  bool restarted = false;  // the cycle asked for by a restart tick began
+};
+
 // One frame up to its presentation: RunFrame without the closing wait. It
 // never waits for the clock, so a back end that owns its loop (a browser's
 // animation callback) calls it once a new tick has begun.
-void FrameStep(Scene& scene);
+//
+// With `restartTick`, a frame that begins in that tick or later starts a new
+// cycle: the show reset is done where the sparkle clock would do it, so the
+// frame draws, draws at random and moves stars and comets exactly as it
+// would without, and only the writers and the text start over.
+FrameEvents FrameStep(Scene& scene, std::optional<std::int32_t> restartTick = std::nullopt);
 
 // The frame as the show has it: FrameStep, then WaitTicksSince(0).
 void RunFrame(Scene& scene);

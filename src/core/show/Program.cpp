@@ -67,10 +67,18 @@ bool StartProgram(Scene& scene, Platform& platform, std::int32_t year) {
   return true;
 }
 
-bool MainLoopPass(Scene& scene) {
+bool MainLoopPass(Scene& scene, ShowRun& run) {
   Platform& platform = *scene.platform;
-  if (!platform.KeyWaiting()) {
-    FrameStep(scene);
+  const bool cyclesOver = run.cycles > 0 && run.cyclesEnded >= run.cycles;
+  if (!cyclesOver && !platform.KeyWaiting()) {
+    const FrameEvents events = FrameStep(scene, run.restartTick);
+    // Cycles count once the asked-for cycle has begun; the one its start cuts
+    // short (or ends in the same frame) is not one of them.
+    if (events.restarted) {
+      run.restartTick.reset();
+    } else if (events.showReset && !run.restartTick) {
+      ++run.cyclesEnded;
+    }
     return true;
   }
   while (platform.KeyWaiting()) platform.ReadKey();
@@ -78,14 +86,29 @@ bool MainLoopPass(Scene& scene) {
   return false;
 }
 
+bool MainLoopPass(Scene& scene) {
+  ShowRun plain;
+  return MainLoopPass(scene, plain);
+}
+
+void RunMainLoopAndEnd(Scene& scene, ShowRun& run) {
+  while (MainLoopPass(scene, run)) WaitTicksSince(scene, 0);
+}
+
 void RunMainLoopAndEnd(Scene& scene) {
-  while (MainLoopPass(scene)) WaitTicksSince(scene, 0);
+  ShowRun plain;
+  RunMainLoopAndEnd(scene, plain);
+}
+
+int RunProgram(Scene& scene, Platform& platform, std::int32_t year, ShowRun& run) {
+  if (!StartProgram(scene, platform, year)) return kExitHeapOverflow;
+  RunMainLoopAndEnd(scene, run);
+  return kExitOk;
 }
 
 int RunProgram(Scene& scene, Platform& platform, std::int32_t year) {
-  if (!StartProgram(scene, platform, year)) return kExitHeapOverflow;
-  RunMainLoopAndEnd(scene);
-  return kExitOk;
+  ShowRun plain;
+  return RunProgram(scene, platform, year, plain);
 }
 
 }  // namespace newyear

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "machine/Platform.h"
 #include "core/scene/Scene.h"
@@ -22,17 +23,33 @@ void InitScene(Scene& scene, std::int32_t year = kDefinedYear);
 // and runs InitScene. On failure writes the run-time error line and returns false.
 bool StartProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
 
+// What a run may ask besides the show itself; as it is made, nothing, and
+// the show runs as it always has until a key ends it.
+struct ShowRun {
+  // A new cycle in the first frame that begins in this tick or later (see
+  // FrameStep); cleared once that cycle has begun.
+  std::optional<std::int32_t> restartTick;
+  // The show ends by itself after this many cycles, counted from the restart
+  // when there is one (the cycles before it only fill the wait); 0: never.
+  std::int64_t cycles = 0;
+  std::int64_t cyclesEnded = 0;  // counted so far
+};
+
 // One pass of the main loop, for every back end: the key test, then
-// FrameStep. When a key is waiting, drains the keys, leaves graphics mode and
-// returns false instead. The pass does not wait for the next tick: a back end
-// that owns its loop calls it once a new tick has begun.
+// FrameStep. When a key is waiting, or the run's cycles are over, drains the
+// keys, leaves graphics mode and returns false instead. The pass does not
+// wait for the next tick: a back end that owns its loop calls it once a new
+// tick has begun.
+bool MainLoopPass(Scene& scene, ShowRun& run);
 bool MainLoopPass(Scene& scene);
 
 // The main loop of a back end that may block: passes, each with the frame's
-// closing wait (so each pass runs RunFrame), until a key ends the show.
+// closing wait (so each pass runs RunFrame), until the show ends.
+void RunMainLoopAndEnd(Scene& scene, ShowRun& run);
 void RunMainLoopAndEnd(Scene& scene);
 
 // The whole program on a fresh scene; returns the exit code.
 int RunProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
+int RunProgram(Scene& scene, Platform& platform, std::int32_t year, ShowRun& run);
 
 }  // namespace newyear

@@ -81,7 +81,23 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
       {"window id too large", {"--window-id", "0x100000000"}, false, 2, "", "is not a window id"},
       {"fullscreen with root", {"-f", "--root"}, false, 2, "", "not with --root or --window-id"},
       {"fullscreen with a window id", {"--window-id", "5", "--fullscreen"}, false, 2, "", "not with --root"},
-      {"root with a window id", {"-root", "-window-id", "5"}, false, 2, "", "choose one window"},
+      {"root with a window id, as the preview starts a hack", {"-root", "-window-id", "5"}, true, 0, "", ""},
+      {"year next", {"--year", "next"}, true, 0, "", ""},
+      {"the last year counts, as the screensaver's settings add one", {"--year", "next", "--year", "2000"}, true, 0,
+       "", ""},
+      {"year not next", {"--year", "Next"}, false, 2, "", "or 'next', not 'Next'"},
+      {"at midnight", {"--at", "00:00"}, true, 0, "", ""},
+      {"at a date and time", {"--at", "2030-01-01T00:00:00"}, true, 0, "", ""},
+      {"at no time", {"--at", "24:00"}, false, 2, "", "'24:00' is no time"},
+      {"cycles", {"--cycles", "3"}, true, 0, "", ""},
+      {"cycles zero", {"--cycles", "0"}, false, 2, "", "--cycles"},
+      {"display", {"--display", "1", "-f"}, true, 0, "", ""},
+      {"display not a number", {"--display", "first"}, false, 2, "", "--display"},
+      {"geometry", {"--geometry", "640x480"}, true, 0, "", ""},
+      {"geometry not one", {"--geometry", "640"}, false, 2, "", "'640' is no geometry"},
+      {"geometry of a given window", {"--window-id", "5", "--geometry", "640x480"}, false, 2, "",
+       "for the show's own window"},
+      {"display of the root window", {"--root", "--display", "0"}, false, 2, "", "for the show's own window"},
       {"control characters kept on one line", {"--a\nb\x1b"}, false, 2, "", "--a\\nb\\x1B"},
   };
   for (const Case& c : cases) {
@@ -126,6 +142,12 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
       {"screensaver's window not a number", {"--root"}, "window", std::nullopt},
       {"a given window", {"--window-id", "0x400007"}, nullptr, WindowRequest{WindowKind::kForeignWindow, false, 0x400007}},
       {"a given window before the variable", {"--window-id", "77"}, "0x2a00007", WindowRequest{WindowKind::kForeignWindow, false, 77}},
+      {"the preview's pair: the given window wins", {"--root", "--window-id", "0x400007"}, "0x2a00007",
+       WindowRequest{WindowKind::kForeignWindow, false, 0x400007}},
+      {"the pair, xscreensaver's spelling", {"-window-id", "12", "-root"}, nullptr,
+       WindowRequest{WindowKind::kForeignWindow, false, 12}},
+      {"a display and a geometry", {"--display", "2", "--geometry", "640x480-0+5", "-f"}, nullptr,
+       WindowRequest{WindowKind::kOwnWindow, true, 0, 2, WindowGeometry{640, 480, 0, 5, true, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +157,101 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
     EXPECT_EQ(choice.request, c.request);
     if (!c.request) {
       EXPECT_NE(choice.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << choice.error;
+    }
+  }
+}
+
+TEST(ShowCommandLine, TheLastYearGivenCounts) {
+  EXPECT_EQ(Parse({"--root", "--year", "next", "--year", "2000"}).options.year, "2000");
+  EXPECT_EQ(Parse({"--year", "2000", "--year", "next"}).options.year, "next");
+  EXPECT_EQ(Parse({"--year", "next", "--year", "1999x"}).status, 2);
+}
+
+TEST(WindowGeometry, X11Forms) {
+  struct Case {
+    const char* text;
+    std::optional<WindowGeometry> geometry;
+  };
+  const Case cases[] = {
+      {"640x480", WindowGeometry{640, 480, std::nullopt, std::nullopt, false, false}},
+      {"640X480", WindowGeometry{640, 480, std::nullopt, std::nullopt, false, false}},
+      {"=800x600+10+20", WindowGeometry{800, 600, 10, 20, false, false}},
+      {"800x600-0-0", WindowGeometry{800, 600, 0, 0, true, true}},
+      {"800x600+0-30", WindowGeometry{800, 600, 0, 30, false, true}},
+      {"+5+7", WindowGeometry{std::nullopt, std::nullopt, 5, 7, false, false}},
+      {"1x1", WindowGeometry{1, 1, std::nullopt, std::nullopt, false, false}},
+      {"16384x16384", WindowGeometry{16384, 16384, std::nullopt, std::nullopt, false, false}},
+      {"16385x100", std::nullopt},
+      {"0x480", std::nullopt},
+      {"640x0", std::nullopt},
+      {"640", std::nullopt},
+      {"640x", std::nullopt},
+      {"x480", std::nullopt},
+      {"640x480+10", std::nullopt},
+      {"640x480+10+", std::nullopt},
+      {"640x480+10+20+30", std::nullopt},
+      {"640x480 ", std::nullopt},
+      {" 640x480", std::nullopt},
+      {"640*480", std::nullopt},
+      {"-640x480", std::nullopt},
+      {"", std::nullopt},
+      {"=", std::nullopt},
+      {"99999999999999999999x1", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseGeometry(c.text), c.geometry) << "'" << c.text << "'";
+}
+
+TEST(WindowGeometry, PlacesOnTheDisplayAsX11Does) {
+  struct Case {
+    const char* text;
+    ScreenRect display;
+    ScreenRect place;
+  };
+  const ScreenRect first{0, 0, 1920, 1080};
+  const ScreenRect second{1920, 0, 1280, 1024};
+  const ScreenRect fallback{0, 0, 960, 720};
+  const Case cases[] = {
+      {"640x480+0+0", first, {0, 0, 640, 480}},
+      {"640x480+30+40", first, {30, 40, 640, 480}},
+      {"640x480-0-0", first, {1280, 600, 640, 480}},
+      {"640x480-10+20", first, {1270, 20, 640, 480}},
+      {"640x480", first, {640, 300, 640, 480}},  // centred
+      {"+100+50", first, {100, 50, 960, 720}},   // the usual size
+      {"640x480+30+40", second, {1950, 40, 640, 480}},
+      {"640x480-0-0", second, {2560, 544, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceWindow(*ParseGeometry(c.text), c.display, fallback), c.place) << c.text;
+  }
+}
+
+TEST(ChooseDisplay, FromTheDisplaysSdlLists) {
+  struct Case {
+    int wanted;
+    std::vector<ScreenRect> displays;
+    std::optional<int> index;
+    const char* says;  // part of the refusal
+  };
+  const ScreenRect xvfb{0, 0, 1920, 1280};
+  const ScreenRect left{0, 0, 1920, 1080};
+  const ScreenRect right{1920, 0, 2560, 1440};
+  const Case cases[] = {
+      {0, {xvfb}, 0, ""},
+      {1, {xvfb}, std::nullopt, "--display 1: there is no such display; SDL lists 1 display (0: 1920x1280+0+0)"},
+      {0, {left, right}, 0, ""},
+      {1, {left, right}, 1, ""},
+      {2, {left, right}, std::nullopt, "SDL lists 2 displays (0: 1920x1080+0+0, 1: 2560x1440+1920+0)"},
+      {0, {}, std::nullopt, "SDL lists none"},
+      {-1, {left}, std::nullopt, "--display -1"},
+  };
+  for (const Case& c : cases) {
+    const DisplayChoice choice = ChooseDisplay(c.wanted, c.displays);
+    EXPECT_EQ(choice.index, c.index) << c.wanted << " of " << c.displays.size();
+    if (c.index) {
+      EXPECT_EQ(choice.refusal, "");
+    } else {
+      EXPECT_NE(choice.refusal.find(c.says), std::string::npos) << choice.refusal;
+      EXPECT_EQ(choice.refusal.find('\n'), std::string::npos);
     }
   }
 }

@@ -4,7 +4,7 @@
 # NEWYEAR_FRAMES (newyear-render's raw frames 1..600), NEWYEAR_FRAMES_2027
 # (the same with --year 2027), NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW,
 # NEWYEAR_FAIL_FRAME_BLOCK, NEWYEAR_LIBRARY_GIVES_UP, NEWYEAR_FOREIGN_WINDOW
-# and NEWYEAR_CURSOR_SHOWN, and the window icon in NEWYEAR_ICON.
+# and NEWYEAR_CURSOR_SHOWN, and the icon theme's folder in NEWYEAR_ICON_DIR.
 #
 # Each case starts its own Xvfb (which picks a free display number itself,
 # so cases can run side by side) and cleans up after itself; every wait has
@@ -14,7 +14,7 @@ set -euo pipefail
 case_name="${1:?usage: window_test.sh CASE}"
 : "${NEWYEAR_SHOW:?}" "${NEWYEAR_FRAMES:?}" "${NEWYEAR_MATCH_FRAME:?}" "${NEWYEAR_CLOSE_WINDOW:?}"
 : "${NEWYEAR_FAIL_FRAME_BLOCK:?}" "${NEWYEAR_LIBRARY_GIVES_UP:?}" "${NEWYEAR_FOREIGN_WINDOW:?}"
-: "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON:?}"
+: "${NEWYEAR_CURSOR_SHOWN:?}" "${NEWYEAR_ICON_DIR:?}"
 
 readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 readonly title="С новым годом"
@@ -38,6 +38,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Mesa's shader cache, openbox's and XScreenSaver's files and anything else
+# kept under the home go to a home of the run's own, removed with it.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$HOME"
 
 fail() {
   echo "FAIL ($case_name): $*" >&2
@@ -221,19 +226,20 @@ cursor_over_window() {
   "$NEWYEAR_CURSOR_SHOWN"
 }
 
-# The window icon (_NET_WM_ICON: width, height, then ARGB pixels) is the
-# icon theme's 64-pixel PNG.
+# The window icon (_NET_WM_ICON: for each size width, height, then ARGB
+# pixels) is the icon theme's PNG files, every size from 16 to 256 pixels.
 expect_window_icon() {
-  xprop -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
-  {
-    echo 64
-    echo 64
-    convert "$NEWYEAR_ICON" -depth 8 rgba:- | od -An -v -tu1 |
+  xprop -len 1000000 -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g' >"$work/icon.prop"
+  for size in 16 22 24 32 48 64 96 128 256; do
+    echo "$size"
+    echo "$size"
+    convert "$NEWYEAR_ICON_DIR/${size}x${size}/apps/newyear-show.png" -depth 8 rgba:- | od -An -v -tu1 |
       awk '{for (k = 1; k <= NF; k++) b[n++] = $k}
            END {for (k = 0; k < n; k += 4) printf "%.0f\n", b[k + 3] * 16777216 + b[k] * 65536 + b[k + 1] * 256 + b[k + 2]}'
-  } >"$work/icon.png.argb"
+  done >"$work/icon.png.argb"
   cmp -s "$work/icon.prop" "$work/icon.png.argb" ||
-    fail "the window icon is not $NEWYEAR_ICON ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+    fail "the window icon is not the theme's 16..256 ($(head -c 80 "$work/icon.prop" | tr '\n' ' ')...)"
+  echo "window icon: sizes 16 to 256, as in $NEWYEAR_ICON_DIR"
 }
 
 # expect_advance F1 START1 END1 F2 START2 END2: the frame number moved on as
@@ -475,7 +481,9 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      if [ "$show_status" -eq 127 ] && grep -q 'error while loading shared libraries' "$work/show.err"; then
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      if [ "$show_status" -eq 127 ] &&
+        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
         echo "$kb KiB: the loader: $(cat "$work/show.err")"
         continue
       fi
@@ -511,7 +519,9 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      if [ "$show_status" -eq 127 ] && grep -q 'error while loading shared libraries' "$work/show.err"; then
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      if [ "$show_status" -eq 127 ] &&
+        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
         echo "$n descriptors: the loader: $(cat "$work/show.err")"
         continue
       fi
@@ -632,10 +642,104 @@ case "$case_name" in
       expect_status 2
       [ ! -s "$work/show.out" ] || fail "unexpected standard output"
       [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line on standard error for '$bad'"
-      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999, not '$bad'" "$work/show.err" ||
+      grep -q "^newyear-show: --year: a year is four digits from 1000 to 9999 or 'next', not '$bad'" "$work/show.err" ||
         fail "message for '$bad': $(cat "$work/show.err")"
       echo "--year '$bad': $(cat "$work/show.err") (status 2)"
     done
+    ;;
+
+  preview)
+    # xscreensaver-settings' preview: the hack is started with both --root and
+    # --window-id (and XSCREENSAVER_WINDOW may name another window); it draws
+    # into the given window, the show's frames, and SIGTERM ends it.
+    start_display
+    open_foreign_window 400 300
+    wid="$foreign_id"
+    for spelling in "--root --window-id" "-root -window-id"; do
+      read -r -a words <<<"$spelling"
+      show_args=("${words[0]}" "${words[1]}" "$foreign_id")
+      start_show env XSCREENSAVER_WINDOW="$(xwininfo -root | awk '/Window id:/ {print $4}')"
+      sleep 1
+      grab "preview-${words[0]}"
+      read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+      sleep 1
+      grab "preview-${words[0]}-later"
+      expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
+      kill -s TERM "$show_pid"
+      wait_show "$exit_limit_ms"
+      expect_status 143
+      expect_quiet
+      echo "$spelling $foreign_id: drawn into the given window"
+    done
+    ;;
+
+  geometry)
+    # --geometry WxH+X+Y opens the window there at that size (a bare X server
+    # places it as asked, -X-Y from the far edges), the frames exact in 4:3;
+    # with a window manager the size holds; --display 0 is the only display
+    # Xvfb has, and any other is a usage error naming SDL's list.
+    start_display
+    for geometry in 640x480+0+0 640x480+30+40 500x500-10-20; do
+      show_args=(--geometry "$geometry")
+      start_show
+      find_window
+      case "$geometry" in
+        500x500-10-20) expected="500x500+$((${screen_size%x*} - 510))+$((${screen_size#*x} - 520))" ;;
+        *) expected="$geometry" ;;
+      esac
+      wait_place "$expected"
+      grab "geometry-$geometry"
+      echo "--geometry $geometry: the window at $(window_place)"
+      press space
+      wait_show "$exit_limit_ms"
+      expect_status 0
+      expect_quiet
+    done
+    show_args=(--display 0 --geometry 640x480)
+    start_show
+    find_window
+    wait_size 640x480
+    grab display-0
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    show_args=(--display 1)
+    start_show
+    wait_show 10000
+    expect_status 2
+    expect_own_line
+    grep -q -- "--display 1: there is no such display; SDL lists 1 display (0: $screen_size+0+0)" "$work/show.err" ||
+      fail "the message: $(cat "$work/show.err")"
+    echo "--display 1: $(cat "$work/show.err") (status 2)"
+    start_window_manager
+    show_args=(--geometry 640x480)
+    start_show
+    find_window
+    wait_size 640x480
+    grab geometry-wm
+    press space
+    wait_show "$exit_limit_ms"
+    expect_status 0
+    ;;
+
+  cycles)
+    # --cycles 1 plays one show cycle, frames 1..235 (12.9 s), and ends by
+    # itself with status 0; the last frame it shows is the cycle's.
+    start_display
+    show_args=(--cycles 1 --geometry 640x480+0+0)
+    start_show
+    started_ms="$(now_ms)"
+    find_window
+    wait_place 640x480+0+0
+    sleep 11.5
+    grab late-in-the-cycle
+    [ "$frame" -le 235 ] || fail "frame $frame is after the cycle"
+    wait_show 4000
+    expect_status 0
+    expect_quiet
+    ran_ms=$(($(now_ms) - started_ms))
+    echo "--cycles 1 ended by itself after $ran_ms ms"
+    ((ran_ms >= 12500 && ran_ms <= 15500)) || fail "one cycle took $ran_ms ms, not about 12900"
     ;;
 
   fullscreen | fullscreen-wm)
@@ -841,7 +945,9 @@ EOF_SETTINGS
     expect_status 0
     grep -Eqx 'newyear-show [0-9]+\.[0-9]+\.[0-9]+' "$work/show.out" || fail "--version printed '$(cat "$work/show.out")'"
     [ ! -s "$work/show.err" ] || fail "--version wrote to standard error"
-    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra"; do
+    for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra" "--at 24:00" \
+      "--at 2020-01-01T00:00" "--cycles 0" "--geometry 640" "--display -1" "--root --geometry 640x480" \
+      "--year nxt"; do
       read -r -a words <<<"$args"
       run_show "${words[@]}"
       expect_status 2

@@ -3,8 +3,10 @@
 // a show started again, and the return after a hidden page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "backends/web/RgbaPalette.h"
 #include "backends/web/WebPacing.h"
 #include "backends/web/WebShow.h"
+#include "core/show/FrameSequencer.h"
+#include "core/show/NumberTiming.h"
+#include "core/show/Program.h"
 #include "support/TestShow.h"
 
 namespace newyear {
@@ -50,11 +55,14 @@ class ExpectedFrames {
   }
   // The next frame of the show, in RGBA.
   const std::vector<std::uint8_t>& Next() {
-    show_.Frame();
+    if (!MainLoopPass(*show_.scene, run)) throw std::runtime_error("the expected show ended");
+    WaitTicksSince(*show_.scene, 0);
     rgba_.resize(kRgbaFrameBytes);
     palette_.Convert(show_.platform.LastFrame().data(), rgba_.data());
     return rgba_;
   }
+
+  ShowRun run;  // what the expected show is asked besides
 
  private:
   testing::TestShow show_;
@@ -106,6 +114,49 @@ TEST(WebShow, ShowsTheVirtualMachinesFramesOnePerTick) {
   EXPECT_GT(callbacks, 3 * 300) << "a 60 Hz display calls back three or four times a tick";
   EXPECT_EQ(page.screen.endings, 0);
   EXPECT_TRUE(page.screen.console.empty());
+}
+
+// ?at=: the page asks for the number at a moment of its clock; the show
+// starts the cycle in the tick that puts the number's last point in the first
+// tick at or after it, as the virtual machine does with that restart tick.
+class WebShowNumberAt : public ::testing::TestWithParam<double> {};
+
+TEST_P(WebShowNumberAt, StartsTheCycleAsTheVirtualMachineDoesForThatTick) {
+  const double aheadMs = GetParam();
+  Page page;
+  page.show.NumberAt(Page::kOrigin + aheadMs);
+  ASSERT_TRUE(page.show.Start());
+  ExpectedFrames expected;
+  const auto numberTick = static_cast<std::int64_t>(std::ceil(aheadMs / WebPacing::kMillisecondsPerTick));
+  expected.run.restartTick = RestartTickForNumberAt(numberTick, kDefinedYear);
+  while (page.show.FramesRun() < numberTick + 60) {
+    const int before = page.screen.presents;
+    ASSERT_TRUE(page.Callback());
+    if (page.screen.presents == before) continue;
+    ASSERT_TRUE(page.screen.last == expected.Next()) << "frame " << page.show.FramesRun() << " differs";
+  }
+}
+
+// Midway through a cycle, just on a tick's start, and less than the number's time ahead.
+INSTANTIATE_TEST_SUITE_P(Moments, WebShowNumberAt, ::testing::Values(20000.0, 1000.0 * 65536 / 1193182 * 400, 1500.0));
+
+TEST(WebShowNumberAt, ACycleStartedLaterDiffersFromThePlainShow) {
+  Page page;
+  page.show.NumberAt(Page::kOrigin + 8000.0);  // tick 146: the cycle starts in tick 89
+  ASSERT_TRUE(page.show.Start());
+  ExpectedFrames plain;
+  bool differs = false;
+  while (page.show.FramesRun() < 150) {
+    const int before = page.screen.presents;
+    ASSERT_TRUE(page.Callback());
+    if (page.screen.presents == before) continue;
+    const bool same = page.screen.last == plain.Next();
+    if (page.show.FramesRun() <= 90) {
+      ASSERT_TRUE(same) << "frame " << page.show.FramesRun();
+    }
+    differs = differs || !same;
+  }
+  EXPECT_TRUE(differs);
 }
 
 struct KeyCase {

@@ -5,7 +5,7 @@
 // show reset leaving the sky alone and coming every 234 frames, and memory
 // that does not grow.
 //
-//   newyear-endurance [--frames N] [--sample-every N] [--year YYYY]
+//   newyear-endurance [--frames N] [--sample-every N] [--year YYYY|next]
 //
 // Prints memory samples and a summary; exits 1 at the first broken rule. No
 // C++ allocation may happen after the first show cycle, and the resident size
@@ -33,6 +33,7 @@
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/Writing.h"
+#include "cli/Moment.h"
 #include "cli/YearOption.h"
 #include "core/writing/Year.h"
 #include "cli/DecimalCount.h"
@@ -241,14 +242,13 @@ Options Parse(int argc, char** argv) {
       }
     } else if (arg == "--year" && hasValue) {
       const std::string value = argv[++k];
-      const std::optional<std::int32_t> year = ParseYear(value);
-      if (!year) {
+      if (value != kNextYearWord && !ParseYear(value)) {
         std::fprintf(stderr, "newyear-endurance: %s\n", YearRefusal(value).c_str());
         std::exit(2);
       }
-      options.year = *year;
+      options.year = ChosenYear(value, LocalToday());
     } else {
-      std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N] [--year YYYY]\n");
+      std::fprintf(stderr, "usage: newyear-endurance [--frames N] [--sample-every N] [--year YYYY|next]\n");
       std::exit(2);
     }
   }

@@ -1,0 +1,90 @@
+#include "backends/desktop/WindowGeometry.h"
+
+#include <cstddef>
+
+namespace newyear {
+
+namespace {
+
+constexpr int kLargest = 16384;
+
+// Decimal digits at `at`, moved past; nothing when there are none or too many.
+std::optional<int> Number(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  long value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at] - '0');
+    if (value > kLargest) return std::nullopt;
+    ++at;
+  }
+  if (at == start) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::optional<WindowGeometry> ParseGeometry(std::string_view text) {
+  WindowGeometry geometry;
+  std::size_t at = 0;
+  if (at < text.size() && text[at] == '=') ++at;
+  if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    const std::optional<int> w = Number(text, at);
+    if (!w || at >= text.size() || (text[at] != 'x' && text[at] != 'X')) return std::nullopt;
+    ++at;
+    const std::optional<int> h = Number(text, at);
+    if (!h || *w < 1 || *h < 1) return std::nullopt;
+    geometry.width = w;
+    geometry.height = h;
+  }
+  if (at < text.size()) {
+    const char xSign = text[at++];
+    if (xSign != '+' && xSign != '-') return std::nullopt;
+    const std::optional<int> x = Number(text, at);
+    if (!x || at >= text.size()) return std::nullopt;
+    const char ySign = text[at++];
+    if (ySign != '+' && ySign != '-') return std::nullopt;
+    const std::optional<int> y = Number(text, at);
+    if (!y || at != text.size()) return std::nullopt;
+    geometry.x = x;
+    geometry.y = y;
+    geometry.fromRight = xSign == '-';
+    geometry.fromBottom = ySign == '-';
+  }
+  if (!geometry.width && !geometry.x) return std::nullopt;
+  return geometry;
+}
+
+ScreenRect PlaceWindow(const WindowGeometry& geometry, const ScreenRect& display, ScreenRect fallbackSize) {
+  ScreenRect rect;
+  rect.w = geometry.width.value_or(fallbackSize.w);
+  rect.h = geometry.height.value_or(fallbackSize.h);
+  if (geometry.x) {
+    rect.x = display.x + (geometry.fromRight ? display.w - rect.w - *geometry.x : *geometry.x);
+    rect.y = display.y + (geometry.fromBottom ? display.h - rect.h - *geometry.y : *geometry.y);
+  } else {
+    rect.x = display.x + (display.w - rect.w) / 2;
+    rect.y = display.y + (display.h - rect.h) / 2;
+  }
+  return rect;
+}
+
+DisplayChoice ChooseDisplay(int wanted, const std::vector<ScreenRect>& displays) {
+  DisplayChoice choice;
+  if (wanted >= 0 && static_cast<std::size_t>(wanted) < displays.size()) {
+    choice.index = wanted;
+    return choice;
+  }
+  std::string listed;
+  for (std::size_t k = 0; k < displays.size(); ++k) {
+    const ScreenRect& d = displays[k];
+    listed += (k == 0 ? "" : ", ") + std::to_string(k) + ": " + std::to_string(d.w) + "x" + std::to_string(d.h) +
+              "+" + std::to_string(d.x) + "+" + std::to_string(d.y);
+  }
+  choice.refusal = "--display " + std::to_string(wanted) + ": there is no such display; SDL lists " +
+                   (displays.empty() ? std::string("none") : std::to_string(displays.size()) +
+                                                               (displays.size() == 1 ? " display (" : " displays (") +
+                                                               listed + ")");
+  return choice;
+}
+
+}  // namespace newyear

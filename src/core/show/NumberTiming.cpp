@@ -1,0 +1,74 @@
+#include "core/show/NumberTiming.h"
+
+#include <array>
+#include <cassert>
+#include <memory>
+
+#include "core/scene/Scene.h"
+#include "core/show/FrameSequencer.h"
+#include "core/show/Program.h"
+#include "core/writing/WriterTable.h"
+
+namespace newyear {
+
+namespace {
+
+// One frame per tick and nothing to show: the writers' timeline as a machine
+// that keeps up has it.
+class CountingMachine final : public Platform {
+ public:
+  std::int32_t TickCount() override { return tick_; }
+  void IdleUntilTick(std::int32_t tick) override { tick_ = tick; }
+  bool KeyWaiting() override { return false; }
+  void ReadKey() override {}
+  void EnterGraphicsMode() override {}
+  void LeaveGraphicsMode() override {}
+  void SetPaletteEntry(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override {}
+  void WaitRetrace() override {}
+  void PresentFrame(const std::uint8_t*) override {}
+  std::uint8_t* AllocateFrameBlock(std::size_t bytes) override {
+    assert(bytes <= block_.size());
+    (void)bytes;
+    return block_.data();
+  }
+  void WriteConsoleLine(std::string_view) override {}
+
+ private:
+  std::int32_t tick_ = 0;
+  std::array<std::uint8_t, kFrameBlockBytes> block_{};
+};
+
+bool NumberComplete(const Scene& scene) {
+  for (std::int32_t n = 1; n <= kWriterCount; ++n) {
+    if (WriterRowOf(n).lettering) continue;
+    if (n > scene.writerCount || !scene.finished[n]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t FramesToNumberEnd(std::int32_t year) {
+  // A cycle is far shorter; the bound only keeps a fault from looping forever.
+  constexpr std::int32_t kFrameBound = 10000;
+  const auto machine = std::make_unique<CountingMachine>();
+  const auto scene = std::make_unique<Scene>();
+  if (!StartProgram(*scene, *machine, year)) return 0;
+  for (std::int32_t frame = 1; frame <= kFrameBound; ++frame) {
+    RunFrame(*scene);
+    if (NumberComplete(*scene)) return frame - 1;
+  }
+  assert(false && "the number is never complete");
+  return 0;
+}
+
+std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year) {
+  return RestartTickBefore(numberTick, FramesToNumberEnd(year));
+}
+
+std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
+  const std::int64_t restart = numberTick - lead;
+  return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
+}
+
+}  // namespace newyear

@@ -1,0 +1,26 @@
+// When the number is complete: how many frames a cycle takes from its start
+// to the frame that writes the number's last point, so that a cycle can be
+// started to have the year written at a chosen moment.
+#pragma once
+
+#include <cstdint>
+
+namespace newyear {
+
+// Frames from the frame of a show reset (or start-up's first frame, which
+// begins a cycle the same way) to the frame in which the last digit writer
+// deposits its last text pixel, at one frame per tick: 57 for 2000. Worked
+// out by running the show of `year` on a machine of its own, so it follows
+// the writers however their figures change.
+std::int32_t FramesToNumberEnd(std::int32_t year);
+
+// The restart tick (ShowRun::restartTick) whose cycle writes the number's
+// last point in tick `numberTick`, counted from start-up's tick 0; a tick
+// too close for a whole lead gives 0, a cycle at once.
+std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year);
+
+// The same with the lead (FramesToNumberEnd) worked out once, for a back end
+// that follows a clock and asks again in every frame.
+std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead);
+
+}  // namespace newyear
