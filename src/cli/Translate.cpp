@@ -39,4 +39,8 @@ std::string Translate(const char* msgid) {
   return dgettext(kTextDomain, msgid);
 }
 
+std::string TranslatePluralText(const char* singular, const char* plural, unsigned long count) {
+  return dngettext(kTextDomain, singular, plural, count);
+}
+
 }  // namespace newyear

@@ -33,6 +33,17 @@ std::string Translate(const char* msgid, const Values&... values) {
   return format.str();
 }
 
+// The translation of `singular` or `plural`, as the catalogue's plural rule
+// chooses for `count`, with %1%, %2%... filled in as Translate does.
+std::string TranslatePluralText(const char* singular, const char* plural, unsigned long count);
+template <typename... Values>
+std::string TranslatePlural(const char* singular, const char* plural, unsigned long count, const Values&... values) {
+  boost::format format(TranslatePluralText(singular, plural, count));
+  format.exceptions(boost::io::no_error_bits);
+  (format % ... % values);
+  return format.str();
+}
+
 // Marks a message for the catalogue where it is written (a table, a
 // constant) when it is translated where it is used.
 constexpr const char* ForTranslation(const char* msgid) { return msgid; }

@@ -79,7 +79,8 @@ check_programs() {
   local errors=(
     "newyear-render|--frames 0x1|newyear-render: --frames: «0x1» — не целое число (допустимы только десятичные цифры) (см. --help)"
     "newyear-render|--gif g.gif --aspect --no-aspect|newyear-render: --aspect нельзя указывать вместе с --no-aspect (см. --help)"
-    "newyear-show|--year 2000 --year 2001|newyear-show: --year указан больше одного раза (см. --help)"
+    "newyear-show|--window-id 0|newyear-show: --window-id: «0» — не идентификатор окна (нужно десятичное или шестнадцатеричное число с 0x) (см. --help)"
+    "newyear-show|--fullscreen --root|newyear-show: --fullscreen — для собственного окна шоу, не вместе с --root или --window-id (см. --help)"
     "newyear-show|--fullscreen --unknown|newyear-show: неизвестный параметр или лишний аргумент: --unknown (см. --help)"
   )
   local environment entry program args expected status help
