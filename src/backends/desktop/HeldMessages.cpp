@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
+#include <string>
 
 #include "backends/desktop/ResourceShortage.h"
 #include "cli/Translate.h"
@@ -26,9 +28,27 @@ int heldFile = -1;
 const char* programName = "";
 // The fatal-signal handler's words, translated beforehand (it cannot look
 // them up): the failure for each of kFatalSignals, and what leads in what the
-// libraries said.
-std::array<std::string, kFatalSignals.size()> gaveUpWording;
-std::string saidWording = ForTranslation("the libraries said:");
+// libraries said. English until then, and nothing allocated before main: a
+// tight memory limit must not end the program before it can say so.
+std::array<const char*, kFatalSignals.size()> gaveUpWording{
+    ForTranslation("cannot open the window: a library gave up (SIGABRT)"),
+    ForTranslation("cannot open the window: a library gave up (SIGSEGV)"),
+    ForTranslation("cannot open the window: a library gave up (SIGBUS)"),
+    ForTranslation("cannot open the window: a library gave up (SIGFPE)")};
+const char* saidWording = ForTranslation("the libraries said:");
+std::array<std::string, kFatalSignals.size() + 1> translatedWording;  // what the pointers above lead to
+
+void TranslateHandlerWording() {
+  if (!translatedWording.back().empty()) return;
+  try {
+    for (std::size_t k = 0; k < kFatalSignals.size(); ++k) translatedWording[k] = Translate(gaveUpWording[k]);
+    translatedWording.back() = Translate(saidWording);
+  } catch (const std::bad_alloc&) {
+    return;  // English it is
+  }
+  for (std::size_t k = 0; k < kFatalSignals.size(); ++k) gaveUpWording[k] = translatedWording[k].c_str();
+  saidWording = translatedWording.back().c_str();
+}
 std::array<struct sigaction, kFatalSignals.size()> fatalBefore{};
 
 void WriteAll(int fd, const char* text, std::size_t size) {
@@ -166,14 +186,14 @@ void OnFatalSignal(int signalNumber) {
     line.Add(fatalCause.data());
     line.Add(": ");
     for (std::size_t k = 0; k < kFatalSignals.size(); ++k) {
-      if (kFatalSignals[k] == signalNumber) line.Add(gaveUpWording[k].c_str());
+      if (kFatalSignals[k] == signalNumber) line.Add(gaveUpWording[k]);
     }
     if (heldFile >= 0) {
       OneLineText& said = fatalSaid;
       said.AddHeld(heldFile);
       if (said.HeldAny()) {
         line.Add("; ");
-        line.Add(saidWording.c_str());
+        line.Add(saidWording);
         line.Add(" ");
         line.Add(said.Text());
       }
@@ -202,11 +222,7 @@ void OnFatalSignal(int signalNumber) {
 
 HeldMessages::HeldMessages(const char* program) {
   programName = program;
-  constexpr std::array<const char*, kFatalSignals.size()> kSignalNames{"SIGABRT", "SIGSEGV", "SIGBUS", "SIGFPE"};
-  for (std::size_t k = 0; k < kFatalSignals.size(); ++k) {
-    gaveUpWording[k] = Translate("cannot open the window: a library gave up (%1%)", kSignalNames[k]);
-  }
-  saidWording = Translate("the libraries said:");
+  TranslateHandlerWording();
   TranslateResourceShortage();
   opening = true;
   struct sigaction action {};

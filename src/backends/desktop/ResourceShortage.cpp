@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "cli/Translate.h"
 
@@ -98,27 +100,31 @@ bool Limited(int resource, rlim_t& limit) {
 }
 
 // The causes' wording, English until TranslateResourceShortage: a handler of a
-// fatal signal reads them and cannot look anything up.
+// fatal signal reads them and cannot look anything up. Nothing here allocates
+// before main, where a tight memory limit would end the program unheard.
 struct ShortageWording {
-  std::string memory = ForTranslation("not enough memory");
-  std::string addressSpace = ForTranslation("not enough memory (the address space is limited to %1% KiB: ulimit -v)");
-  std::string dataSegment = ForTranslation("not enough memory (the data segment is limited to %1% KiB: ulimit -d)");
-  std::string tableFull = ForTranslation("no file descriptor to spare (the system's open-file table is full)");
-  std::string descriptors = ForTranslation("no file descriptor to spare");
-  std::string descriptorLimit = ForTranslation("no file descriptor to spare (at most %1% open: ulimit -n)");
+  const char* memory = ForTranslation("not enough memory");
+  const char* addressSpace = ForTranslation("not enough memory (the address space is limited to %1% KiB: ulimit -v)");
+  const char* dataSegment = ForTranslation("not enough memory (the data segment is limited to %1% KiB: ulimit -d)");
+  const char* tableFull = ForTranslation("no file descriptor to spare (the system's open-file table is full)");
+  const char* descriptors = ForTranslation("no file descriptor to spare");
+  const char* descriptorLimit = ForTranslation("no file descriptor to spare (at most %1% open: ulimit -n)");
 };
 ShortageWording wording;
+std::array<std::string, 6> translatedWording;  // what `wording` leads to once translated
 
 }  // namespace
 
 void TranslateResourceShortage() {
-  static bool translated = false;
-  if (translated) return;
-  translated = true;
-  for (std::string* text : {&wording.memory, &wording.addressSpace, &wording.dataSegment, &wording.tableFull,
-                            &wording.descriptors, &wording.descriptorLimit}) {
-    *text = Translate(text->c_str());
+  const std::array<const char**, 6> texts{&wording.memory,      &wording.addressSpace, &wording.dataSegment,
+                                          &wording.tableFull,   &wording.descriptors,  &wording.descriptorLimit};
+  if (!translatedWording[0].empty()) return;
+  try {
+    for (std::size_t k = 0; k < texts.size(); ++k) translatedWording[k] = Translate(*texts[k]);
+  } catch (const std::bad_alloc&) {
+    return;  // English it is
   }
+  for (std::size_t k = 0; k < texts.size(); ++k) *texts[k] = translatedWording[k].c_str();
 }
 
 bool DescribeResourceShortage(char* text, std::size_t size) {
@@ -126,22 +132,22 @@ bool DescribeResourceShortage(char* text, std::size_t size) {
   rlim_t limit = 0;
   if (!MemoryToSpare()) {
     if (Limited(RLIMIT_AS, limit)) {
-      out.Fill(wording.addressSpace.c_str(), static_cast<std::uint64_t>(limit / 1024));
+      out.Fill(wording.addressSpace, static_cast<std::uint64_t>(limit / 1024));
     } else if (Limited(RLIMIT_DATA, limit)) {
-      out.Fill(wording.dataSegment.c_str(), static_cast<std::uint64_t>(limit / 1024));
+      out.Fill(wording.dataSegment, static_cast<std::uint64_t>(limit / 1024));
     } else {
-      out << wording.memory.c_str();
+      out << wording.memory;
     }
     return true;
   }
   bool tableFull = false;
   if (!DescriptorsToSpare(tableFull)) {
     if (tableFull) {
-      out << wording.tableFull.c_str();
+      out << wording.tableFull;
     } else if (Limited(RLIMIT_NOFILE, limit)) {
-      out.Fill(wording.descriptorLimit.c_str(), static_cast<std::uint64_t>(limit));
+      out.Fill(wording.descriptorLimit, static_cast<std::uint64_t>(limit));
     } else {
-      out << wording.descriptors.c_str();
+      out << wording.descriptors;
     }
     return true;
   }

@@ -10,6 +10,7 @@
 
 #include "backends/desktop/SdlPlatform.h"
 #include "backends/desktop/ShowOptions.h"
+#include "backends/desktop/StartupGuard.h"
 #include "backends/desktop/StopSignals.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr const char* kProgram = "newyear-show";
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
+
+// Made before every other static object of the program, CLI11's among them.
+[[gnu::init_priority(101)]] const newyear::StartupGuard startupGuard(kProgram);
 
 // The help or the version. Whether it could be written is checked when
 // standard output is closed at exit (CheckStandardOutputAtExit).
@@ -58,6 +62,7 @@ int RunShow(newyear::Scene& scene, newyear::SdlPlatform& platform, std::int32_t 
 }  // namespace
 
 int main(int argc, char** argv) {
+  startupGuard.Release();
   newyear::OpenStandardDescriptors();
   newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(kProgram);
