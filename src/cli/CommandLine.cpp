@@ -98,7 +98,7 @@ const Wording kWordings[] = {
 // The refusal in our words; a refusal of a check of ours (a validator, a
 // callback) is ours already, and one of an unknown wording stays CLI11's.
 std::string RefusalText(const CLI::ParseError& error) {
-  const std::string said = error.what();
+  std::string said = error.what();
   for (const Wording& wording : kWordings) {
     std::smatch match;
     if (!wording.isKind(error) || !std::regex_match(said, match, std::regex(wording.pattern))) continue;

@@ -62,7 +62,7 @@ int RunShow(newyear::Scene& scene, newyear::SdlPlatform& platform, std::int32_t 
 }  // namespace
 
 int main(int argc, char** argv) {
-  startupGuard.Release();
+  newyear::StartupGuard::Release();
   newyear::OpenStandardDescriptors();
   newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(kProgram);

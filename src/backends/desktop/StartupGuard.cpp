@@ -50,6 +50,6 @@ StartupGuard::StartupGuard(const char* program) {
   before = std::set_terminate(OnStartupTerminate);
 }
 
-void StartupGuard::Release() const { std::set_terminate(before); }
+void StartupGuard::Release() { std::set_terminate(before); }
 
 }  // namespace newyear

@@ -16,7 +16,7 @@ class StartupGuard {
   ~StartupGuard() = default;
 
   // main has begun: the runtime's own handling is back.
-  void Release() const;
+  static void Release();
 };
 
 }  // namespace newyear
