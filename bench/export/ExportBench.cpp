@@ -14,6 +14,8 @@
 
 #include "machine/Platform.h"
 #include "export/Export.h"
+#include "export/VideoModule.h"
+#include "video/PictureMaker.h"
 #include "backends/headless/Render.h"
 
 namespace newyear {
@@ -100,7 +102,7 @@ void BM_WriteOneCycleVideo(benchmark::State& state) {
   const auto& frames = OneCycle();
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    VideoExport video(path, {kDefaultVideoScale, true}, threads);
+    VideoExport video(path, {kDefaultVideoScale, true}, threads, &LoadVideoModule(NEWYEAR_VIDEO_MODULE));
     for (std::size_t k = 0; k < frames.size(); ++k) {
       video.WriteFrame(frames[k].data(), static_cast<std::int64_t>(k) + 1);
     }
@@ -119,6 +121,31 @@ BENCHMARK(BM_WriteOneCycleVideo)
     ->UseRealTime();
 
 // One PNG file of a late frame (the text on the sky).
+// The encoders' pictures of one cycle at 1280x960 from palette indices: the
+// work the renderer's own thread does for each video frame.
+void BM_MakeOneCyclePictures(benchmark::State& state) {
+  const auto& frames = OneCycle();
+  const PictureMaker maker(ShowColourTable(), kScreenWidth, kScreenHeight, {kDefaultVideoScale, true});
+  const auto width = static_cast<std::size_t>(maker.Width());
+  const auto height = static_cast<std::size_t>(maker.Height());
+  std::vector<std::uint8_t> planes(state.range(0) == 0 ? width * height * 3 / 2 : width * height * 4);
+  for (auto _ : state) {
+    for (const auto& frame : frames) {
+      if (state.range(0) == 0) {
+        std::uint8_t* y = planes.data();
+        std::uint8_t* cb = y + width * height;
+        std::uint8_t* cr = cb + width * height / 4;
+        const auto stride = static_cast<std::ptrdiff_t>(width);
+        maker.MakeYuv420(frame.data(), {y, stride}, {cb, stride / 2}, {cr, stride / 2});
+      } else {
+        maker.MakeBgr0(frame.data(), {planes.data(), static_cast<std::ptrdiff_t>(width * 4)});
+      }
+      benchmark::DoNotOptimize(planes.data());
+    }
+  }
+}
+BENCHMARK(BM_MakeOneCyclePictures)->ArgNames({"bgr0"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_WritePngFrame(benchmark::State& state) {
   const ScaleOptions scale{static_cast<int>(state.range(0)), state.range(1) != 0};
   const auto& frame = OneCycle()[180];

@@ -6,7 +6,8 @@
 # the reference frames and a valid GIF; the desktop entry's command shows the
 # show's frames under Xvfb and ends on a key with 0; every manual page opens
 # with man, the Russian ones too, and the programs speak Russian with
-# LANGUAGE=ru; the desktop entry passes desktop-file-validate; the web page's
+# LANGUAGE=ru; the desktop entry and the metainfo pass the installed tree's
+# checks (tests/install); the web page's
 # files are in place. Then `apt-get purge` (and autoremove of what the
 # packages pulled in) must leave no file behind. Last, the source package is
 # built again in a copy of the root that has only its build dependencies,
@@ -37,25 +38,19 @@ base="$cache/debian12-root"
 archives="$cache/apt-archives"
 max_age_days=7
 # What the checks run inside the root; the packages themselves bring the rest.
-root_tools=(xvfb xauth xdotool man-db desktop-file-utils)
-# Host tools: ImageMagick reads the GIF and the screen; appstreamcli checks metainfo.
-for tool in debootstrap identify convert appstreamcli; do
+root_tools=(xvfb xauth xdotool man-db)
+# Host tools: ImageMagick reads the GIF and the screen; desktop-file-validate
+# and appstreamcli check the desktop entry and the metainfo.
+for tool in debootstrap identify convert desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "package: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 
+# shellcheck source=scripts/lib/chroot.sh
+. scripts/lib/chroot.sh
 run=""
-mounted=()
 cleanup() {
   local status=$?
-  if [ -n "$run" ]; then
-    # Processes still running in this run's roots (an Xvfb left by a failed step).
-    for p in /proc/[0-9]*; do
-      case "$(readlink "$p/root" 2>/dev/null)" in
-        "$run"/*) kill -KILL "${p#/proc/}" 2>/dev/null || true ;;
-      esac
-    done
-  fi
-  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount "${mounted[k]}" 2>/dev/null || umount -l "${mounted[k]}" || true; done
+  chroot_release "$run"
   if [ -n "$run" ]; then rm -rf "$run"; fi
   exit "$status"
 }
@@ -64,34 +59,6 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 fail() { echo "package: FAIL: $*" >&2; exit 1; }
-
-# mount_root ROOT: what apt, maintainer scripts, builds and X need inside ROOT.
-mount_root() {
-  local root="$1"
-  mount -t proc proc "$root/proc" && mounted+=("$root/proc")
-  mount --bind /dev "$root/dev" && mounted+=("$root/dev")
-  # Terminals, as on a Debian build machine (a test of the renderer's progress bar needs one).
-  mount --bind /dev/pts "$root/dev/pts" && mounted+=("$root/dev/pts")
-  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounted+=("$root/dev/shm")
-  mkdir -p "$archives/partial"
-  mount --bind "$archives" "$root/var/cache/apt/archives" && mounted+=("$root/var/cache/apt/archives")
-}
-unmount_root() {
-  local root="$1" k
-  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do
-    case "${mounted[k]}" in
-      "$root"/*) umount "${mounted[k]}"; unset 'mounted[k]' ;;
-    esac
-  done
-  mounted=("${mounted[@]}")
-}
-# in_root ROOT COMMAND...: as root inside ROOT, with a plain environment.
-in_root() {
-  local root="$1"
-  shift
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive "$@"
-}
 
 # Debian's own suites in the host's apt sources ("URI SUITE"), so that the
 # root gets the same mirror and the same package versions as the build.
@@ -125,7 +92,7 @@ else
   # No service starts inside the root.
   printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
   chmod 755 "$base.new/usr/sbin/policy-rc.d"
-  mount_root "$base.new"
+  mount_root "$base.new" "$archives"
   in_root "$base.new" apt-get update -q >/dev/null
   in_root "$base.new" apt-get install -y -q --no-install-recommends "${root_tools[@]}" >"$cache/root-tools.log" 2>&1 ||
     { tail -n 20 "$cache/root-tools.log" >&2; fail "could not install ${root_tools[*]} in the root"; }
@@ -140,6 +107,13 @@ fi
 bash scripts/package "$out"
 debs=("$out"/newyear-show_*.deb "$out"/newyear-show-web_*.deb)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
+# FFmpeg is linked by the video module alone; dpkg-shlibdeps must still find
+# it there, and the renderer itself must not bring it.
+depends="$(dpkg-deb -f "${debs[0]}" Depends)"
+for library in libavcodec libavformat libavutil; do
+  grep -q "$library[0-9]" <<<"$depends" || fail "newyear-show does not depend on $library: $depends"
+done
+dpkg-deb -c "${debs[0]}" | grep -q '/newyear-show/newyear-video\.so$' || fail "newyear-show holds no video module"
 
 # The frame matcher of the window tests, built from this checkout.
 tools="$out/tools"
@@ -154,7 +128,7 @@ run="$(mktemp -d "${TMPDIR:-/tmp}/newyear-package.XXXXXX")"
 root="$run/root"
 cp -a "$base" "$root"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-mount_root "$root"
+mount_root "$root" "$archives"
 mkdir -p "$root/tmp/pkg" "$root/tmp/t"
 chmod 1777 "$root/tmp/t"
 cp "${debs[@]}" "$root/tmp/pkg/"
@@ -243,33 +217,7 @@ fi
 in_root "$root" newyear-render --year next --frames "$rendered" --raw /tmp/t/frames-next.raw
 mapfile -t desktop_files < <(grep '^/usr/share/applications/.*\.desktop$' "$run/package-files")
 [ "${#desktop_files[@]}" -ge 1 ] || fail "no desktop entry installed"
-cat >"$root/tmp/t/window.sh" <<'EOF'
-#!/bin/bash
-# Inside the root under xvfb-run: starts the desktop entry's command, copies
-# the screen twice a second apart, then presses a key and notes the exit status.
-set -euo pipefail
-cd /tmp/t
-# The entry's own Exec, not that of one of its actions.
-exec_line="$(awk '/^\[/ { entry = ($0 == "[Desktop Entry]") } entry && sub(/^Exec=/, "") { print; exit }' "$1")"
-read -r -a command <<<"${exec_line//%[fFuUick]/}"
-"${command[@]}" >show.out 2>show.err &
-pid=$!
-wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
-[ -n "$wid" ] || { echo "no window of '${command[*]}' within 10 s"; exit 1; }
-xdotool getwindowgeometry --shell "$wid" >geometry
-for shot in first second; do
-  sleep 1
-  # A few copies: one taken while the server draws may be torn.
-  for copy in 1 2 3; do cp /tmp/fb/Xvfb_screen0 "$shot-$copy.xwd"; sleep 0.02; done
-done
-xdotool windowfocus --sync "$wid" key space
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-if kill -0 "$pid" 2>/dev/null; then echo "still running 2 s after a key"; kill -KILL "$pid"; fi
-status=0
-wait "$pid" || status=$?
-echo "$status" >status
-EOF
-chmod 755 "$root/tmp/t/window.sh"
+install -m 755 tests/package/window_in_root.sh "$root/tmp/t/window.sh"
 # Its own network namespace: no display number of the host can collide.
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
@@ -334,13 +282,6 @@ for program in newyear-render newyear-show; do
 done
 echo "package: ru: $russian_pages Russian manual pages open without a warning; the programs' help is Russian"
 
-for entry in "${desktop_files[@]}"; do
-  if ! in_root "$root" desktop-file-validate "$entry" >"$run/validate.log" 2>&1 || [ -s "$run/validate.log" ]; then
-    fail "desktop-file-validate $entry: $(cat "$run/validate.log")"
-  fi
-done
-echo "package: desktop-file-validate: ${desktop_files[*]##*/} clean"
-
 # Every link the packages install points to a file they install (the
 # screensaver's hack, for one).
 links=0
@@ -353,15 +294,18 @@ for f in "${package_files[@]}"; do
 done
 echo "package: links: $links, each to a file of the packages"
 
-# AppStream metainfo, where installed: clean for appstreamcli (this machine's).
-mapfile -t metainfos < <(grep '^/usr/share/metainfo/.*\.xml$' "$run/package-files")
-for metainfo in "${metainfos[@]}"; do
-  if ! appstreamcli validate --no-net "$root$metainfo" >"$run/appstream.log" 2>&1 ||
-    grep -q '^[EW]:' "$run/appstream.log"; then
-    fail "appstreamcli validate $metainfo: $(cat "$run/appstream.log")"
-  fi
-  echo "package: appstreamcli validate: ${metainfo##*/} clean"
+# The desktop entries and the AppStream metainfo, checked as the installed
+# tree's test checks them (this machine's desktop-file-validate and appstreamcli).
+mapfile -t metainfos < <(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$run/package-files")
+[ "${#metainfos[@]}" -eq 1 ] || fail "not one AppStream metainfo file installed: ${metainfos[*]}"
+app_id="${metainfos[0]##*/}"
+app_id="${app_id%.metainfo.xml}"
+for check in desktop-entry metainfo; do
+  NEWYEAR_APP_ID="$app_id" NEWYEAR_VERSION="$(dpkg-deb -f "${debs[0]}" Version)" \
+    bash tests/install/install_test.sh "$check" --installed "$root" >"$run/$check.log" 2>&1 ||
+    fail "the installed $check: $(cat "$run/$check.log")"
 done
+echo "package: desktop-file-validate and appstreamcli: ${desktop_files[*]##*/} and ${metainfos[0]##*/} clean"
 
 # The web page: the static site in place, its WebAssembly module whole.
 web=/usr/share/newyear-show/web
@@ -415,7 +359,7 @@ else
   rm -rf "$build_base.new"
   cp -a "$base" "$build_base.new"
   cp -L /etc/resolv.conf "$build_base.new/etc/resolv.conf"
-  mount_root "$build_base.new"
+  mount_root "$build_base.new" "$archives"
   cp -r "$run/build-root.src" "$build_base.new/tmp/src"
   in_root "$build_base.new" apt-get update -q >/dev/null
   in_root "$build_base.new" sh -c "apt-get build-dep -y -q --no-install-recommends /tmp/src/${dsc##*/} && apt-get clean" \
@@ -428,7 +372,7 @@ else
 fi
 build_root="$run/build-root"
 cp -a "$build_base" "$build_root"
-mount_root "$build_root"
+mount_root "$build_root" "$archives"
 mv "$run/build-root.src" "$build_root/tmp/src"
 chown -R tester: "$build_root/tmp/src" 2>/dev/null || in_root "$build_root" chown -R tester: /tmp/src
 echo "package: dpkg-buildpackage -b in the build root, without network (log: $out/build-root.log)"

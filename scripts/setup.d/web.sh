@@ -11,9 +11,9 @@ if [ "$have" = "$want" ]; then exit 0; fi
 
 if ! command -v npm >/dev/null; then
   # Debian packages npm apart from nodejs (NodeSource's nodejs includes it).
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends npm
+  # shellcheck source=scripts/lib/apt.sh
+  . scripts/lib/apt.sh
+  install_missing npm
 fi
 echo "setup: npm ci in $dir (playwright-core $want)"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --no-audit --no-fund --ignore-scripts

@@ -1,9 +1,11 @@
 #include "cli/Destination.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -35,26 +37,42 @@ std::optional<int> Number(std::string_view digits) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The names of descriptors themselves: /dev/stdout and the like, and the
-// entries of this process's descriptor folders under /proc.
-std::optional<int> DescriptorName(std::string_view name) {
-  if (name == "/dev/stdin") return 0;
-  if (name == "/dev/stdout") return 1;
-  if (name == "/dev/stderr") return 2;
-  const std::string pid = std::to_string(getpid());
-  for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-                                    std::string("/proc/thread-self/fd/"), "/proc/" + pid + "/fd/"}) {
-    if (StartsWith(name, folder)) return Number(name.substr(folder.size()));
+// A folder opened only to be looked at (O_PATH), closed when dropped.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::string& name) : fd_(open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~HeldFolder() {
+    if (fd_ >= 0) close(fd_);
   }
-  const std::string tasks = "/proc/" + pid + "/task/";
-  if (StartsWith(name, tasks)) {
-    const std::string_view rest = name.substr(tasks.size());
-    const std::size_t slash = rest.find('/');
-    if (slash != std::string_view::npos && Number(rest.substr(0, slash)) && StartsWith(rest.substr(slash), "/fd/")) {
-      return Number(rest.substr(slash + 4));
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  std::optional<std::pair<dev_t, ino_t>> Identity() const {
+    struct stat status {};
+    if (fd_ < 0 || fstat(fd_, &status) != 0) return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether `folder` (resolved by the kernel: /dev/fd, /proc/self/fd,
+// /proc/PID/task/TID/fd...) is the descriptor folder of this process or of
+// one of its threads. Both are held open while compared, so procfs keeps
+// their inode numbers.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+  const HeldFolder named(folder);
+  const auto identity = named.Identity();
+  if (!identity) return false;
+  std::vector<std::string> own{"/proc/self/fd"};
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] != '.') own.push_back(std::string("/proc/self/task/") + entry->d_name + "/fd");
     }
+    closedir(tasks);
   }
-  return std::nullopt;
+  return std::ranges::any_of(own, [&](const std::string& candidate) { return HeldFolder(candidate).Identity() == identity; });
 }
 
 std::string RealFolder(const std::string& folder) {
@@ -65,8 +83,6 @@ std::string RealFolder(const std::string& folder) {
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
-
-std::string Reason(int error) { return std::strerror(error); }
 
 const char* StreamName(int descriptor) {
   switch (descriptor) {
@@ -81,19 +97,34 @@ const char* StreamName(int descriptor) {
 
 }  // namespace
 
+Classification Classify(const struct ::stat& status) {
+  if (S_ISDIR(status.st_mode)) return {Destination::Kind::kFile, ErrorText(EISDIR)};
+  if (S_ISBLK(status.st_mode)) return {Destination::Kind::kFile, "it is a block device, and those are never written"};
+  if (S_ISREG(status.st_mode)) return {Destination::Kind::kFile, ""};
+  return {Destination::Kind::kNode, ""};
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+std::string Refusal(const std::string& verb, const std::string& path, const std::string& reason) {
+  return "cannot " + verb + " '" + path + "': " + reason;
+}
+
 std::optional<int> OwnDescriptorNamed(const std::string& path) {
   if (path == "-") return STDOUT_FILENO;
+  // As the shell treats them, also where /dev holds no such links.
+  if (path == "/dev/stdin") return STDIN_FILENO;
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
   std::string name = path;
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
-    if (auto descriptor = DescriptorName(name)) return descriptor;
-    // The same with the folder's links resolved: /dev/fd/N is then
-    // /proc/PID/fd/N, and a link to it is followed one step further.
     const auto [folder, base] = SplitName(name);
     if (base.empty() || base == "." || base == "..") return std::nullopt;
+    if (IsOwnDescriptorFolder(folder)) return Number(base);
+    // A symbolic link to such a name is followed one step further.
     const std::string realFolder = RealFolder(folder);
     if (realFolder.empty()) return std::nullopt;
     name = Join(realFolder, base);
-    if (auto descriptor = DescriptorName(name)) return descriptor;
     std::array<char, PATH_MAX> target{};
     const ssize_t length = readlink(name.c_str(), target.data(), target.size() - 1);
     if (length <= 0) return std::nullopt;  // not a link: an ordinary name
@@ -124,20 +155,19 @@ Destination Destination::Find(const std::string& path) {
     if (error == ENOENT) {
       d.FindFile(nullptr);  // a new name (or a dangling link, which is replaced)
     } else {
-      d.Refuse(error == ENOTDIR || error == EACCES || error == ENAMETOOLONG ? "create" : "write", Reason(error));
+      d.Refuse(error == ENOTDIR || error == EACCES || error == ENAMETOOLONG ? "create" : "write", ErrorText(error));
     }
     return d;
   }
-  if (S_ISDIR(existing.st_mode)) {
-    d.Refuse("write", Reason(EISDIR));
-  } else if (S_ISBLK(existing.st_mode)) {
-    d.Refuse("write", "it is a block device, and those are never written");
-  } else if (S_ISREG(existing.st_mode)) {
+  const Classification what = Classify(existing);
+  if (!what.refusal.empty()) {
+    d.Refuse("write", what.refusal);
+  } else if (what.kind == Kind::kFile) {
     d.FindFile(&existing);
   } else {
     d.kind_ = Kind::kNode;
     // A socket in the file system cannot be opened; one as a descriptor can be written.
-    if (S_ISSOCK(existing.st_mode)) d.Refuse("write", Reason(ENXIO));
+    if (S_ISSOCK(existing.st_mode)) d.Refuse("write", ErrorText(ENXIO));
     d.node_ = Node{existing.st_dev, existing.st_ino};
   }
   return d;
@@ -152,7 +182,7 @@ void Destination::FindDescriptor(int descriptor) {
     return;
   }
   if (flags < 0) {
-    Refuse("write", Reason(errno));
+    Refuse("write", ErrorText(errno));
     return;
   }
   if ((flags & O_ACCMODE) == O_RDONLY) {
@@ -180,17 +210,17 @@ void Destination::FindFile(const struct ::stat* existing) {
   kind_ = Kind::kFile;
   const auto [folder, base] = SplitName(path_);
   if (base.empty() || base == "." || base == "..") {
-    Refuse(existing != nullptr ? "write" : "create", Reason(EISDIR));
+    Refuse(existing != nullptr ? "write" : "create", ErrorText(EISDIR));
     return;
   }
   const std::string realFolder = RealFolder(folder);
   if (realFolder.empty()) {
-    Refuse("create", Reason(errno));
+    Refuse("create", ErrorText(errno));
     return;
   }
   struct stat folderStat {};
   if (stat(realFolder.c_str(), &folderStat) != 0) {
-    Refuse("create", Reason(errno));
+    Refuse("create", ErrorText(errno));
     return;
   }
   canonical_ = Join(realFolder, base);
@@ -201,17 +231,17 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   // The rights the temporary file and the rename will need.
   if (faccessat(AT_FDCWD, realFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse("create", Reason(errno));
+    Refuse("create", ErrorText(errno));
     return;
   }
   struct stat entry {};
   if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
-    Refuse("replace", Reason(EPERM) + std::string(" (another user's file in a sticky folder)"));
+    Refuse("replace", ErrorText(EPERM) + std::string(" (another user's file in a sticky folder)"));
   }
 }
 
 void Destination::Refuse(const std::string& verb, const std::string& reason) {
-  problem_ = "cannot " + verb + " '" + path_ + "': " + reason;
+  problem_ = Refusal(verb, path_, reason);
 }
 
 void Destination::Check() const {

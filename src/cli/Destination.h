@@ -83,8 +83,26 @@ class Destination {
   std::string problem_;  // empty when writable
 };
 
+// How a place is written, decided from what stat or fstat says it is, for a
+// name looked at before the work and for the descriptor then opened alike: a
+// regular file is replaced (kFile), a character device, pipe or socket is
+// written in place (kNode), a folder or a block device is refused.
+struct Classification {
+  Destination::Kind kind = Destination::Kind::kFile;
+  std::string refusal;  // why it is refused, or empty
+};
+Classification Classify(const struct ::stat& status);
+
+// The system's text for an error number, as every refusal gives it.
+std::string ErrorText(int error);
+
+// "cannot VERB 'PATH': REASON", the one form of a refused output.
+std::string Refusal(const std::string& verb, const std::string& path, const std::string& reason);
+
 // The descriptor of this process that a name stands for, as Destination
-// describes; none for every other name.
+// describes; none for every other name. The kernel resolves the name's
+// folder, which stands for descriptors when it is the same folder (device
+// and inode) as one of this process's own descriptor folders under /proc.
 std::optional<int> OwnDescriptorNamed(const std::string& path);
 
 // The frame from `first` to `last` whose file name under `pattern` reaches

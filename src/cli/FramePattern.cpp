@@ -19,6 +19,59 @@ constexpr int kMaxField = 255;  // longest width or precision: a file name is at
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A width or precision at pattern[i], as printf reads it; i ends past it.
+std::string ReadField(const std::string& pattern, std::size_t& i) {
+  if (i < pattern.size() && pattern[i] == '*') Refuse(pattern, "takes a width or precision from '*'");
+  std::string digits;
+  while (i < pattern.size() && IsDigit(pattern[i])) digits.push_back(pattern[i++]);
+  if (digits.size() > 3 || (!digits.empty() && std::stoi(digits) > kMaxField)) {
+    Refuse(pattern, "has a width or precision above " + std::to_string(kMaxField));
+  }
+  return digits;
+}
+
+struct Conversion {
+  std::string directive;  // '%', the flags, the width and the precision
+  char type;
+};
+
+// The conversion whose '%' is at pattern[start], read from i (just past it)
+// and checked to be an integer one; i ends past it.
+Conversion ReadConversion(const std::string& pattern, std::size_t start, std::size_t& i) {
+  std::string directive = "%";
+  while (i < pattern.size() && std::strchr("-+ #0", pattern[i]) != nullptr) directive.push_back(pattern[i++]);
+  directive += ReadField(pattern, i);
+  if (i < pattern.size() && pattern[i] == '.') {
+    directive.push_back(pattern[i++]);
+    directive += ReadField(pattern, i);
+  }
+  if (i >= pattern.size()) Refuse(pattern, "ends in an incomplete conversion '" + pattern.substr(start) + "'");
+  const char type = pattern[i++];
+  if (std::strchr("hlLqjzt", type) != nullptr) {
+    Refuse(pattern, "has a length modifier in '" + pattern.substr(start, i - start) + "...'");
+  }
+  if (std::strchr("diouxX", type) == nullptr) {
+    Refuse(pattern, "has the conversion '" + pattern.substr(start, i - start) + "', which is not an integer one");
+  }
+  return {directive, type};
+}
+
+// The value of digits in base 8, 10 or 16, if they are all digits of it and
+// it fits.
+std::optional<std::int64_t> ValueOf(std::string_view digits, int base) {
+  if (digits.empty()) return std::nullopt;
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    const int value = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : base;
+    if (value >= base || number > (std::numeric_limits<std::int64_t>::max() - value) / base) return std::nullopt;
+    number = number * base + value;
+  }
+  return number;
+}
+
 }  // namespace
 
 FramePattern FramePattern::Parse(const std::string& pattern) {
@@ -28,44 +81,16 @@ FramePattern FramePattern::Parse(const std::string& pattern) {
   std::string* literal = &result.prefix_;
   std::size_t i = 0;
   while (i < pattern.size()) {
-    const char c = pattern[i];
-    if (c != '%') {
-      literal->push_back(c);
-      ++i;
+    if (pattern[i] != '%' || (i + 1 < pattern.size() && pattern[i + 1] == '%')) {
+      literal->push_back(pattern[i]);
+      i += pattern[i] == '%' ? 2U : 1U;
       continue;
     }
     const std::size_t start = i++;
-    if (i < pattern.size() && pattern[i] == '%') {
-      literal->push_back('%');
-      ++i;
-      continue;
-    }
-    std::string directive = "%";
-    while (i < pattern.size() && std::strchr("-+ #0", pattern[i]) != nullptr) directive.push_back(pattern[i++]);
-    for (int field = 0; field < 2; ++field) {
-      if (field == 1) {
-        if (i >= pattern.size() || pattern[i] != '.') break;
-        directive.push_back(pattern[i++]);
-      }
-      if (i < pattern.size() && pattern[i] == '*') Refuse(pattern, "takes a width or precision from '*'");
-      std::string digits;
-      while (i < pattern.size() && IsDigit(pattern[i])) digits.push_back(pattern[i++]);
-      if (digits.size() > 3 || (!digits.empty() && std::stoi(digits) > kMaxField)) {
-        Refuse(pattern, "has a width or precision above " + std::to_string(kMaxField));
-      }
-      directive += digits;
-    }
-    if (i >= pattern.size()) Refuse(pattern, "ends in an incomplete conversion '" + pattern.substr(start) + "'");
-    const char type = pattern[i++];
-    if (std::strchr("hlLqjzt", type) != nullptr) {
-      Refuse(pattern, "has a length modifier in '" + pattern.substr(start, i - start) + "...'");
-    }
-    if (std::strchr("diouxX", type) == nullptr) {
-      Refuse(pattern, "has the conversion '" + pattern.substr(start, i - start) + "', which is not an integer one");
-    }
+    const Conversion conversion = ReadConversion(pattern, start, i);
     if (++conversions > 1) Refuse(pattern, "has more than one conversion");
-    result.conversion_ = directive + "ll" + type;
-    result.isSigned_ = type == 'd' || type == 'i';
+    result.conversion_ = conversion.directive + "ll" + conversion.type;
+    result.isSigned_ = conversion.type == 'd' || conversion.type == 'i';
     literal = &result.suffix_;
   }
   if (conversions == 0) Refuse(pattern, "has no conversion");
@@ -101,17 +126,8 @@ std::optional<std::int64_t> FramePattern::NumberOf(std::string_view name) const 
   if (base == 16 && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits.remove_prefix(2);
   }
-  if (digits.empty()) return std::nullopt;
-  std::int64_t number = 0;
-  for (const char c : digits) {
-    const int value = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : base;
-    if (value >= base || number > (std::numeric_limits<std::int64_t>::max() - value) / base) return std::nullopt;
-    number = number * base + value;
-  }
-  if (Format(number) != name) return std::nullopt;
+  const std::optional<std::int64_t> number = ValueOf(digits, base);
+  if (!number || Format(*number) != name) return std::nullopt;
   return number;
 }
 

@@ -9,7 +9,6 @@ namespace newyear {
 
 namespace {
 
-constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 constexpr std::int64_t kLongestWaitSeconds = 366LL * 24 * 3600;
 
 // Exactly `count` decimal digits at `at`, or nothing.
@@ -143,17 +142,6 @@ std::int64_t WallClockNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
-}
-
-std::int64_t FirstTickFrom(std::int64_t ns) {
-  if (ns <= 0) return 0;
-  // In timer input cycles, whole seconds apart from the rest, so that nothing
-  // leaves 64 bits: tick k begins once k * 65536 cycles have passed.
-  const std::int64_t seconds = ns / kNanosecondsPerSecond;
-  const std::int64_t rest = ns % kNanosecondsPerSecond;
-  const std::int64_t restCycles = (rest * kTimerInputHz + kNanosecondsPerSecond - 1) / kNanosecondsPerSecond;
-  const std::int64_t cycles = seconds * kTimerInputHz + restCycles;  // rounded up
-  return (cycles + kTimerCyclesPerTick - 1) / kTimerCyclesPerTick;
 }
 
 }  // namespace newyear

@@ -11,6 +11,8 @@
 
 #include "core/writing/Year.h"
 
+#include "machine/Ticks.h"
+
 namespace newyear {
 
 struct MomentText {
@@ -50,9 +52,5 @@ CalendarDate LocalToday();
 
 // CLOCK_REALTIME in nanoseconds since the epoch.
 std::int64_t WallClockNow();
-
-// The first tick of the PC timer that begins at or after `ns` >= 0
-// nanoseconds after tick 0 began.
-std::int64_t FirstTickFrom(std::int64_t ns);
 
 }  // namespace newyear

@@ -18,8 +18,6 @@ namespace newyear {
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
-
 // --- temporary files removed on signals --------------------------------------
 // The handlers may only use what is safe in a signal handler: fixed slots,
 // written with the signals blocked, and unlinkat relative to an open folder.
@@ -143,7 +141,7 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
   int fd = open(path_.c_str(), kFlags | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     if (const std::string why = RefusedLink(path_); !why.empty()) {
-      throw OutputError("cannot write '" + path_ + "': " + why);
+      throw OutputError(Refusal("write", path_, why));
     }
     fd = open(path_.c_str(), kFlags);
   }
@@ -152,17 +150,15 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
     if (fstat(fd, &opened) != 0) {
       const int error = errno;
       close(fd);
-      throw OutputError("cannot write '" + path_ + "': " + Reason(error));
+      throw OutputError(Refusal("write", path_, ErrorText(error)));
     }
-    if (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)) {
+    const Classification what = Classify(opened);
+    if (what.refusal.empty() && what.kind == Destination::Kind::kNode) {
       fd_ = fd;
       return;
     }
     close(fd);  // not one byte written through it
-    if (S_ISBLK(opened.st_mode)) {
-      throw OutputError("cannot write '" + path_ + "': it is a block device, and those are never written");
-    }
-    if (!S_ISREG(opened.st_mode)) throw OutputError("cannot write '" + path_ + "': " + Reason(EISDIR));
+    if (!what.refusal.empty()) throw OutputError(Refusal("write", path_, what.refusal));
   } else {
     const int error = errno;
     struct stat existing {};
@@ -170,8 +166,7 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
     // as sed -i and rsync do.
     const bool lockedFile = error == EACCES && stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     if (error != ENOENT && !lockedFile) {
-      throw OutputError("cannot " + std::string(error == ENOTDIR ? "create" : "write") + " '" + path_ +
-                        "': " + Reason(error));
+      throw OutputError(Refusal(error == ENOTDIR ? "create" : "write", path_, ErrorText(error)));
     }
   }
   CreateTemporary();
@@ -181,7 +176,7 @@ void OutputFile::CreateTemporary() {
   const auto [folder, base] = SplitName(path_);
   base_ = base;
   folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) throw OutputError("cannot create '" + path_ + "': " + Reason(errno));
+  if (folder_ < 0) throw OutputError(Refusal("create", path_, ErrorText(errno)));
   constexpr int kAttempts = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
@@ -208,7 +203,7 @@ void OutputFile::CreateTemporary() {
   }
   close(folder_);
   folder_ = -1;
-  throw OutputError("cannot create '" + path_ + "': " + Reason(error));
+  throw OutputError(Refusal("create", path_, ErrorText(error)));
 }
 
 OutputFile::~OutputFile() {
@@ -216,7 +211,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {
-  if (fd_ < 0) throw OutputError("cannot write '" + path_ + "': already closed");
+  if (fd_ < 0) throw OutputError(Refusal("write", path_, "already closed"));
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
     const ssize_t written = ::write(fd_, p, bytes);
@@ -228,7 +223,7 @@ void OutputFile::Write(const void* data, std::size_t bytes) {
         poll(&ready, 1, -1);
         continue;
       }
-      throw OutputError("cannot write '" + path_ + "': " + Reason(errno));
+      throw OutputError(Refusal("write", path_, ErrorText(errno)));
     }
     p += written;
     bytes -= static_cast<std::size_t>(written);
@@ -247,14 +242,14 @@ void OutputFile::Commit() {
   if (close(fd) != 0) {
     const int error = errno;
     Discard();
-    throw OutputError("cannot write '" + path_ + "': " + Reason(error));
+    throw OutputError(Refusal("write", path_, ErrorText(error)));
   }
   if (slot_ >= 0) {
     const SignalsHeld held;
     if (renameat(folder_, slots[slot_].name, folder_, base_.c_str()) != 0) {
       const int error = errno;
       Discard();
-      throw OutputError("cannot write '" + path_ + "': " + Reason(error));
+      throw OutputError(Refusal("write", path_, ErrorText(error)));
     }
     slots[slot_].used = 0;
     slot_ = -1;

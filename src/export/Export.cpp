@@ -11,9 +11,6 @@ namespace newyear {
 
 namespace {
 
-// One timer tick is kTimerCyclesPerTick / kTimerInputHz seconds.
-constexpr std::int64_t kTickCentisecondsNumerator = 100 * kTimerCyclesPerTick;
-
 GifAnimation ShowAnimation(const Scaler& scaler) {
   GifAnimation animation;
   animation.width = scaler.Width();
@@ -35,13 +32,16 @@ void ToRgb(const ColourTable& colours, const std::uint8_t* indices, std::size_t 
   }
 }
 
-VideoSettings ShowVideo(const std::string& path, const Scaler& scaler, bool aspect, int threads) {
+VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, int threads) {
   const std::optional<VideoFormat> format = VideoFormatFromPath(path);
   if (!format) throw std::invalid_argument("'" + path + "' does not end in .mp4, .webm or .mkv");
+  if (scale.scale < kMinScale || scale.scale > kMaxScale) throw std::invalid_argument("scale out of range");
+  const bool aspect = scale.aspect;
   VideoSettings settings;
   settings.format = *format;
-  settings.width = scaler.Width();
-  settings.height = scaler.Height();
+  settings.sourceWidth = kScreenWidth;
+  settings.sourceHeight = kScreenHeight;
+  settings.scale = scale;
   settings.colours = ShowColourTable();
   settings.timeBase = kTickSeconds;
   // The same shape a PNG records in pHYs: 5 wide to 6 tall.
@@ -61,11 +61,7 @@ ColourTable ShowColourTable() {
   return table;
 }
 
-std::int64_t FrameStartCentiseconds(std::int64_t k) {
-  // Rounded to nearest. No tie can occur: the remainder of (k - 1) * 6553600
-  // by 1193182 is even, while half of 1193182 is odd.
-  return ((k - 1) * kTickCentisecondsNumerator * 2 + kTimerInputHz) / (2 * kTimerInputHz);
-}
+std::int64_t FrameStartCentiseconds(std::int64_t k) { return TickStartCentiseconds(k - 1); }
 
 int FrameDelayCentiseconds(std::int64_t k) {
   return static_cast<int>(FrameStartCentiseconds(k + 1) - FrameStartCentiseconds(k));
@@ -94,13 +90,12 @@ void RgbExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber
   file_.Write(rgb_.data(), rgb_.size());
 }
 
-VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, int threads)
-    : scaler_(scale), video_(destination, ShowVideo(destination.Path(), scaler_, scale.aspect, threads)) {}
+VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, int threads, const VideoModule* module)
+    : video_(destination, ShowVideo(destination.Path(), scale, threads), module) {}
 
 void VideoExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
   if (firstFrame_ < 0) firstFrame_ = frameNumber;
-  scaler_.Scale(frame, image_);
-  video_.WriteImage(image_, frameNumber - firstFrame_);
+  video_.WritePicture(frame, frameNumber - firstFrame_);
 }
 
 void PngExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {

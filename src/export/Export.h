@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,8 @@ inline constexpr std::uint8_t kGifSpareIndex = 255;
 // The show's palette as it stands after start-up, in 8-bit levels.
 ColourTable ShowColourTable();
 
-// When the k-th written frame (k >= 1) starts, in centiseconds: the nearest
-// centisecond to (k - 1) * 65536 / 1193182 s, one timer tick per frame.
+// When the k-th written frame (k >= 1) starts, in centiseconds: one timer
+// tick per frame, so the nearest centisecond to the start of tick k - 1.
 std::int64_t FrameStartCentiseconds(std::int64_t k);
 // How long the k-th written frame stays up: 5 or 6 centiseconds.
 int FrameDelayCentiseconds(std::int64_t k);
@@ -41,11 +40,8 @@ int FrameDelayCentiseconds(std::int64_t k);
 // A VGA pixel is 5 wide and 6 tall; a PNG records that as 6:5 pixels per unit.
 inline constexpr PngPixelShape kVgaPixelShape{6, 5};
 
-// One timer tick, 65536 / 1193182 s, in lowest terms (32768 / 596591): a
-// video's time unit, so that each frame's timestamp is its tick.
-inline constexpr Ratio kTickSeconds{
-    static_cast<int>(kTimerCyclesPerTick / std::gcd(kTimerCyclesPerTick, kTimerInputHz)),
-    static_cast<int>(kTimerInputHz / std::gcd(kTimerCyclesPerTick, kTimerInputHz))};
+// One timer tick: a video's time unit, so that each frame's timestamp is its tick.
+inline constexpr Ratio kTickSeconds{static_cast<int>(kTickSecondsNumerator), static_cast<int>(kTickSecondsDenominator)};
 
 // Videos are 4 times enlarged unless told otherwise: 1280x960 with the 4:3
 // shape, where one show pixel still has a colour of its own after 4:2:0.
@@ -71,19 +67,19 @@ class RgbExport final : public FrameWriter {
 // video records the VGA pixel shape (5:6) for players instead.
 class VideoExport final : public FrameWriter {
  public:
-  // Throws std::invalid_argument for a name with no video extension.
-  VideoExport(const Destination& destination, ScaleOptions scale, int threads = 0);
-  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0)
-      : VideoExport(Destination::Find(path), scale, threads) {}
+  // Throws std::invalid_argument for a name with no video extension. Without
+  // a module given, the program's own (ProgramVideoModule).
+  VideoExport(const Destination& destination, ScaleOptions scale, int threads = 0,
+              const VideoModule* module = nullptr);
+  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0, const VideoModule* module = nullptr)
+      : VideoExport(Destination::Find(path), scale, threads, module) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { video_.Finish(); }
 
   std::uint64_t BytesWritten() const { return video_.BytesWritten(); }
 
  private:
-  Scaler scaler_;
   VideoWriter video_;
-  IndexedImage image_;
   std::int64_t firstFrame_ = -1;
 };
 

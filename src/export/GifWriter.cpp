@@ -189,20 +189,7 @@ GifWriter::Rect GifWriter::ChangedRect(const IndexedImage& image) const {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
-  if (finished_) throw std::logic_error("GIF already finished");
-  if (image.width != animation_.width || image.height != animation_.height) {
-    throw std::invalid_argument("GIF image size differs from the animation's");
-  }
-  if (delayCentiseconds < 0 || delayCentiseconds > 65535) throw std::invalid_argument("GIF delay out of range");
-
-  const bool first = previous_.empty();
-  Rect rect{0, 0, image.width, image.height};
-  if (!first) {
-    rect = ChangedRect(image);
-    // Nothing changed: the format still wants an image, so one pixel is kept.
-    if (rect.width == 0) rect = {0, 0, 1, 1};
-  }
+bool GifWriter::CopyRect(const IndexedImage& image, const Rect& rect, bool first) {
   const auto rowLength = static_cast<std::size_t>(rect.width);
   const std::size_t area = rowLength * static_cast<std::size_t>(rect.height);
   const auto imageWidth = static_cast<std::size_t>(image.width);
@@ -233,6 +220,25 @@ void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
       }
     }
   }
+  return transparentPossible;
+}
+
+void GifWriter::WriteImage(const IndexedImage& image, int delayCentiseconds) {
+  if (finished_) throw std::logic_error("GIF already finished");
+  if (image.width != animation_.width || image.height != animation_.height) {
+    throw std::invalid_argument("GIF image size differs from the animation's");
+  }
+  if (delayCentiseconds < 0 || delayCentiseconds > 65535) throw std::invalid_argument("GIF delay out of range");
+
+  const bool first = previous_.empty();
+  Rect rect{0, 0, image.width, image.height};
+  if (!first) {
+    rect = ChangedRect(image);
+    // Nothing changed: the format still wants an image, so one pixel is kept.
+    if (rect.width == 0) rect = {0, 0, 1, 1};
+  }
+  const std::size_t area = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+  const bool transparentPossible = CopyRect(image, rect, first);
 
   // LZW's cost follows the number of places where the scan switches from
   // one value to another; the transparent form is kept where it has fewer.

@@ -56,6 +56,10 @@ class GifWriter {
     int height = 0;
   };
   Rect ChangedRect(const IndexedImage& image) const;
+  // The rectangle of `image` into opaque_ as it is, and (when possible) into
+  // transparent_ with every unchanged pixel the spare index; true when the
+  // transparent form was made.
+  bool CopyRect(const IndexedImage& image, const Rect& rect, bool first);
 
   GifAnimation animation_;
   OutputFile file_;

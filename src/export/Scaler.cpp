@@ -9,15 +9,10 @@ namespace newyear {
 
 Scaler::Scaler(ScaleOptions options) : scale_(options.scale) {
   if (options.scale < kMinScale || options.scale > kMaxScale) throw std::invalid_argument("scale out of range");
-  width_ = kScreenWidth * scale_;
-  height_ = options.aspect ? kScreenHeight * scale_ * 6 / 5 : kScreenHeight * scale_;
+  width_ = ScaledWidth(kScreenWidth, options);
+  height_ = ScaledHeight(kScreenHeight, options);
   sourceRow_.resize(static_cast<std::size_t>(height_));
-  // Nearest row below: with the aspect every frame row covers 6*scale/5 output
-  // rows on average, exactly 6*scale/5 when scale is a multiple of 5.
-  for (int y = 0; y < height_; ++y) {
-    sourceRow_[static_cast<std::size_t>(y)] =
-        static_cast<int>(static_cast<long long>(y) * kScreenHeight / height_);
-  }
+  for (int y = 0; y < height_; ++y) sourceRow_[static_cast<std::size_t>(y)] = ScaledSourceRow(y, kScreenHeight, height_);
 }
 
 void Scaler::Scale(const std::uint8_t* frame, IndexedImage& out) const {

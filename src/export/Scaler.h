@@ -18,6 +18,18 @@ struct ScaleOptions {
   bool aspect = false;
 };
 
+// The enlarged size of a picture sourceWidth x sourceHeight.
+constexpr int ScaledWidth(int sourceWidth, ScaleOptions options) { return sourceWidth * options.scale; }
+constexpr int ScaledHeight(int sourceHeight, ScaleOptions options) {
+  return options.aspect ? sourceHeight * options.scale * 6 / 5 : sourceHeight * options.scale;
+}
+// The source row that row y of the enlarged picture repeats: the nearest
+// below. With the aspect every source row covers 6*scale/5 rows on average,
+// exactly that many when scale is a multiple of 5.
+constexpr int ScaledSourceRow(int y, int sourceHeight, int height) {
+  return static_cast<int>(static_cast<long long>(y) * sourceHeight / height);
+}
+
 class Scaler {
  public:
   // Throws std::invalid_argument when scale is outside kMinScale..kMaxScale.

@@ -1,8 +1,8 @@
-// Video files through FFmpeg's libraries: the container and codec follow the
-// file name's extension. Pictures come in as palette indices with one colour
-// table; libswscale turns them into what the codec takes, and the file is
-// written through an OutputFile, so it appears under its name only when
-// complete.
+// Video files: the container and codec follow the file name's extension.
+// Pictures come in as palette indices with one colour table. FFmpeg's side of
+// the work is done by the video module (export/VideoModule.h), loaded when the
+// first video is made; the file is written here, through an OutputFile, so it
+// appears under its name only when complete.
 // MP4 and Matroska are finished by seeking back (the index, +faststart), so
 // the destination must be a regular file that the video has to itself.
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "export/IndexedImage.h"
+#include "export/Scaler.h"
 #include "cli/OutputFile.h"
 
 namespace newyear {
@@ -33,8 +34,11 @@ struct Ratio {
 
 struct VideoSettings {
   VideoFormat format = VideoFormat::kMkv;
-  int width = 0;
-  int height = 0;
+  // The pictures given, each enlarged as `scale` says (export/Scaler.h):
+  // the video is VideoWidth x VideoHeight.
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  ScaleOptions scale{};
   ColourTable colours{};
   // One unit of the timestamps, in seconds; every picture lasts one unit.
   Ratio timeBase{1, 25};
@@ -44,31 +48,46 @@ struct VideoSettings {
   int threads = 0;
 };
 
+struct VideoModule;
+class VideoEncoder;
+
+constexpr int VideoWidth(const VideoSettings& settings) { return ScaledWidth(settings.sourceWidth, settings.scale); }
+constexpr int VideoHeight(const VideoSettings& settings) {
+  return ScaledHeight(settings.sourceHeight, settings.scale);
+}
+
 class VideoWriter {
  public:
   // Throws OutputError when the file cannot be created, is not a regular
-  // file, or the encoder refuses the settings (an odd size for yuv420p, ...).
-  VideoWriter(const Destination& destination, const VideoSettings& settings);
-  VideoWriter(const std::string& path, const VideoSettings& settings)
-      : VideoWriter(Destination::Find(path), settings) {}
+  // file, the video module is missing, or the encoder refuses the settings
+  // (an odd size for yuv420p, ...). Without a module given, the program's
+  // own (ProgramVideoModule).
+  VideoWriter(const Destination& destination, const VideoSettings& settings, const VideoModule* module = nullptr);
+  VideoWriter(const std::string& path, const VideoSettings& settings, const VideoModule* module = nullptr)
+      : VideoWriter(Destination::Find(path), settings, module) {}
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // The next picture, width x height, shown from `timestamp` (in time-base
-  // units, increasing) for one unit. Throws OutputError.
+  // The next picture, sourceWidth x sourceHeight, shown from `timestamp` (in
+  // time-base units, increasing) for one unit. Throws OutputError.
   void WriteImage(const IndexedImage& image, std::int64_t timestamp);
+  // The same from sourceWidth x sourceHeight indices, row after row.
+  void WritePicture(const std::uint8_t* picture, std::int64_t timestamp);
   // Drains the encoder, writes the index and renames the file into place.
   // Throws OutputError.
   void Finish();
 
   std::uint64_t BytesWritten() const;
 
-  struct Encoder;  // the FFmpeg contexts and where their bytes go
-
  private:
+  class Sink;  // file_ as the module writes to it
+
   OutputFile file_;
-  std::unique_ptr<Encoder> encoder_;
+  std::unique_ptr<Sink> sink_;
+  std::unique_ptr<VideoEncoder> encoder_;
+  VideoSettings settings_;
+  std::int64_t lastTimestamp_;
   bool finished_ = false;
 };
 

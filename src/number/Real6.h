@@ -62,6 +62,17 @@ class Real6 {
   static std::int32_t TruncFixedInRange(std::int64_t m, int fractionBits, std::int32_t limit) {
     if (m < 0) return -1;  // a negative value stays negative when stored
     auto magnitude = static_cast<std::uint64_t>(m);
+    // The store rounds at bit width - 40 of m, at most bit 22: it adds at
+    // most 2^22 before cutting. A fraction further than that below the next
+    // whole number keeps its whole part, so the cut alone gives it.
+    constexpr int kMostRounding = 63 - kSignificantBits - 1;
+    if (fractionBits > kMostRounding && fractionBits < 63) {
+      const std::uint64_t fraction = magnitude & ((std::uint64_t{1} << fractionBits) - 1U);
+      if (fraction < (std::uint64_t{1} << fractionBits) - (std::uint64_t{1} << kMostRounding)) {
+        const std::uint64_t cut = magnitude >> fractionBits;
+        return cut < static_cast<std::uint64_t>(limit) ? static_cast<std::int32_t>(cut) : -1;
+      }
+    }
     const auto width = static_cast<int>(std::bit_width(magnitude));
     if (width > kSignificantBits) {
       const int dropped = width - kSignificantBits;

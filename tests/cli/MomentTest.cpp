@@ -114,23 +114,6 @@ TEST_F(InZone, MomentsFollowTheTimeZone) {
   EXPECT_EQ(berlin - tokyo, 8 * 3600);
 }
 
-TEST(FirstTickFrom, IsTheFirstTickBeginningAtOrAfterTheMoment) {
-  // Tick k begins at k * 65536 / 1193182 s.
-  const auto begins = [](std::int64_t k) {
-    return static_cast<long double>(k) * kTimerCyclesPerTick / kTimerInputHz * kNs;
-  };
-  for (const std::int64_t ns : {std::int64_t{0}, std::int64_t{1}, std::int64_t{54925000}, 3 * kNs, 60 * kNs,
-                                3600 * kNs + 123456789, std::int64_t{366} * 24 * 3600 * kNs}) {
-    const std::int64_t k = FirstTickFrom(ns);
-    EXPECT_GE(begins(k), static_cast<long double>(ns) - 1e-3L) << ns;
-    if (k > 0) {
-      EXPECT_LT(begins(k - 1), static_cast<long double>(ns)) << ns;
-    }
-  }
-  EXPECT_EQ(FirstTickFrom(60 * kNs), 1093);  // 60 s is 1092.39 ticks
-  EXPECT_EQ(FirstTickFrom(-5), 0);
-}
-
 struct Celebrated {
   CalendarDate today;
   std::int32_t year;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -189,6 +191,15 @@ TEST_F(OutputFileTest, NamesOfTheProcesssOwnDescriptors) {
   const std::string link = PathOf("to-stdout");
   fs::create_symlink("/dev/stdout", link);
   fs::create_symlink(link, PathOf("to-the-link"));
+  // A second thread, whose descriptor folder is the process's too.
+  std::promise<void> done;
+  std::promise<pid_t> started;
+  std::thread other([&] {
+    started.set_value(static_cast<pid_t>(syscall(SYS_gettid)));
+    done.get_future().wait();
+  });
+  const std::string pid = std::to_string(getpid());
+  const std::string otherThread = std::to_string(started.get_future().get());
   struct Case {
     std::string name;
     std::optional<int> descriptor;
@@ -204,6 +215,10 @@ TEST_F(OutputFileTest, NamesOfTheProcesssOwnDescriptors) {
       {"/proc/self/fd/2", 2},
       {"/proc/" + std::to_string(getpid()) + "/fd/2", 2},
       {"/proc/thread-self/fd/1", 1},
+      {"/proc/" + pid + "/task/" + pid + "/fd/2", 2},
+      {"/proc/self/task/" + otherThread + "/fd/1", 1},
+      {"/proc/" + pid + "/task/" + otherThread + "/fd/./0", 0},
+      {"/dev/fd/01", 1},
       {link, 1},
       {PathOf("to-the-link"), 1},
       {"--", std::nullopt},
@@ -214,11 +229,15 @@ TEST_F(OutputFileTest, NamesOfTheProcesssOwnDescriptors) {
       {"/dev/fd/1x", std::nullopt},
       {"/dev/fd/", std::nullopt},
       {"/proc/1/fd/1", std::nullopt},
+      {"/proc/1/task/1/fd/1", std::nullopt},
+      {"/proc/self/fdinfo/1", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.name + "'");
     EXPECT_EQ(OwnDescriptorNamed(c.name), c.descriptor);
   }
+  done.set_value();
+  other.join();
 }
 
 TEST_F(OutputFileTest, AFinalNameAsLongAsTheFileSystemAllows) {

@@ -44,6 +44,36 @@ void ReadImageExtensions(const SavedImage& saved, DecodedGif& gif, GifImageInfo&
   }
 }
 
+// One image drawn onto the canvas, its transparent pixels leaving what is there.
+void DrawImage(const SavedImage& saved, const GifImageInfo& info, const DecodedGif& gif,
+               std::vector<std::uint8_t>& canvas) {
+  const auto width = static_cast<std::size_t>(gif.width);
+  for (int y = 0; y < info.height; ++y) {
+    for (int x = 0; x < info.width; ++x) {
+      const int cx = info.left + x;
+      const int cy = info.top + y;
+      if (cx >= gif.width || cy >= gif.height) continue;
+      const std::uint8_t pixel = saved.RasterBits[static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
+                                                  static_cast<std::size_t>(x)];
+      if (info.transparentIndex >= 0 && pixel == info.transparentIndex) continue;
+      canvas[static_cast<std::size_t>(cy) * width + static_cast<std::size_t>(cx)] = pixel;
+    }
+  }
+}
+
+// What the next image is drawn on, as the image's disposal says.
+void Dispose(const GifImageInfo& info, const DecodedGif& gif, std::uint8_t background,
+             const std::vector<std::uint8_t>& beforeImage, std::vector<std::uint8_t>& canvas) {
+  if (info.disposal != DISPOSE_BACKGROUND && info.disposal != DISPOSE_PREVIOUS) return;
+  const auto width = static_cast<std::size_t>(gif.width);
+  for (int y = info.top; y < std::min(gif.height, info.top + info.height); ++y) {
+    for (int x = info.left; x < std::min(gif.width, info.left + info.width); ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+      canvas[at] = info.disposal == DISPOSE_BACKGROUND ? background : beforeImage[at];
+    }
+  }
+}
+
 }  // namespace
 
 DecodedGif ReadGif(const std::string& path) {
@@ -87,29 +117,10 @@ DecodedGif ReadGif(const std::string& path) {
     info.height = saved.ImageDesc.Height;
     ReadImageExtensions(saved, gif, info);
     const std::vector<std::uint8_t> beforeImage = canvas;
-    for (int y = 0; y < info.height; ++y) {
-      for (int x = 0; x < info.width; ++x) {
-        const int cx = info.left + x;
-        const int cy = info.top + y;
-        if (cx >= gif.width || cy >= gif.height) continue;
-        const std::uint8_t pixel = saved.RasterBits[static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
-                                                    static_cast<std::size_t>(x)];
-        if (info.transparentIndex >= 0 && pixel == info.transparentIndex) continue;
-        canvas[static_cast<std::size_t>(cy) * width + static_cast<std::size_t>(cx)] = pixel;
-      }
-    }
+    DrawImage(saved, info, gif, canvas);
     gif.pictures.push_back(canvas);
     gif.images.push_back(info);
-    // What the next image is drawn on.
-    if (info.disposal == DISPOSE_BACKGROUND || info.disposal == DISPOSE_PREVIOUS) {
-      for (int y = info.top; y < std::min(gif.height, info.top + info.height); ++y) {
-        for (int x = info.left; x < std::min(gif.width, info.left + info.width); ++x) {
-          const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
-          canvas[at] = info.disposal == DISPOSE_BACKGROUND ? static_cast<std::uint8_t>(file->SBackGroundColor)
-                                                           : beforeImage[at];
-        }
-      }
-    }
+    Dispose(info, gif, static_cast<std::uint8_t>(file->SBackGroundColor), beforeImage, canvas);
   }
   DGifCloseFile(file, &code);
   return gif;

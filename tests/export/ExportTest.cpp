@@ -61,20 +61,10 @@ class Folder : public ::testing::Test {
 
 // --- colours ---------------------------------------------------------------
 
+// The palette's colours on screen are PaletteLevelsTest's table.
 TEST(ShowColours, TableIsThePaletteOfTheShow) {
-  struct Entry {
-    int index;
-    Rgb colour;
-  };
-  // Ramp levels 4*i: 28 -> 113, 60 -> 243.
-  const Entry entries[] = {{0, {0, 0, 0}},       {1, {0, 0, 0}},       {99, {0, 0, 0}},
-                           {100, {0, 0, 0}},     {107, {113, 113, 113}}, {115, {243, 243, 243}},
-                           {116, {0, 0, 0}},     {131, {243, 243, 0}},   {132, {0, 0, 0}},
-                           {147, {243, 0, 0}},   {148, {0, 0, 0}},       {155, {0, 113, 0}},
-                           {163, {0, 243, 0}},   {164, {0, 0, 0}},       {255, {0, 0, 0}}};
   const ColourTable table = ShowColourTable();
-  for (const Entry& e : entries) EXPECT_EQ(table[static_cast<std::size_t>(e.index)], e.colour) << "entry " << e.index;
-  // And every entry follows from the palette the show loads.
+  // Every entry follows from the palette the show loads.
   TestShow show;
   show.Start();
   for (int i = 0; i < 256; ++i) {
@@ -85,14 +75,12 @@ TEST(ShowColours, TableIsThePaletteOfTheShow) {
 
 // --- timing ----------------------------------------------------------------
 
-TEST(FrameTiming, EachFrameStartsAtTheNearestCentisecondOfItsTick) {
+TEST(FrameTiming, EachFrameStaysUpFiveOrSixCentiseconds) {
   for (std::int64_t k = 1; k <= 200000; ++k) {
-    const long double exact = static_cast<long double>(k - 1) * 6553600.0L / 1193182.0L;
-    ASSERT_EQ(FrameStartCentiseconds(k), std::llroundl(exact)) << "frame " << k;
+    ASSERT_EQ(FrameStartCentiseconds(k), TickStartCentiseconds(k - 1)) << "frame " << k;
     const int delay = FrameDelayCentiseconds(k);
     ASSERT_TRUE(delay == 5 || delay == 6) << "frame " << k << " delay " << delay;
   }
-  EXPECT_EQ(FrameStartCentiseconds(1), 0);
   EXPECT_EQ(FrameDelayCentiseconds(1), 5);  // 5.49 cs
   EXPECT_EQ(FrameDelayCentiseconds(2), 6);  // 10.98 cs
 }

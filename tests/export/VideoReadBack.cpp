@@ -63,6 +63,23 @@ Shade ShadeOf(int index) {
   return {(index - 100) / 16, (index - 100) % 16};
 }
 
+// The frame just decoded as full-range RGB of the stream's size, converted
+// with the matrix and range the frame names.
+void ToRgb(Contexts& c, const VideoInfo& info, const std::string& path, std::vector<std::uint8_t>& rgb) {
+  if (!c.converter) {
+    const auto format = static_cast<AVPixelFormat>(c.frame->format);
+    c.converter = sws_getContext(c.frame->width, c.frame->height, format, info.width, info.height, AV_PIX_FMT_RGB24,
+                                 SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (!c.converter) throw std::runtime_error("cannot convert the frames of '" + path + "' to RGB");
+    const int* matrix = sws_getCoefficients(SwsColourSpace(c.frame->colorspace));
+    const int fullRange = c.frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    sws_setColorspaceDetails(c.converter, matrix, fullRange, matrix, 1, 0, 1 << 16, 1 << 16);
+  }
+  std::uint8_t* planes[1] = {rgb.data()};
+  const int strides[1] = {3 * info.width};
+  sws_scale(c.converter, c.frame->data, c.frame->linesize, 0, c.frame->height, planes, strides);
+}
+
 }  // namespace
 
 VideoInfo ReadVideo(const std::string& path, const FrameVisitor& visit) {
@@ -106,19 +123,7 @@ VideoInfo ReadVideo(const std::string& path, const FrameVisitor& visit) {
       Check(got, "cannot decode", path);
       info.timestamps.push_back(c.frame->best_effort_timestamp);
       if (visit) {
-        if (!c.converter) {
-          const auto format = static_cast<AVPixelFormat>(c.frame->format);
-          c.converter = sws_getContext(c.frame->width, c.frame->height, format, info.width, info.height,
-                                       AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                       nullptr, nullptr, nullptr);
-          if (!c.converter) throw std::runtime_error("cannot convert the frames of '" + path + "' to RGB");
-          const int* matrix = sws_getCoefficients(SwsColourSpace(c.frame->colorspace));
-          const int fullRange = c.frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-          sws_setColorspaceDetails(c.converter, matrix, fullRange, matrix, 1, 0, 1 << 16, 1 << 16);
-        }
-        std::uint8_t* planes[1] = {rgb.data()};
-        const int strides[1] = {3 * info.width};
-        sws_scale(c.converter, c.frame->data, c.frame->linesize, 0, c.frame->height, planes, strides);
+        ToRgb(c, info, path, rgb);
         visit(info.timestamps.size() - 1, rgb);
       }
       av_frame_unref(c.frame);

@@ -8,16 +8,21 @@
 #include <cmath>
 #include <optional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ExportReadBack.h"
 #include "VideoReadBack.h"
 #include "export/Export.h"
+#include "export/VideoModule.h"
 #include "export/VideoWriter.h"
 
 namespace newyear::testing {
 namespace {
+
+// The build's module: the tests do not live beside it as the programs do.
+const VideoModule* Module() { return &LoadVideoModule(NEWYEAR_VIDEO_MODULE); }
 
 constexpr int kBlock = 8;  // each test pixel becomes kBlock x kBlock video pixels
 
@@ -42,11 +47,13 @@ IndexedImage Enlarge(const IndexedImage& frame, int factor) {
   return out;
 }
 
-VideoSettings Settings(VideoFormat format, int width, int height) {
+// Pictures of width x height, each pixel enlarged `scale` times.
+VideoSettings Settings(VideoFormat format, int width, int height, int scale = 1) {
   VideoSettings settings;
   settings.format = format;
-  settings.width = width;
-  settings.height = height;
+  settings.sourceWidth = width;
+  settings.sourceHeight = height;
+  settings.scale = {scale, false};
   settings.colours = ShowColourTable();
   settings.timeBase = kTickSeconds;
   settings.pixelShape = {5, 6};
@@ -75,13 +82,13 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
   constexpr int kFrameWidth = 40;
   constexpr int kFrameHeight = 30;
   const std::string path = folder_ + "/" + c.file;
-  const VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth * kBlock, kFrameHeight * kBlock);
+  const VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth, kFrameHeight, kBlock);
   std::vector<IndexedImage> frames;
   {
-    VideoWriter video(path, settings);
+    VideoWriter video(path, settings, Module());
     for (int k = 0; k < kPictures; ++k) {
       frames.push_back(TestFrame(kFrameWidth, kFrameHeight, k));
-      video.WriteImage(Enlarge(frames.back(), kBlock), k);
+      video.WriteImage(frames.back(), k);
     }
     EXPECT_EQ(FilesIn(folder_).size(), 1U) << "only the temporary file until Finish";
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -103,14 +110,14 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
       }
     }
     const ColourMatch match = MatchColours(frames[k].pixels.data(), kFrameWidth, kFrameHeight, rgb,
-                                           settings.width, settings.height);
+                                           VideoWidth(settings), VideoHeight(settings));
     exactPixels += match.exact;
     samples += match.pixels;
   });
   EXPECT_EQ(info.codec, c.codec);
   EXPECT_EQ(info.pixelFormat, c.pixelFormat);
-  EXPECT_EQ(info.width, settings.width);
-  EXPECT_EQ(info.height, settings.height);
+  EXPECT_EQ(info.width, VideoWidth(settings));
+  EXPECT_EQ(info.height, VideoHeight(settings));
   // WebM keeps a display width in whole pixels, so the shape comes back rounded to one.
   ASSERT_GT(info.pixelShape.den, 0);
   EXPECT_NEAR(static_cast<double>(info.width) * info.pixelShape.num / info.pixelShape.den, info.width * 5.0 / 6, 0.5);
@@ -172,7 +179,7 @@ TEST_F(VideoRefusals, SizesTheCodecCannotTake) {
     SCOPED_TRACE(c.message);
     const std::string path = folder_ + "/" + c.file;
     try {
-      VideoWriter video(path, Settings(*VideoFormatFromPath(path), c.width, c.height));
+      VideoWriter video(path, Settings(*VideoFormatFromPath(path), c.width, c.height), Module());
       ADD_FAILURE() << "accepted";
     } catch (const OutputError& e) {
       EXPECT_EQ(std::string(e.what()), "cannot write '" + path + "': " + c.message);
@@ -184,7 +191,7 @@ TEST_F(VideoRefusals, SizesTheCodecCannotTake) {
 TEST_F(VideoRefusals, LosslessTakesOddSizes) {
   const std::string path = folder_ + "/odd.mkv";
   const IndexedImage frame = TestFrame(107, 61, 3);
-  VideoWriter video(path, Settings(VideoFormat::kMkv, frame.width, frame.height));
+  VideoWriter video(path, Settings(VideoFormat::kMkv, frame.width, frame.height), Module());
   video.WriteImage(frame, 0);
   video.Finish();
   const ColourTable colours = ShowColourTable();
@@ -207,7 +214,7 @@ TEST_F(VideoRefusals, DestinationsThatCannotSeek) {
   for (const std::string& path : {link, std::string("-")}) {
     SCOPED_TRACE(path);
     try {
-      VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48));
+      VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48), Module());
       ADD_FAILURE() << "accepted";
     } catch (const OutputError& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -220,7 +227,7 @@ TEST_F(VideoRefusals, DestinationsThatCannotSeek) {
 
 TEST_F(VideoRefusals, PicturesOutOfOrderOrOfAnotherSize) {
   const std::string path = folder_ + "/v.mkv";
-  VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48));
+  VideoWriter video(path, Settings(VideoFormat::kMkv, 64, 48), Module());
   video.WriteImage(TestFrame(64, 48, 0), 5);
   EXPECT_THROW(video.WriteImage(TestFrame(64, 48, 1), 5), std::invalid_argument);
   EXPECT_THROW(video.WriteImage(TestFrame(64, 48, 1), 4), std::invalid_argument);
@@ -233,7 +240,7 @@ TEST_F(VideoRefusals, PicturesOutOfOrderOrOfAnotherSize) {
 TEST_F(VideoRefusals, AMissingFolder) {
   const std::string path = folder_ + "/missing/v.mp4";
   try {
-    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48));
+    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48), Module());
     ADD_FAILURE() << "accepted";
   } catch (const OutputError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("cannot create '" + path + "': ", 0), 0U) << e.what();
@@ -241,11 +248,42 @@ TEST_F(VideoRefusals, AMissingFolder) {
   EXPECT_TRUE(FilesIn(folder_).empty());
 }
 
+TEST_F(VideoRefusals, ModulesThatCannotServe) {
+  // Each refusal names the module; nothing of it is called.
+  const std::string text = folder_ + "/text.so";
+  std::ofstream(text) << "not a shared object\n";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {folder_ + "/missing.so", "cannot load the video module " + folder_ + "/missing.so: "},
+      {text, "cannot load the video module " + text + ": "},
+      {NEWYEAR_OTHER_BUILD_MODULE,
+       std::string("the video module ") + NEWYEAR_OTHER_BUILD_MODULE + " belongs to another build of this program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      LoadVideoModule(c.path);
+      ADD_FAILURE() << "loaded";
+    } catch (const OutputError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
+    }
+  }
+  // The video's file is refused with it, and not left behind.
+  const std::string path = folder_ + "/v.mkv";
+  EXPECT_THROW(VideoWriter(path, Settings(VideoFormat::kMkv, 64, 48), &LoadVideoModule(folder_ + "/missing.so")),
+               OutputError);
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"text.so"});
+}
+
 TEST(Mp4Index, MetadataBeforeThePictures) {
   const std::string folder = MakeTempFolder();
   const std::string path = folder + "/v.mp4";
   {
-    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48));
+    VideoWriter video(path, Settings(VideoFormat::kMp4, 64, 48), Module());
     for (int k = 0; k < 30; ++k) video.WriteImage(TestFrame(64, 48, k), k);
     video.Finish();
   }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts on a system, installed under /usr into a
 # temporary DESTDIR. Usage: install_test.sh CASE BUILD_DIR, with the
-# AppStream id in NEWYEAR_APP_ID and the version in NEWYEAR_VERSION.
+# AppStream id in NEWYEAR_APP_ID, the version in NEWYEAR_VERSION and the video
+# module's folder under the prefix in NEWYEAR_VIDEO_MODULE_INSTALL_DIR; or
+# install_test.sh CASE --installed ROOT for the files a system ROOT holds
+# under /usr (the Debian packages' test: desktop-entry and metainfo).
 #   tree          every installed file, no more, no fewer; the programs and
 #                 the xscreensaver hack link run and give the version; the
-#                 man pages render without a warning (through man, and
-#                 groff -man -ww on its own devices) and have their sections
-#   desktop-entry desktop-file-validate: no error, no warning
+#                 installed renderer finds its video module; the man pages
+#                 render without a warning (through man, and groff -man -ww
+#                 on its own devices) and have their sections
+#   desktop-entry desktop-file-validate on every desktop entry: no error, no warning
 #   metainfo      appstreamcli validate-tree --no-net: no error, no warning
 #   xscreensaver  the settings file is well-formed XML, and the command in
 #                 it is one the program accepts
@@ -16,9 +20,13 @@
 #   all           every case, with the list of installed files (for CI)
 set -euo pipefail
 
-case_name="${1:?usage: install_test.sh CASE BUILD_DIR}"
-build="${2:?usage: install_test.sh CASE BUILD_DIR}"
+usage="usage: install_test.sh CASE BUILD_DIR | install_test.sh CASE --installed ROOT"
+case_name="${1:?$usage}"
+build="${2:?$usage}"
+installed=""
+if [ "$build" = --installed ]; then installed="${3:?$usage}"; fi
 : "${NEWYEAR_APP_ID:?}" "${NEWYEAR_VERSION:?}"
+if [ -z "$installed" ]; then : "${NEWYEAR_VIDEO_MODULE_INSTALL_DIR:?}"; fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -27,8 +35,16 @@ fail() {
   exit 1
 }
 
-root="$work/root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
+if [ -n "$installed" ]; then
+  case "$case_name" in
+    desktop-entry | metainfo) ;;
+    *) fail "needs a build tree" ;;
+  esac
+  root="$installed"
+else
+  root="$work/root"
+  DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
+fi
 usr="$root/usr"
 
 check_tree() {
@@ -36,6 +52,7 @@ check_tree() {
   {
     echo /usr/bin/newyear-render
     echo /usr/bin/newyear-show
+    echo "/usr/$NEWYEAR_VIDEO_MODULE_INSTALL_DIR/newyear-video.so"
     echo /usr/libexec/xscreensaver/newyear-show
     echo /usr/share/applications/newyear-show.desktop
     echo /usr/share/doc/newyear-show/LICENSE
@@ -58,6 +75,9 @@ check_tree() {
   [ -L "$hack" ] && [ "$(readlink -f "$hack")" = "$(readlink -f "$usr/bin/newyear-show")" ] ||
     fail "the xscreensaver hack does not lead to the installed program"
   [ "$("$hack" --version)" = "newyear-show $NEWYEAR_VERSION" ] || fail "the hack link does not run the program"
+  "$usr/bin/newyear-render" --frames 2 --video "$work/v.mkv" 2>"$work/video.err" ||
+    fail "the installed renderer makes no video: $(cat "$work/video.err")"
+  [ -s "$work/v.mkv" ] || fail "the installed renderer's video is empty"
   grep -q "MIT License" "$usr/share/doc/newyear-show/LICENSE" || fail "the licence is not MIT's"
 
   for page in man6/newyear-show.6 man1/newyear-render.1; do
@@ -85,9 +105,12 @@ check_tree() {
 }
 
 check_desktop_entry() {
-  desktop-file-validate "$usr/share/applications/newyear-show.desktop" >"$work/validate" 2>&1 ||
-    fail "desktop-file-validate: $(cat "$work/validate")"
-  [ ! -s "$work/validate" ] || fail "desktop-file-validate: $(cat "$work/validate")"
+  [ -f "$usr/share/applications/newyear-show.desktop" ] || fail "no newyear-show.desktop"
+  local entry
+  for entry in "$usr"/share/applications/*.desktop; do
+    desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "desktop-file-validate ${entry##*/}: $(cat "$work/validate")"
+    [ ! -s "$work/validate" ] || fail "desktop-file-validate ${entry##*/}: $(cat "$work/validate")"
+  done
 }
 
 check_metainfo() {

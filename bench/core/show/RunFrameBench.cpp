@@ -16,9 +16,18 @@
 // the floor the same number of times right after the frames, so the two
 // share the machine's state; floor_p50_us and floor_ratio (frame median over
 // floor median) are reported with the frames.
+//
+// That floor makes every draw one after another and stores every pixel the
+// rules plot, work the frame's own shortcuts avoid. So beside it, the least
+// work of what the frame really does: the random states the frame computes
+// (2,198 a frame, in blocks of eight from one state, each scaled to a result
+// as a draw's is), the stores it makes (2,510, at the places of the written
+// greeting and the stars, from a table of byte offsets), and the clear.
+// least_p50_us and least_ratio (frame median over its median) report it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +93,67 @@ class Floor {
   std::int64_t draws_;
 };
 
+// What the frame computes and stores, counted with a copy of the show whose
+// RandomSource counted its multiply-adds (a jump over many draws is one) and
+// whose PutPixel counted its stores, over the first ten cycles: 2,198.5
+// states and 2,510.0 stores a frame on average.
+constexpr std::int64_t kLeastStates = 2198;
+constexpr std::int64_t kLeastStores = 2510;
+constexpr std::int64_t kLeastBlock = 8;
+
+// The places a frame of the show stores to: the pixels of the whole written
+// greeting (the show just before its reset) and then the stars.
+std::vector<std::uint16_t> ShowPlaces() {
+  auto scene = std::make_unique<Scene>();
+  VirtualPlatform platform;
+  if (!StartProgram(*scene, platform)) throw std::runtime_error("the frame block could not be had");
+  std::int32_t most = 0;
+  std::vector<std::uint16_t> places;
+  for (std::int64_t f = 0; f < kCycleFrames + 1 && scene->textPixelCount >= most; ++f) {
+    most = scene->textPixelCount;
+    places.clear();
+    for (std::int32_t k = 1; k <= scene->textPixelCount; ++k) {
+      const TextPixel& p = scene->textPixels[k];
+      places.push_back(static_cast<std::uint16_t>(p.x + kScreenWidth * p.y));
+    }
+    RunFrame(*scene);
+  }
+  for (std::int32_t k = 1; k <= scene->starCount; ++k) {
+    places.push_back(static_cast<std::uint16_t>(scene->stars[k].x + kScreenWidth * scene->stars[k].y));
+  }
+  if (places.size() < static_cast<std::size_t>(kLeastStores)) throw std::runtime_error("too few places");
+  places.resize(static_cast<std::size_t>(kLeastStores));
+  return places;
+}
+
+class LeastWork {
+ public:
+  LeastWork() : frame_(kFrameBytes), places_(ShowPlaces()) {}
+  void Frame() {
+    std::uint8_t* __restrict frame = frame_.data();
+    const std::uint16_t* __restrict place = places_.data();
+    std::memset(frame, 0, kFrameBytes);
+    std::int64_t k = 0;
+    for (; k + kLeastBlock <= kLeastStates; k += kLeastBlock) {
+      const std::array<std::uint32_t, kLeastBlock> states = random_.NextStates<kLeastBlock>();
+      for (std::int64_t j = 0; j < kLeastBlock; ++j) {
+        frame[place[k + j]] = static_cast<std::uint8_t>(163 - RandomSource::Scale(states[static_cast<std::size_t>(j)], 10));
+      }
+    }
+    for (; k < kLeastStates; ++k) {
+      frame[place[k]] = static_cast<std::uint8_t>(163 - RandomSource::Scale(random_.NextStates<1>()[0], 10));
+    }
+    for (; k < kLeastStores; ++k) frame[place[k]] = 120;
+    benchmark::DoNotOptimize(frame_.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<std::uint8_t> frame_;
+  std::vector<std::uint16_t> places_;
+  RandomSource random_;
+};
+
 double Percentile(std::vector<double> values, double fraction) {
   const auto k = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
   std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
@@ -113,8 +183,19 @@ void BM_RunFrame(benchmark::State& state) {
     floor.Frame();
     floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  static LeastWork least;
+  std::vector<double> leastSeconds;
+  leastSeconds.reserve(frameSeconds.size());
+  for (std::size_t k = 0; k < frameSeconds.size(); ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    least.Frame();
+    leastSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
   const double median = Percentile(frameSeconds, 0.5);
   const double floorMedian = Percentile(floorSeconds, 0.5);
+  const double leastMedian = Percentile(leastSeconds, 0.5);
+  state.counters["least_p50_us"] = leastMedian * 1e6;
+  state.counters["least_ratio"] = median / leastMedian;
   const auto firstCycle = static_cast<std::ptrdiff_t>(std::min<std::size_t>(kCycleFrames, frameSeconds.size()));
   const double lateMax = frameSeconds.size() > kCycleFrames
                              ? *std::max_element(frameSeconds.begin() + firstCycle, frameSeconds.end())

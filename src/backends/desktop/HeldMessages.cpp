@@ -76,34 +76,10 @@ class OneLineText {
     std::array<char, 512> chunk{};
     off_t at = 0;
     ssize_t n = 0;
-    bool lineStarted = false;
-    // Spaces, tabs and carriage returns not yet known to be inside a line
-    // (a long run of them is shortened).
-    std::size_t blanks = 0;
-    std::array<char, 64> pending{};
+    HeldLine line;
     while (!cut_ && (n = pread(fd, chunk.data(), chunk.size(), at)) > 0) {
       at += n;
-      for (ssize_t k = 0; k < n; ++k) {
-        const char c = chunk[static_cast<std::size_t>(k)];
-        if (c == '\n') {
-          blanks = 0;
-          lineStarted = false;
-          continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r') {
-          if (blanks < pending.size()) pending[blanks] = c;
-          ++blanks;
-          continue;
-        }
-        if (!lineStarted) {
-          if (heldLines_++ > 0) Add("; ");
-          lineStarted = true;
-          blanks = 0;  // a line's leading blanks go too
-        }
-        for (std::size_t b = 0; b < blanks && b < pending.size(); ++b) PutEscaped(pending[b]);
-        blanks = 0;
-        PutEscaped(c);
-      }
+      for (ssize_t k = 0; k < n; ++k) AddHeldChar(chunk[static_cast<std::size_t>(k)], line);
     }
   }
 
@@ -116,6 +92,36 @@ class OneLineText {
 
  private:
   static constexpr std::size_t kCapacity = 2048;
+
+  // Where the reading of the held text stands.
+  struct HeldLine {
+    bool started = false;
+    // Spaces, tabs and carriage returns not yet known to be inside a line
+    // (a long run of them is shortened).
+    std::size_t blanks = 0;
+    std::array<char, 64> pending{};
+  };
+
+  void AddHeldChar(char c, HeldLine& line) {
+    if (c == '\n') {
+      line.blanks = 0;
+      line.started = false;
+      return;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      if (line.blanks < line.pending.size()) line.pending[line.blanks] = c;
+      ++line.blanks;
+      return;
+    }
+    if (!line.started) {
+      if (heldLines_++ > 0) Add("; ");
+      line.started = true;
+      line.blanks = 0;  // a line's leading blanks go too
+    }
+    for (std::size_t b = 0; b < line.blanks && b < line.pending.size(); ++b) PutEscaped(line.pending[b]);
+    line.blanks = 0;
+    PutEscaped(c);
+  }
 
   void PutEscaped(char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,6 +1,7 @@
 #include "backends/desktop/NearestScaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "machine/Platform.h"
@@ -21,6 +22,26 @@ void NearestScaler::Resize(PixelSize target) {
     }
     ++runs_[static_cast<std::size_t>(sx)];
     last = sx;
+  }
+  columnStarts_.clear();
+  rowStarts_.assign(kScreenHeight, 0);
+  rowCounts_.assign(kScreenHeight, 0);
+  last = 0;
+  for (std::size_t dy = 0; dy < sourceY_.size(); ++dy) {
+    const int sy = sourceY_[dy];
+    if (sy < last || sy >= kScreenHeight) {
+      rowStarts_.clear();
+      rowCounts_.clear();
+      break;
+    }
+    if (rowCounts_[static_cast<std::size_t>(sy)]++ == 0) rowStarts_[static_cast<std::size_t>(sy)] = static_cast<int>(dy);
+    last = sy;
+  }
+  if (runs_.empty() || rowCounts_.empty()) return;
+  int start = 0;
+  for (const int run : runs_) {
+    columnStarts_.push_back(start);
+    start += run;
   }
 }
 
@@ -56,6 +77,42 @@ void NearestScaler::Paint(const std::uint8_t* frame, const PixelColours& colours
     }
     previous = out;
     previousSource = sy;
+  }
+}
+
+void NearestScaler::PaintChanges(const std::uint8_t* frame, const std::uint8_t* before, const PixelColours& colours,
+                                 const PixelBuffer& target) const {
+  if (target.size != target_ || picture_.w <= 0 || target.pixels == nullptr) return;
+  if (columnStarts_.empty()) {  // no block for each source pixel: paint it all
+    Paint(frame, colours, 0, target, false);
+    return;
+  }
+  constexpr int kWord = sizeof(std::uint64_t);
+  static_assert(kScreenWidth % kWord == 0);
+  for (int sy = 0; sy < kScreenHeight; ++sy) {
+    const int rows = rowCounts_[static_cast<std::size_t>(sy)];
+    if (rows == 0) continue;
+    const std::uint8_t* in = frame + static_cast<std::ptrdiff_t>(sy) * kScreenWidth;
+    const std::uint8_t* was = before + static_cast<std::ptrdiff_t>(sy) * kScreenWidth;
+    std::uint32_t* const top =
+        target.pixels + static_cast<std::ptrdiff_t>(picture_.y + rowStarts_[static_cast<std::size_t>(sy)]) * target.pitch +
+        picture_.x;
+    // Eight pixels compared at once; within a word that differs, each byte that differs.
+    for (int word = 0; word < kScreenWidth; word += kWord) {
+      std::uint64_t now = 0;
+      std::uint64_t then = 0;
+      std::memcpy(&now, in + word, kWord);
+      std::memcpy(&then, was + word, kWord);
+      for (std::uint64_t diff = now ^ then; diff != 0;) {
+        const int bit = std::countr_zero(diff) & ~7;
+        diff &= ~(std::uint64_t{0xFF} << bit);
+        const int byte = std::endian::native == std::endian::little ? bit / 8 : kWord - 1 - bit / 8;
+        const auto sx = static_cast<std::size_t>(word + byte);
+        const std::uint32_t colour = colours[in[sx]];
+        std::uint32_t* out = top + columnStarts_[sx];
+        for (int r = 0; r < rows; ++r, out += target.pitch) std::fill_n(out, runs_[sx], colour);
+      }
+    }
   }
 }
 

@@ -31,6 +31,14 @@ class NearestScaler {
   void Paint(const std::uint8_t* frame, const PixelColours& colours, std::uint32_t black,
              const PixelBuffer& target, bool withBars) const;
 
+  // Paints only the frame pixels that differ from `before`, into a target
+  // that holds `before` as Paint painted it with the same colours: the
+  // picture then is what Paint would make of `frame`. A frame of the show
+  // changes a few thousand of its 64,000 pixels, so this is most of the
+  // painting saved.
+  void PaintChanges(const std::uint8_t* frame, const std::uint8_t* before, const PixelColours& colours,
+                    const PixelBuffer& target) const;
+
  private:
   PixelSize target_;
   PixelRect picture_;
@@ -40,6 +48,12 @@ class NearestScaler {
   // in order (they do for every nearest table): a row is then painted one
   // colour lookup per source pixel. Empty when they do not.
   std::vector<int> runs_;
+  // Where each source column's run starts in a picture row, and each source
+  // row's first picture row and how many there are. Empty with runs_, or
+  // when the rows do not run in order.
+  std::vector<int> columnStarts_;
+  std::vector<int> rowStarts_;
+  std::vector<int> rowCounts_;
 };
 
 }  // namespace newyear

@@ -411,6 +411,7 @@ void SdlPlatform::CloseWindow() {
   renderer_ = nullptr;
   window_ = nullptr;
   surface_ = nullptr;
+  paintedPixels_ = nullptr;
 }
 
 void SdlPlatform::LeaveGraphicsMode() {
@@ -457,10 +458,20 @@ void SdlPlatform::DrawToSurface() {
     barsStale_ = true;
     coloursStale_ = true;
   }
+  // New bars or colours need the whole picture; so do pixels that are not
+  // the ones painted before.
+  bool whole = barsStale_ || coloursStale_;
   if (coloursStale_) UpdateColours(surface->format);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  whole = whole || surface->pixels != paintedPixels_;
   const PixelBuffer target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, size};
-  scaler_.Paint(shown_.data(), colours_, black_, target, barsStale_);
+  if (whole) {
+    scaler_.Paint(shown_.data(), colours_, black_, target, barsStale_);
+  } else {
+    scaler_.PaintChanges(shown_.data(), painted_.data(), colours_, target);
+  }
+  painted_ = shown_;
+  paintedPixels_ = surface->pixels;
   barsStale_ = false;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);

@@ -1,5 +1,5 @@
-// The PC timer's tick count from a monotonic clock: 1193182/65536 ticks a
-// second, zero when the clock starts, read as a wrapping signed 32-bit value.
+// The PC timer's tick count on a monotonic clock (machine/Ticks.h's
+// arithmetic): zero when the clock starts, read as a wrapping signed 32-bit value.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +7,6 @@
 #include "machine/Ticks.h"
 
 namespace newyear {
-
-inline constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
-
-// Whole ticks in an elapsed time of ns >= 0 nanoseconds.
-std::int64_t TicksIn(std::int64_t ns);
-
-// The first elapsed time, in nanoseconds, at which TicksIn reaches tick >= 0.
-std::int64_t TickStart(std::int64_t tick);
-
-// What a 32-bit tick count shows after `ticks` ticks: the low 32 bits, signed.
-std::int32_t TickReading(std::int64_t ticks);
 
 // A tick counter on a caller-supplied monotonic time line (nanoseconds).
 class TickClock {

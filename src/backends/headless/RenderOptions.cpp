@@ -8,6 +8,7 @@
 #include "core/show/NumberTiming.h"
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
+#include "export/VideoModule.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -252,6 +253,7 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
                             [](const Destination& d) { return std::make_unique<RgbExport>(d); }});
   }
   if (options.video) {
+    plan.video = true;
     plan.outputs.push_back({"--video", Destination::Find(options.videoPath), [videoScale](const Destination& d) {
                               return std::make_unique<VideoExport>(d, videoScale);
                             }});
@@ -269,6 +271,7 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
 void CheckOutputs(const OutputPlan& plan) {
   for (const NamedOutput& output : plan.outputs) output.destination.Check();
   if (plan.pattern) Destination::Find(plan.pattern->Format(plan.range.first)).Check();
+  if (plan.video) ProgramVideoModule();
 }
 
 void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done, std::int64_t total)>& progress) {

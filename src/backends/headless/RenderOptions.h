@@ -43,6 +43,8 @@ struct RenderOptions {
   std::string year;  // as given; empty: the show's own year
   std::string at;         // --at as given; empty: not given
   std::string startTime;  // --start-time as given; empty: not given
+
+  bool operator==(const RenderOptions&) const = default;
 };
 
 struct RenderCommandLine {
@@ -64,6 +66,7 @@ struct OutputPlan {
   std::vector<NamedOutput> outputs;     // every output but the PNG files
   std::optional<FramePattern> pattern;  // the PNG files' names
   ScaleOptions scale;
+  bool video = false;  // the video module is needed
 };
 
 // The plan, or the usage error (one line without the program's name) that
@@ -77,8 +80,8 @@ struct PlannedOutputs {
 // `today` is the local date for --year next without --start-time.
 PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& today);
 
-// Every refusal a destination can give before the first frame; throws
-// OutputError.
+// Every refusal a destination can give before the first frame, and a
+// missing video module; throws OutputError.
 void CheckOutputs(const OutputPlan& plan);
 
 // Opens the writers and renders the plan's frames into them.

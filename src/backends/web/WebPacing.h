@@ -14,9 +14,6 @@ namespace newyear {
 
 class WebPacing {
  public:
-  static constexpr double kMillisecondsPerTick =
-      static_cast<double>(kTimerCyclesPerTick) * 1000.0 / static_cast<double>(kTimerInputHz);
-
   // The tick in which a moment falls, `elapsedMs` after the clock started
   // (tick 0 for any moment before).
   static std::int32_t TickAt(double elapsedMs);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/show/NumberTiming.h"
+#include "machine/Ticks.h"
 #include "core/show/Program.h"
 
 namespace newyear {
@@ -21,9 +22,11 @@ bool WebShow::AnimationFrame(double nowMs) {
   const bool first = !pacing_.Started();
   if (!pacing_.BeginFrame(nowMs)) return true;
   if (first && numberAtMs_) {
-    // The clock starts with the first frame: the moment as the tick that begins at or after it.
-    const double ticks = std::ceil((*numberAtMs_ - nowMs) / WebPacing::kMillisecondsPerTick);
-    const auto numberTick = static_cast<std::int64_t>(ticks > 0.0 ? ticks : 0.0);
+    // The clock starts with the first frame: the moment as the tick that begins at or after it,
+    // to the nearest nanosecond (a page's clock is far coarser).
+    const double aheadMs = *numberAtMs_ - nowMs;
+    constexpr double kNanosecondsPerMillisecond = 1e6;
+    const std::int64_t numberTick = aheadMs > 0.0 ? FirstTickFrom(std::llround(aheadMs * kNanosecondsPerMillisecond)) : 0;
     run_.restartTick = RestartTickForNumberAt(numberTick, year_);
   }
   if (!MainLoopPass(*scene_, run_)) {

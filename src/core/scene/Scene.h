@@ -92,6 +92,11 @@ struct Scene {
 
   OneBasedArray<TextPixel, kTextPixelCapacity> textPixels;
   std::int32_t textPixelCount = 0;
+  // Beside each text pixel, what its redraw needs and nothing else: its byte
+  // offset in the frame and the top entry of its ramp. AddTextPixel writes
+  // all three together.
+  OneBasedArray<std::uint16_t, kTextPixelCapacity> textOffsets;
+  OneBasedArray<std::uint8_t, kTextPixelCapacity> textRampTops;
 
   bool finaleStarted = false;
   std::int32_t finaleTimer = 0;

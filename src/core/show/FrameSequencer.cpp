@@ -18,8 +18,8 @@ bool MoreThanTicksSince(const Scene& scene, std::int32_t stored, std::int32_t n)
 
 void CometLaunch(Scene& scene) {
   // Drawn in every frame, whether or not a launch can happen.
-  const std::int32_t r = scene.random.Random(5);
-  if (MoreThanTicksSince(scene, scene.cometTimer, 20 - r) && scene.cometCount < kCometCapacity) {
+  const std::int32_t r = scene.random.Random(kCometGapDraw);
+  if (MoreThanTicksSince(scene, scene.cometTimer, kCometLaunchGap - r) && scene.cometCount < kCometCapacity) {
     ++scene.cometCount;
     LaunchComet(scene.random, scene.comets[scene.cometCount]);
     scene.cometTimer = scene.TickCount();
@@ -27,7 +27,7 @@ void CometLaunch(Scene& scene) {
 }
 
 void LaunchWriter(Scene& scene) {
-  if (!(MoreThanTicksSince(scene, scene.launchTimer, 10) && scene.writerCount < kWriterCount)) return;
+  if (!(MoreThanTicksSince(scene, scene.launchTimer, kWriterLaunchGap) && scene.writerCount < kWriterCount)) return;
   scene.launchTimer = scene.TickCount();
   ++scene.writerCount;
   const std::int32_t k = scene.writerCount;
@@ -61,7 +61,7 @@ void MoveComets(Scene& scene) {
 
 // True when the sparkle has run out and the show reset was done.
 bool SparkleClock(Scene& scene) {
-  if (!(scene.sparkling && MoreThanTicksSince(scene, scene.sparkleTimer, 2))) return false;
+  if (!(scene.sparkling && MoreThanTicksSince(scene, scene.sparkleTimer, kSparkleGap))) return false;
   scene.sparkleTimer = scene.TickCount();
   --scene.sparkleCountdown;
   if (scene.sparkleCountdown != 0) return false;
@@ -78,10 +78,10 @@ void FinaleStart(Scene& scene) {
 }
 
 void SparkleStart(Scene& scene) {
-  if (scene.finaleStarted && !scene.sparkling && MoreThanTicksSince(scene, scene.finaleTimer, 60)) {
+  if (scene.finaleStarted && !scene.sparkling && MoreThanTicksSince(scene, scene.finaleTimer, kFinalePause)) {
     scene.sparkling = true;
     scene.sparkleTimer = scene.TickCount();
-    scene.sparkleCountdown = 15;
+    scene.sparkleCountdown = kSparkleCounts;
   }
 }
 

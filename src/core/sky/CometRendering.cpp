@@ -51,6 +51,19 @@ std::optional<WholeBody> WholeBodyOf(const Body& body) {
   return WholeBody{*x, *y, *vx, *vy};
 }
 
+// Whether a store of m / 2^43, or of that plus or minus a whole number,
+// keeps its whole part (Real6::TruncFixedInRange): the store adds at most
+// 2^22 units before it cuts, so a fraction further than that below the next
+// whole number cannot carry. In two's complement the low bits are the
+// fraction above the floor, for negative values too.
+bool CutsAlone(std::int64_t m) {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << kTailFractionBits) - 1U;
+  constexpr std::uint64_t kMostRounding = std::uint64_t{1} << 22;
+  return (static_cast<std::uint64_t>(m) & kFraction) <= kFraction - kMostRounding;
+}
+
+bool OnScreen(std::int64_t whole, std::int32_t limit) { return static_cast<std::uint64_t>(whole) < static_cast<std::uint64_t>(limit); }
+
 void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const WholeBody& body) {
   constexpr std::int64_t kOne = std::int64_t{1} << kTailFractionBits;
   const std::int64_t x = body.x * kOne;
@@ -66,6 +79,20 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
       const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? 132 : 148) - step.fade);
       const std::int64_t markX = x - body.vx * step.fixedT;
       const std::int64_t markY = y - body.vy * step.fixedT;
+      if (CutsAlone(markX) && CutsAlone(markY)) {
+        // The marks one unit to the side share these fractions: their whole
+        // parts are these plus or minus one.
+        const std::int64_t cx = markX >> kTailFractionBits;
+        const std::int64_t cy = markY >> kTailFractionBits;
+        if (OnScreen(cx, detail::kClipColumns) && OnScreen(cy, detail::kClipRows)) {
+          PutPixel(frame, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), color);
+        }
+        if (!OnScreen(cx + 1, detail::kClipColumns)) continue;
+        const auto right = static_cast<std::int32_t>(cx + 1);
+        if (OnScreen(cy + 1, detail::kClipRows)) PutPixel(frame, right, static_cast<std::int32_t>(cy + 1), color);
+        if (OnScreen(cy - 1, detail::kClipRows)) PutPixel(frame, right, static_cast<std::int32_t>(cy - 1), color);
+        continue;
+      }
       const std::int32_t column = Real6::TruncFixedInRange(markX, kTailFractionBits, detail::kClipColumns);
       if (column >= 0) {
         const std::int32_t row = Real6::TruncFixedInRange(markY, kTailFractionBits, detail::kClipRows);

@@ -1,5 +1,8 @@
 #include "core/sky/Starfield.h"
 
+#include <array>
+#include <cstddef>
+
 #include "core/scene/FrameBuffer.h"
 
 namespace newyear {
@@ -25,16 +28,30 @@ void PlotStars(const Scene& scene) {
 }
 
 namespace {
-bool IsRampStart(std::uint8_t color) { return color == 100 || color == 116 || color == 132 || color == 148; }
-bool IsRampEnd(std::uint8_t color) { return color == 115 || color == 131 || color == 147 || color == 163; }
+constexpr bool IsRampStart(std::uint8_t color) { return color == 100 || color == 116 || color == 132 || color == 148; }
+constexpr bool IsRampEnd(std::uint8_t color) { return color == 115 || color == 131 || color == 147 || color == 163; }
+
+// The step each colour turns a star to: +1 at a ramp's start, -1 at its end,
+// 0 for a colour that keeps the star's step. A lookup instead of eight
+// comparisons, so that the loop does not branch on the colours.
+constexpr std::array<std::int8_t, 256> MakeTurns() {
+  std::array<std::int8_t, 256> turns{};
+  for (std::size_t c = 0; c < turns.size(); ++c) {
+    const auto color = static_cast<std::uint8_t>(c);
+    if (IsRampStart(color)) turns[c] = 1;
+    if (IsRampEnd(color)) turns[c] = -1;
+  }
+  return turns;
+}
+constexpr std::array<std::int8_t, 256> kTurns = MakeTurns();
 }  // namespace
 
 void TwinkleStars(Scene& scene) {
   const std::int32_t count = scene.starCount;
   for (std::int32_t k = 1; k <= count; ++k) {
     Star& star = scene.stars[k];
-    if (IsRampStart(star.color)) star.step = 1;
-    if (IsRampEnd(star.color)) star.step = -1;
+    const std::int8_t turn = kTurns[star.color];
+    star.step = turn != 0 ? turn : star.step;
     star.color = static_cast<std::uint8_t>(star.color + star.step);
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sky/CometRendering.h"
+#include "core/writing/TextDisplay.h"
 #include "core/writing/WriterTable.h"
 
 namespace newyear {
@@ -14,15 +15,17 @@ namespace newyear {
 namespace {
 
 constexpr std::int32_t kTrailTriples = kTrailLength / 3;
+// A departing writer has left once its x is past this, 100 pixels beyond the
+// right edge of the screen.
+constexpr std::int32_t kDepartedPastX = 420;
+// The steps in which an ellipse's heading walks from 3 pi/2 to 7 pi/2 in
+// twentieths, each sum stored.
+constexpr std::int32_t kEllipseSteps = 126;
 
 void Deposit(Scene& scene, std::int32_t n) {
   const Trail& trail = scene.trails[n];
-  const std::int32_t c = scene.textPixelCount;
   const bool lettering = WriterRowOf(n).lettering;
-  for (std::int32_t k = 1; k <= 3; ++k) {
-    scene.textPixels[c + k] = TextPixel{trail[k].x, trail[k].y, lettering};
-  }
-  scene.textPixelCount = c + 3;
+  for (std::int32_t k = 1; k <= 3; ++k) AddTextPixel(scene, TextPixel{trail[k].x, trail[k].y, lettering});
 }
 
 // The colour of trail entry k (1-based) for the draw that left `state`.
@@ -75,16 +78,16 @@ struct HeadingTurn {
   Extended sin;
 };
 
-// The most steps that turn the heading of one writer in a cycle: the figure's
-// 126, then the departure from the ellipse's left edge at 2 pixels a step
-// until past x = 420, and the rest of that frame's steps.
+// The most steps that turn the heading of one writer in a cycle: the
+// figure's, then the departure from the ellipse's left edge until past
+// kDepartedPastX, and the rest of that frame's steps.
 constexpr std::int32_t HeadingStepBound() {
   std::int32_t most = 0;
   for (const WriterRow& row : writerTable) {
     if (row.figure.kind != FigureKind::kEllipse || row.departureDx <= 0) continue;
     const std::int32_t leftEdge = row.figure.centreX - row.figure.halfWidth;
-    const std::int32_t departing = (421 - leftEdge + row.departureDx - 1) / row.departureDx;
-    const std::int32_t steps = 126 + departing + row.stepsPerFrame;
+    const std::int32_t departing = (kDepartedPastX + 1 - leftEdge + row.departureDx - 1) / row.departureDx;
+    const std::int32_t steps = kEllipseSteps + departing + row.stepsPerFrame;
     if (steps > most) most = steps;
   }
   return most;
@@ -119,6 +122,16 @@ const HeadingTable& Headings() {
 // worked out otherwise (a heading no ellipse walk reaches).
 HeadingTurn TurnOf(Extended h) {
   const HeadingTable& table = Headings();
+  // The walk goes up by about a twentieth a step, so the index is about 20
+  // times the way from its start: that entry or a neighbour, when h is one.
+  if (!table.headings.empty() && h >= table.headings.front() && h <= table.headings.back()) {
+    const std::int32_t guess = Trunc((h - table.headings.front()) * Extended(20));
+    for (const std::int32_t k : {guess, guess + 1, guess - 1}) {
+      if (k >= 0 && static_cast<std::size_t>(k) < table.headings.size() && table.headings[static_cast<std::size_t>(k)] == h) {
+        return table.turns[static_cast<std::size_t>(k)];
+      }
+    }
+  }
   const auto found = std::lower_bound(table.headings.begin(), table.headings.end(), h,
                                       [](Extended entry, Extended v) { return entry < v; });
   if (found != table.headings.end() && *found == h) {
@@ -196,7 +209,7 @@ void Depart(Scene& scene, std::int32_t n, const WriterRow& row) {
   Body& writer = scene.writers[n];
   writer.x = writer.x + row.departureDx;
   writer.y = writer.y + row.departureDy;
-  scene.departed[n] = Extended(writer.x) > Extended(420);
+  scene.departed[n] = Extended(writer.x) > Extended(kDepartedPastX);
 }
 
 // The heading walks an ellipse in every step, departing ones included, and

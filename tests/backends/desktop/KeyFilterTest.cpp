@@ -21,8 +21,9 @@ SDL_Keysym Key(const KeyCase& c) {
   return key;
 }
 
-TEST(SdlKeyFilter, OrdinaryKeysCount) {
+TEST(SdlKeyFilter, EveryKeyButALoneModifierOrLockCounts) {
   const KeyCase cases[] = {
+      // Ordinary keys.
       {"Space", SDL_SCANCODE_SPACE, SDLK_SPACE, true},
       {"Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true},
       {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, true},
@@ -34,12 +35,7 @@ TEST(SdlKeyFilter, OrdinaryKeysCount) {
       {"Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, true},
       {"keypad 5", SDL_SCANCODE_KP_5, SDLK_KP_5, true},
       {"a key SDL does not know", SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, true},
-  };
-  for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
-}
-
-TEST(SdlKeyFilter, LoneModifiersAndLocksDoNotCount) {
-  const KeyCase cases[] = {
+      // Lone modifiers and locks.
       {"left Shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false},
       {"right Shift", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, false},
       {"left Ctrl", SDL_SCANCODE_LCTRL, SDLK_LCTRL, false},
@@ -52,12 +48,7 @@ TEST(SdlKeyFilter, LoneModifiersAndLocksDoNotCount) {
       {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, false},
       {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, false},
       {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, false},
-  };
-  for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
-}
-
-TEST(SdlKeyFilter, TheLayoutsMeaningDecides) {
-  const KeyCase cases[] = {
+      // The layout's meaning decides, not the key's place.
       {"Caps Lock mapped to Escape", SDL_SCANCODE_CAPSLOCK, SDLK_ESCAPE, true},
       {"Caps Lock mapped to Ctrl", SDL_SCANCODE_CAPSLOCK, SDLK_LCTRL, false},
       {"Super mapped to a letter", SDL_SCANCODE_LGUI, SDLK_z, true},

@@ -47,6 +47,77 @@ bool ReadPpm(const char* path, Image& image) {
   return static_cast<bool>(in);
 }
 
+// Each palette entry as it appears on screen, with one representative index per colour.
+struct ScreenColours {
+  std::array<int, 256> sameAs{};  // the representative of each entry
+  std::map<Rgb, int> byColour;
+};
+
+ScreenColours MakeScreenColours() {
+  ScreenColours colours;
+  for (int k = 0; k < 256; ++k) {
+    const Rgb rgb = newyear::EightBitColour(newyear::ShowPaletteEntry(static_cast<std::uint8_t>(k)));
+    colours.sameAs[static_cast<std::size_t>(k)] = colours.byColour.emplace(rgb, k).first->second;
+  }
+  return colours;
+}
+
+struct StrayPixels {
+  long barsNotBlack = 0;
+  long notPalette = 0;
+};
+
+StrayPixels CountStrayPixels(const Image& shot, const newyear::PixelRect& picture, const ScreenColours& colours) {
+  const Rgb black{0, 0, 0};
+  StrayPixels stray;
+  for (int y = 0; y < shot.h; ++y) {
+    for (int x = 0; x < shot.w; ++x) {
+      const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+      if (!inPicture && shot.At(x, y) != black) ++stray.barsNotBlack;
+      if (inPicture && colours.byColour.count(shot.At(x, y)) == 0) ++stray.notPalette;
+    }
+  }
+  return stray;
+}
+
+// The representative entry under each frame pixel's centre, -1 for no palette colour.
+std::vector<int> SampleCentres(const Image& shot, const newyear::PixelRect& picture, const ScreenColours& colours) {
+  std::vector<int> seen(newyear::kFrameBytes);
+  for (int sy = 0; sy < newyear::kScreenHeight; ++sy) {
+    for (int sx = 0; sx < newyear::kScreenWidth; ++sx) {
+      const int x = picture.x + (2 * sx + 1) * picture.w / (2 * newyear::kScreenWidth);
+      const int y = picture.y + (2 * sy + 1) * picture.h / (2 * newyear::kScreenHeight);
+      const auto found = colours.byColour.find(shot.At(x, y));
+      seen[static_cast<std::size_t>(sy * newyear::kScreenWidth + sx)] = found == colours.byColour.end() ? -1 : found->second;
+    }
+  }
+  return seen;
+}
+
+struct Match {
+  long best = -1;  // the fewest pixels differing; -1: no frames
+  long bestFrame = 0;
+  long matched = 0;  // the first frame with none differing, or 0
+};
+
+Match FindFrame(std::istream& frames, const std::vector<int>& seen, const ScreenColours& colours) {
+  std::vector<std::uint8_t> frame(newyear::kFrameBytes);
+  Match match;
+  for (long number = 1; frames.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+       ++number) {
+    long differing = 0;
+    for (std::size_t k = 0; k < frame.size(); ++k) {
+      if (colours.sameAs[frame[k]] != seen[k]) ++differing;
+    }
+    if (match.best < 0 || differing < match.best) {
+      match.best = differing;
+      match.bestFrame = number;
+    }
+    if (differing == 0 && match.matched == 0) match.matched = number;
+  }
+  return match;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,62 +130,24 @@ int main(int argc, char** argv) {
     std::cerr << "match-frame: cannot read " << argv[1] << " as a binary 8-bit PPM\n";
     return 2;
   }
-  // Each palette entry as it appears on screen, and one representative index per colour.
-  std::array<int, 256> sameAs{};
-  std::map<Rgb, int> byColour;
-  for (int k = 0; k < 256; ++k) {
-    const Rgb rgb = newyear::EightBitColour(newyear::ShowPaletteEntry(static_cast<std::uint8_t>(k)));
-    sameAs[static_cast<std::size_t>(k)] = byColour.emplace(rgb, k).first->second;
-  }
-  const Rgb black{0, 0, 0};
-
+  const ScreenColours colours = MakeScreenColours();
   const newyear::PixelRect picture = newyear::LetterboxRect({shot.w, shot.h});
   std::cout << "window " << shot.w << "x" << shot.h << ", picture " << picture.w << "x" << picture.h << " at "
             << picture.x << "," << picture.y << "\n";
-  long barsNotBlack = 0;
-  long notPalette = 0;
-  for (int y = 0; y < shot.h; ++y) {
-    for (int x = 0; x < shot.w; ++x) {
-      const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
-      if (!inPicture && shot.At(x, y) != black) ++barsNotBlack;
-      if (inPicture && byColour.count(shot.At(x, y)) == 0) ++notPalette;
-    }
-  }
-  std::vector<int> seen(newyear::kFrameBytes);
-  for (int sy = 0; sy < newyear::kScreenHeight; ++sy) {
-    for (int sx = 0; sx < newyear::kScreenWidth; ++sx) {
-      const int x = picture.x + (2 * sx + 1) * picture.w / (2 * newyear::kScreenWidth);
-      const int y = picture.y + (2 * sy + 1) * picture.h / (2 * newyear::kScreenHeight);
-      const auto found = byColour.find(shot.At(x, y));
-      seen[static_cast<std::size_t>(sy * newyear::kScreenWidth + sx)] = found == byColour.end() ? -1 : found->second;
-    }
-  }
-
+  const StrayPixels stray = CountStrayPixels(shot, picture, colours);
   std::ifstream frames(argv[2], std::ios::binary);
-  std::vector<std::uint8_t> frame(newyear::kFrameBytes);
-  long best = -1;
-  long bestFrame = 0;
-  long matched = 0;
-  for (long number = 1; frames.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
-       ++number) {
-    long differing = 0;
-    for (std::size_t k = 0; k < frame.size(); ++k) {
-      if (sameAs[frame[k]] != seen[k]) ++differing;
-    }
-    if (best < 0 || differing < best) {
-      best = differing;
-      bestFrame = number;
-    }
-    if (differing == 0 && matched == 0) matched = number;
-  }
-  if (best < 0) {
+  const Match match = FindFrame(frames, SampleCentres(shot, picture, colours), colours);
+  if (match.best < 0) {
     std::cerr << "match-frame: no frames in " << argv[2] << "\n";
     return 2;
   }
-  if (barsNotBlack != 0) std::cout << barsNotBlack << " bar pixels are not black\n";
-  if (notPalette != 0) std::cout << notPalette << " picture pixels are not palette colours (smoothed?)\n";
-  if (matched == 0) std::cout << "no frame matches; the nearest is frame " << bestFrame << " with " << best << " pixels differing\n";
-  if (matched == 0 || barsNotBlack != 0 || notPalette != 0) return 1;
-  std::cout << "frame " << matched << "\n";
+  if (stray.barsNotBlack != 0) std::cout << stray.barsNotBlack << " bar pixels are not black\n";
+  if (stray.notPalette != 0) std::cout << stray.notPalette << " picture pixels are not palette colours (smoothed?)\n";
+  if (match.matched == 0) {
+    std::cout << "no frame matches; the nearest is frame " << match.bestFrame << " with " << match.best
+              << " pixels differing\n";
+  }
+  if (match.matched == 0 || stray.barsNotBlack != 0 || stray.notPalette != 0) return 1;
+  std::cout << "frame " << match.matched << "\n";
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "machine/Platform.h"
@@ -38,6 +39,43 @@ struct Canvas {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * pitch + x)]; }
 };
 
+// The frame pixels not found under their centres in the picture.
+int WrongCentres(const Canvas& canvas, const PixelRect& picture, const std::vector<std::uint8_t>& frame,
+                 const PixelColours& colours) {
+  int wrong = 0;
+  for (int sy = 0; sy < kScreenHeight; ++sy) {
+    for (int sx = 0; sx < kScreenWidth; ++sx) {
+      const int x = picture.x + (2 * sx + 1) * picture.w / (2 * kScreenWidth);
+      const int y = picture.y + (2 * sy + 1) * picture.h / (2 * kScreenHeight);
+      if (canvas.At(x, y) != colours[frame[static_cast<std::size_t>(sy * kScreenWidth + sx)]]) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// What lies around the picture: the bars, and the padding past each row.
+struct Surroundings {
+  int bars = 0;
+  int barsWrong = 0;  // not black
+  int padding = 0;    // written to
+};
+
+Surroundings Around(const Canvas& canvas, const PixelRect& picture) {
+  Surroundings around;
+  for (int y = 0; y < canvas.size.h; ++y) {
+    for (int x = 0; x < canvas.pitch; ++x) {
+      const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+      if (x >= canvas.size.w) {
+        if (canvas.At(x, y) != kUntouched) ++around.padding;
+      } else if (!inPicture) {
+        ++around.bars;
+        if (canvas.At(x, y) != kBlack) ++around.barsWrong;
+      }
+    }
+  }
+  return around;
+}
+
 TEST(SdlNearestScaler, FramePixelsComeBackFromTheirCentres) {
   const PixelSize sizes[] = {{960, 720}, {1600, 1200}, {1280, 720}, {800, 800}, {500, 700}, {321, 241}, {1919, 1081}};
   const std::vector<std::uint8_t> frame = TestFrame();
@@ -50,31 +88,10 @@ TEST(SdlNearestScaler, FramePixelsComeBackFromTheirCentres) {
     const PixelRect picture = scaler.Picture();
     ASSERT_EQ(picture, LetterboxRect(size));
     scaler.Paint(frame.data(), colours, kBlack, canvas.Buffer(), true);
-    int wrong = 0;
-    for (int sy = 0; sy < kScreenHeight; ++sy) {
-      for (int sx = 0; sx < kScreenWidth; ++sx) {
-        const int x = picture.x + (2 * sx + 1) * picture.w / (2 * kScreenWidth);
-        const int y = picture.y + (2 * sy + 1) * picture.h / (2 * kScreenHeight);
-        if (canvas.At(x, y) != colours[frame[static_cast<std::size_t>(sy * kScreenWidth + sx)]]) ++wrong;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "frame pixels not found under their centres";
-    int bars = 0;
-    int barsWrong = 0;
-    int padding = 0;
-    for (int y = 0; y < size.h; ++y) {
-      for (int x = 0; x < canvas.pitch; ++x) {
-        const bool inPicture = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
-        if (x >= size.w) {
-          if (canvas.At(x, y) != kUntouched) ++padding;
-        } else if (!inPicture) {
-          ++bars;
-          if (canvas.At(x, y) != kBlack) ++barsWrong;
-        }
-      }
-    }
-    EXPECT_EQ(barsWrong, 0) << "of " << bars << " bar pixels";
-    EXPECT_EQ(padding, 0) << "pixels written past the end of a row";
+    EXPECT_EQ(WrongCentres(canvas, picture, frame, colours), 0) << "frame pixels not found under their centres";
+    const Surroundings around = Around(canvas, picture);
+    EXPECT_EQ(around.barsWrong, 0) << "of " << around.bars << " bar pixels";
+    EXPECT_EQ(around.padding, 0) << "pixels written past the end of a row";
   }
 }
 
@@ -150,6 +167,84 @@ TEST(SdlNearestScaler, BufferOfAnotherSizeIsLeftAlone) {
   Canvas none({0, 0}, 3);
   empty.Paint(frame.data(), colours, kBlack, none.Buffer(), true);  // nothing to paint, nothing to crash on
   EXPECT_EQ(empty.Picture(), PixelRect{});
+}
+
+// The next frames of a sequence, each changed from the one before: single
+// pixels in the corners and along the edges, whole eight-pixel words, every
+// other byte of a word, a row, and pixels spread as the show's text is.
+std::vector<std::vector<std::uint8_t>> ChangedFrames() {
+  std::vector<std::vector<std::uint8_t>> frames{TestFrame()};
+  const auto next = [&frames](auto change) {
+    std::vector<std::uint8_t> f = frames.back();
+    change(f);
+    frames.push_back(std::move(f));
+  };
+  const auto at = [](int x, int y) { return static_cast<std::size_t>(y * kScreenWidth + x); };
+  next([&](std::vector<std::uint8_t>& f) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}, {7, 5}, {8, 5}}) ++f[at(x, y)];
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    for (int x = 16; x < 24; ++x) f[at(x, 100)] = 0;
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    for (int x = 40; x < 48; x += 2) f[at(x, 150)] = static_cast<std::uint8_t>(f[at(x, 150)] ^ 0x80U);
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    for (int x = 0; x < kScreenWidth; ++x) f[at(x, 77)] = 9;
+  });
+  next([&](std::vector<std::uint8_t>& f) {
+    std::uint32_t s = 1;
+    for (int k = 0; k < 2500; ++k) {
+      s = s * 134775813U + 1U;
+      f[(static_cast<std::uint64_t>(s) * kFrameBytes) >> 32] = static_cast<std::uint8_t>(s >> 24);
+    }
+  });
+  next([](std::vector<std::uint8_t>&) {});  // nothing changed
+  return frames;
+}
+
+TEST(SdlNearestScaler, PaintingTheChangesGivesTheWholePicture) {
+  const PixelSize sizes[] = {{960, 720}, {1920, 1080}, {1919, 1081}, {1280, 720}, {321, 241}, {200, 150}, {641, 480}, {100, 50}};
+  const std::vector<std::vector<std::uint8_t>> frames = ChangedFrames();
+  const PixelColours colours = TestColours();
+  for (const PixelSize size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+    NearestScaler scaler;
+    scaler.Resize(size);
+    Canvas changes(size, 3);
+    scaler.Paint(frames[0].data(), colours, kBlack, changes.Buffer(), true);
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+      scaler.PaintChanges(frames[k].data(), frames[k - 1].data(), colours, changes.Buffer());
+      Canvas whole(size, 3);
+      scaler.Paint(frames[k].data(), colours, kBlack, whole.Buffer(), true);
+      ASSERT_EQ(changes.pixels, whole.pixels) << "frame " << k;
+    }
+  }
+}
+
+TEST(SdlNearestScaler, PaintingTheChangesTouchesOnlyTheirBlocks) {
+  // One pixel changed: only its 3 x 3 or 3 x 4 block of a 960 x 720 picture is painted.
+  const std::vector<std::uint8_t> before = TestFrame();
+  std::vector<std::uint8_t> after = before;
+  after[static_cast<std::size_t>(50 * kScreenWidth + 100)] ^= 1U;
+  const PixelColours colours = TestColours();
+  Canvas canvas({960, 720}, 0);
+  NearestScaler scaler;
+  scaler.Resize(canvas.size);
+  scaler.PaintChanges(after.data(), before.data(), colours, canvas.Buffer());
+  const std::vector<int> rows = NearestSourceTable(720, 200);
+  int painted = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 960; ++x) {
+      if (canvas.At(x, y) == kUntouched) continue;
+      ++painted;
+      EXPECT_EQ(x / 3, 100) << x << "," << y;
+      EXPECT_EQ(rows[static_cast<std::size_t>(y)], 50) << x << "," << y;
+      EXPECT_EQ(canvas.At(x, y), colours[after[static_cast<std::size_t>(50 * kScreenWidth + 100)]]);
+    }
+  }
+  EXPECT_GE(painted, 9);
+  EXPECT_LE(painted, 12);
 }
 
 }  // namespace

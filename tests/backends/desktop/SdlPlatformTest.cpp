@@ -19,9 +19,10 @@ TEST(SdlPlatform, BeforeTheWindowOpens) {
   EXPECT_FALSE(platform.KeyWaiting());
   std::uint8_t* block = platform.AllocateFrameBlock(kFrameBlockBytes);
   ASSERT_NE(block, nullptr);
+  // The whole block is ours: written at both ends, a block shorter than
+  // asked is a fault that the sanitizer builds report.
   block[0] = 1;
-  block[kFrameBlockBytes - 1] = 2;  // the whole block is ours
-  EXPECT_EQ(block[0] + block[kFrameBlockBytes - 1], 3);
+  block[kFrameBlockBytes - 1] = 2;
   platform.IdleUntilTick(100);  // no clock yet: returns at once
   EXPECT_EQ(platform.TickCount(), 0);
 }

@@ -481,7 +481,8 @@ case "$case_name" in
         continue
       fi
       wait_show 0
-      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
+      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory",
+      # or that it cannot allocate the first thread's TLS.)
       if [ "$show_status" -eq 127 ] &&
         grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
         echo "$kb KiB: the loader: $(cat "$work/show.err")"
@@ -888,14 +889,19 @@ unfade: False
 splash: False
 programs: newyear-show --root \\n\\
 EOF_SETTINGS
+    # The hack xscreensaver finds on its PATH: a copy in a folder of this
+    # test's own, which the daemon's user can reach wherever the build tree
+    # lies (a clone in root's home, mode 700, is out of nobody's reach).
+    mkdir -p "$work/hacks"
+    cp "$NEWYEAR_SHOW" "$work/hacks/newyear-show"
     as_user=()
     if [ "$(id -u)" -eq 0 ]; then
       chown -R nobody "$home"
-      chmod 755 "$work"
+      chmod 755 "$work" "$work/hacks"
       as_user=(runuser -u nobody --)
     fi
     saver() {
-      "${as_user[@]}" env DISPLAY="$DISPLAY" HOME="$home" PATH="$(dirname "$NEWYEAR_SHOW"):$PATH" "$@"
+      "${as_user[@]}" env DISPLAY="$DISPLAY" HOME="$home" PATH="$work/hacks:$PATH" "$@"
     }
     saver xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
     helper_pids+=($!)

@@ -24,40 +24,17 @@ struct UsageCase {
 };
 
 TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
+  // RenderOptionsTest reads and plans every argument list in-process; these
+  // rows show that each kind of refusal ends the program with status 2 and
+  // no file: the parser's, the plan's own and the PNG pattern's.
   const UsageCase cases[] = {
       {"unknown option", "--frobnicate --gif g.gif", "--frobnicate"},
+      {"option without its value", "--frames 2 --gif", "--gif"},
       {"no output", "--frames 5", "choose at least one output"},
-      {"frames missing for png", "--png 'f%d.png'", "--frames is required"},
-      {"frames missing for raw", "--raw r.raw", "--frames is required"},
-      {"frames zero", "--frames 0 --gif g.gif", "--frames"},
-      {"frames negative", "--frames -3 --gif g.gif", "--frames"},
-      {"frames too many", "--frames 1000000001 --gif g.gif", "--frames"},
-      {"frames not a number", "--frames ten --gif g.gif", "--frames"},
-      {"from zero", "--frames 5 --from 0 --gif g.gif", "--from"},
       {"from after frames", "--frames 5 --from 6 --gif g.gif --raw r.raw", "--from 6 is after the last frame 5"},
-      {"from after the cycle", "--from 236 --gif g.gif", "--from 236 is after the last frame 235"},
-      {"scale zero", "--frames 2 --gif g.gif --scale 0", "--scale"},
-      {"scale nine", "--frames 2 --png 'f%d.png' --scale 9", "--scale"},
-      {"scale not a number", "--frames 2 --gif g.gif --scale big", "--scale"},
-      {"scale for raw only", "--frames 2 --raw r.raw --scale 2", "apply to --gif, --png and --video output only"},
-      {"aspect for raw only", "--frames 2 --raw r.raw --aspect", "apply to --gif, --png and --video output only"},
-      {"no aspect for rgb only", "--frames 2 --rgb c.rgb --no-aspect", "apply to --gif, --png and --video output only"},
-      {"scale for raw and rgb", "--frames 2 --raw r.raw --rgb c.rgb --scale 2",
-       "apply to --gif, --png and --video output only"},
-      {"aspect and no aspect", "--gif g.gif --aspect --no-aspect", "excludes"},
-      {"frames missing for rgb", "--rgb c.rgb", "--frames is required, except with --gif or --video"},
       {"video of an unknown kind", "--video greeting.avi",
        "--video 'greeting.avi': the name must end in .mp4, .webm or .mkv"},
-      {"video without an extension", "--video greeting", "the name must end in .mp4, .webm or .mkv"},
-      {"video to standard output", "--video -", "--video '-': the name must end in .mp4, .webm or .mkv"},
-      {"video with raw frames of an unknown kind", "--frames 3 --raw r.raw --video v.mov", "must end in .mp4"},
-      {"rgb without its value", "--frames 2 --rgb", "--rgb"},
-      {"pattern without conversion", "--frames 2 --png frame.png --gif g.gif", "has no conversion"},
       {"pattern with two conversions", "--frames 2 --png 'f%d-%d.png'", "has more than one conversion"},
-      {"pattern with a string conversion", "--frames 2 --png 'f%s.png'", "not an integer one"},
-      {"pattern with a length modifier", "--frames 2 --png 'f%ld.png'", "length modifier"},
-      {"pattern with a lone percent", "--frames 2 --png 'f%'", "incomplete conversion"},
-      {"option without its value", "--frames 2 --gif", "--gif"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -121,29 +121,13 @@ TEST_F(RawRender, HelpExplainsTheRawOption) {
 }
 
 TEST_F(RawRender, BadOrMissingArgumentsGiveOneLineAndExitTwo) {
+  // RenderOptionsTest reads every argument list in-process; these rows show
+  // how the program ends for each kind of refusal: one the parser gives, one
+  // the --year check gives while parsing, and one the plan gives.
   const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--frames", "10"},
-      {"--raw", "r.raw"},
-      {"--frames", "0", "--raw", "r.raw"},
-      {"--frames", "-4", "--raw", "r.raw"},
       {"--frames", "abc", "--raw", "r.raw"},
-      {"--frames", "2.5", "--raw", "r.raw"},
-      {"--frames", "", "--raw", "r.raw"},
-      {"--frames", "10", "--raw"},
-      {"--frames"},
-      {"--frames", "10", "--raw", "r.raw", "--bogus"},
-      {"--frames", "10", "--raw", "r.raw", "stray"},
-      {"-x"},
-      // A year is four decimal digits from 1000 to 9999.
       {"--frames", "10", "--raw", "r.raw", "--year", "999"},
-      {"--frames", "10", "--raw", "r.raw", "--year", "0999"},
-      {"--frames", "10", "--raw", "r.raw", "--year", "10000"},
-      {"--frames", "10", "--raw", "r.raw", "--year", "+2027"},
-      {"--frames", "10", "--raw", "r.raw", "--year", "20x7"},
-      {"--frames", "10", "--raw", "r.raw", "--year", ""},
-      {"--frames", "10", "--raw", "r.raw", "--year"},
-      {"--frames", "10", "--raw", "r.raw", "--year", "2027", "--year", "2028"},
+      {},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string shown;

@@ -4,6 +4,7 @@
 // tick, and every picture has the 4:3 shape unless asked otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +90,19 @@ TEST_F(RenderCli, LosslessVideoIsTheShowFrameForFrame) {
   const std::string rgb = ReadText(folder_ + "/frames.rgb");
   ASSERT_EQ(rgb.size(), kCycle * 3 * kFrame) << "--rgb follows the video's default of one cycle";
   ExpectSameFrames(folder_ + "/greeting.mkv", rgb, kCycle, 1280, 960);
+}
+
+// Other years draw other digits and take other random paths: each still the
+// RGB frames exactly, here at scale 2.
+TEST_F(RenderCli, LosslessVideoOfOtherYearsIsTheirShowFrameForFrame) {
+  for (const char* year : {"2027", "1234"}) {
+    SCOPED_TRACE(year);
+    const RunResult result = Render(std::string("--year ") + year + " --video y.mkv --scale 2 --rgb y.rgb");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string rgb = ReadText(folder_ + "/y.rgb");
+    ASSERT_EQ(rgb.size(), kCycle * 3 * kFrame);
+    ExpectSameFrames(folder_ + "/y.mkv", rgb, kCycle, 640, 480);
+  }
 }
 
 TEST_F(RenderCli, VideoOfAWindowOfFramesStartsAtZero) {
@@ -262,6 +276,59 @@ TEST_F(RenderCli, FfprobeSeesTheShowsFrameRateAndEveryFrame) {
   ASSERT_GE(boxes.size(), 3U);
   EXPECT_EQ(boxes[0], "ftyp");
   EXPECT_EQ(boxes[1], "moov") << "the index in front, for playing while loading";
+}
+
+// --- the video module ------------------------------------------------------------
+
+// The renderer starts without FFmpeg: only --video loads it, through the module.
+TEST_F(RenderCli, TheRendererItselfLinksNoFfmpeg) {
+  const RunResult libraries = Shell("ldd \"$R\"");
+  ASSERT_EQ(libraries.exitCode, 0) << libraries.err;
+  for (const char* library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libx264", "libvpx"}) {
+    EXPECT_EQ(libraries.out.find(library), std::string::npos) << library;
+  }
+}
+
+// The renderer looks for the module where it is itself: the installed place
+// relative to it (bin/../libdir/newyear-show), else beside it (the build
+// tree); never in the current folder.
+TEST_F(RenderCli, TheModuleIsFoundFromTheProgramsOwnPlace) {
+  const std::string setup = "mkdir -p tree/bin && cp \"$R\" tree/bin/ && P=\"$PWD/tree/bin/newyear-render\"; ";
+  const std::string installed = std::string("tree/bin/") + NEWYEAR_VIDEO_MODULE_FROM_BIN;
+  const std::string missing = "newyear-render: cannot make videos: the video module " + folder_ + "/tree/" +
+                              std::filesystem::path(installed).lexically_normal().lexically_relative("tree").string() +
+                              "/newyear-video.so is missing\n";
+  struct Case {
+    const char* name;
+    std::string commands;
+    int exitCode;
+    std::string err;
+    std::vector<std::string> files;  // in the work folder, besides tree/
+  };
+  const Case cases[] = {
+      {"no module: only the video is refused, before any output is made",
+       "cp \"$M\" ./newyear-video.so; \"$P\" --frames 3 --raw r.raw --video v.mkv", 1, missing,
+       {"newyear-video.so"}},
+      {"no module: raw, GIF and PNG need none", "\"$P\" --frames 3 --raw r.raw --gif g.gif --png p%d.png", 0, "",
+       {"g.gif", "p1.png", "p2.png", "p3.png", "r.raw"}},
+      {"a module beside the program", "cp \"$M\" tree/bin/; \"$P\" --frames 3 --video v.mkv", 0, "", {"v.mkv"}},
+      {"the installed place", "mkdir -p " + installed + " && cp \"$M\" " + installed + "/; \"$P\" --frames 3 --video v.mkv",
+       0, "", {"v.mkv"}},
+      {"a module that is no shared object",
+       "echo text > tree/bin/newyear-video.so; \"$P\" --frames 3 --video v.mkv", 1,
+       "newyear-render: cannot load the video module " + folder_ + "/tree/bin/newyear-video.so: ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    const RunResult result = work_.Run(setup + c.commands, {{"R", NEWYEAR_RENDER}, {"M", NEWYEAR_VIDEO_MODULE}});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.err.empty() ? 0 : 1) << result.err;
+    std::vector<std::string> files = FilesIn(folder_);
+    std::erase(files, "tree");
+    EXPECT_EQ(files, c.files);
+  }
 }
 
 // --- sizes and shapes ----------------------------------------------------------

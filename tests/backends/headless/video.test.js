@@ -7,7 +7,7 @@
 //
 // Settings (environment):
 //   NEWYEAR_RENDER     the newyear-render program (required)
-//   NEWYEAR_CHROMIUM   Chromium's executable (default: /usr/lib/chromium/chromium)
+//   NEWYEAR_CHROMIUM   Chromium's executable (default: /usr/lib/chromium/chromium, then chromium on PATH)
 'use strict';
 
 const childProcess = require('child_process');
@@ -15,14 +15,12 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { chromium } = require(path.join(__dirname, '..', 'web', 'node_modules', 'playwright-core'));
+const { check, closeBrowserAndServer, launchChromium, run } = require(path.join(__dirname, '..', 'web', 'browser-runner'));
 
 const kFrameBytes = 320 * 200;
 const kTickSeconds = 32768 / 596591;
 const kShotFrame = 180;  // the whole greeting on the sky, a comet passing
 const kWatchdogMs = 180000;
-const kChromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required'];
 const kTypes = { '.html': 'text/html; charset=utf-8', '.mp4': 'video/mp4', '.webm': 'video/webm' };
 
 // The files, the picture they must give, and how close the colours must be
@@ -32,13 +30,6 @@ const kVideos = [
   { file: 'greeting.webm', args: [], width: 1280, height: 960, litFloor: 0.50 },
   { file: 'bare.mp4', args: ['--no-aspect'], width: 1280, height: 800, litFloor: 0.70 },
 ];
-
-const failures = [];
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${name}${detail ? `: ${detail}` : ''}`);
-  if (!ok) failures.push(name);
-  return ok;
-}
 
 function render(args, cwd) {
   const program = process.env.NEWYEAR_RENDER;
@@ -105,8 +96,7 @@ async function main() {
 
     server = await serve(folder);
     const url = `http://127.0.0.1:${server.address().port}/`;
-    browser = await chromium.launch({ executablePath: process.env.NEWYEAR_CHROMIUM || '/usr/lib/chromium/chromium',
-      args: kChromiumFlags, timeout: 30000 });
+    browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
     const page = await browser.newPage();
     page.setDefaultTimeout(20000);
     const problems = [];
@@ -195,30 +185,10 @@ async function main() {
 let server;
 let browser;
 async function cleanUp() {
-  const closing = browser ? browser.close().catch(() => {}) : Promise.resolve();
+  const [closingBrowser, closingServer] = [browser, server];
   browser = undefined;
-  await Promise.race([closing, new Promise((resolve) => setTimeout(resolve, 5000))]);
-  if (server) {
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
-    server = undefined;
-  }
+  server = undefined;
+  await closeBrowserAndServer(closingBrowser, closingServer);
 }
 
-const watchdog = setTimeout(async () => {
-  console.error(`FAIL - the test did not finish within ${kWatchdogMs / 1000} s`);
-  await cleanUp();
-  process.exit(1);
-}, kWatchdogMs);
-
-main().then(
-  () => {
-    clearTimeout(watchdog);
-    if (failures.length) console.error(`${failures.length} check(s) failed: ${failures.join('; ')}`);
-    process.exitCode = failures.length ? 1 : 0;
-  },
-  (error) => {
-    clearTimeout(watchdog);
-    console.error(`FAIL - ${error.stack || error}`);
-    cleanUp().then(() => { process.exitCode = 1; });
-  });
+run(main, cleanUp, kWatchdogMs);

@@ -6,30 +6,24 @@
 #include <vector>
 
 #include "core/scene/Palette.h"
+#include "machine/PaletteLevels.h"
 #include "machine/Platform.h"
 #include "backends/web/RgbaPalette.h"
 
 namespace newyear {
 namespace {
 
-struct EntryCase {
-  int index;
-  Rgb colour;
-};
-
-TEST(RgbaPalette, TheShowsRampsBecomeTheseColours) {
+// Each entry as EightBitColour makes it (PaletteLevelsTest has the table of
+// the ramps' colours).
+TEST(RgbaPalette, TheShowsRampsBecomeTheirEightBitColours) {
   RgbaPalette palette;
   for (int index = 0; index < 256; ++index) {
     const PaletteLevels levels = ShowPaletteEntry(static_cast<std::uint8_t>(index));
     palette.Set(static_cast<std::uint8_t>(index), levels.red, levels.green, levels.blue);
   }
-  const EntryCase cases[] = {
-      {0, {0, 0, 0}},         {100, {0, 0, 0}},   {107, {113, 113, 113}}, {115, {243, 243, 243}},
-      {116, {0, 0, 0}},       {131, {243, 243, 0}}, {132, {0, 0, 0}},     {147, {243, 0, 0}},
-      {148, {0, 0, 0}},       {155, {0, 113, 0}}, {163, {0, 243, 0}},     {50, {0, 0, 0}},
-  };
-  for (const EntryCase& c : cases) {
-    EXPECT_EQ(palette.Entry(static_cast<std::uint8_t>(c.index)), c.colour) << "entry " << c.index;
+  for (int index = 0; index < 256; ++index) {
+    const auto entry = static_cast<std::uint8_t>(index);
+    EXPECT_EQ(palette.Entry(entry), EightBitColour(ShowPaletteEntry(entry))) << "entry " << index;
   }
 }
 

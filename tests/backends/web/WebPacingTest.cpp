@@ -13,7 +13,7 @@
 namespace newyear {
 namespace {
 
-constexpr double kTick = WebPacing::kMillisecondsPerTick;  // about 54.925 ms
+constexpr double kTick = 65536.0 * 1000.0 / 1193182.0;  // milliseconds, about 54.925
 
 struct TickCase {
   const char* name;
@@ -21,6 +21,8 @@ struct TickCase {
   std::int32_t tick;
 };
 
+// The ticks in a time are machine/Ticks.h's (TicksTest); these are the page's
+// milliseconds in them.
 TEST(WebPacingTickAt, CountsTicksOfThePcTimer) {
   const TickCase cases[] = {
       {"the start", 0.0, 0},
@@ -28,11 +30,13 @@ TEST(WebPacingTickAt, CountsTicksOfThePcTimer) {
       {"just before the first tick", 54.92, 0},
       {"just after the first tick", 54.93, 1},
       {"one second", 1000.0, 18},
-      {"one minute", 60000.0, 1092},
       {"one hour", 3600000.0, 65543},
       {"inside tick 100", 100.5 * kTick, 100},
       {"the count wraps at 32 bits", (4294967296.0 + 3.5) * kTick, 3},
       {"the count goes negative past 2^31", (2147483648.0 + 0.5) * kTick, INT32_MIN},
+      {"a fraction of a nanosecond before tick 1", 54.9254011, 0},
+      {"within a nanosecond after", 54.925402, 1},
+      {"longer than the nanoseconds can hold", 1.0e300, TickReading(TicksIn(9'000'000'000'000'000'000))},
   };
   for (const TickCase& c : cases) EXPECT_EQ(WebPacing::TickAt(c.elapsedMs), c.tick) << c.name;
 }

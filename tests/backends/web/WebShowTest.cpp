@@ -119,15 +119,20 @@ TEST(WebShow, ShowsTheVirtualMachinesFramesOnePerTick) {
 // ?at=: the page asks for the number at a moment of its clock; the show
 // starts the cycle in the tick that puts the number's last point in the first
 // tick at or after it, as the virtual machine does with that restart tick.
-class WebShowNumberAt : public ::testing::TestWithParam<double> {};
+struct NumberMoment {
+  double aheadMs;
+  std::int64_t numberTick;  // the first tick beginning at or after it: tick k begins at k * 65536 / 1193182 s
+};
+
+class WebShowNumberAt : public ::testing::TestWithParam<NumberMoment> {};
 
 TEST_P(WebShowNumberAt, StartsTheCycleAsTheVirtualMachineDoesForThatTick) {
-  const double aheadMs = GetParam();
+  const double aheadMs = GetParam().aheadMs;
+  const std::int64_t numberTick = GetParam().numberTick;
   Page page;
   page.show.NumberAt(Page::kOrigin + aheadMs);
   ASSERT_TRUE(page.show.Start());
   ExpectedFrames expected;
-  const auto numberTick = static_cast<std::int64_t>(std::ceil(aheadMs / WebPacing::kMillisecondsPerTick));
   expected.run.restartTick = RestartTickForNumberAt(numberTick, kDefinedYear);
   while (page.show.FramesRun() < numberTick + 60) {
     const int before = page.screen.presents;
@@ -138,7 +143,10 @@ TEST_P(WebShowNumberAt, StartsTheCycleAsTheVirtualMachineDoesForThatTick) {
 }
 
 // Midway through a cycle, just on a tick's start, and less than the number's time ahead.
-INSTANTIATE_TEST_SUITE_P(Moments, WebShowNumberAt, ::testing::Values(20000.0, 1000.0 * 65536 / 1193182 * 400, 1500.0));
+INSTANTIATE_TEST_SUITE_P(Moments, WebShowNumberAt,
+                         ::testing::Values(NumberMoment{20000.0, 365},  // 364.13 ticks
+                                           NumberMoment{1000.0 * 65536 / 1193182 * 400, 400},
+                                           NumberMoment{1500.0, 28}));  // 27.31 ticks
 
 TEST(WebShowNumberAt, ACycleStartedLaterDiffersFromThePlainShow) {
   Page page;

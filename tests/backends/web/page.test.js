@@ -34,7 +34,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { check, closeBrowserAndServer, launchChromium, run } = require('./browser-runner');
 const { startServer } = require(path.join(__dirname, '..', '..', '..', 'scripts', 'web-serve'));
 
 const kWidth = 320;
@@ -45,38 +45,11 @@ const kYearFrames = 300;  // for the pages of other years, watched for a few sec
 const kTicksPerSecond = 1193182 / 65536;
 const kFirstVisitLimit = 260000;  // bytes
 const kWatchdogMs = 240000;
-const kChromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
-
-const failures = [];
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${name}${detail ? `: ${detail}` : ''}`);
-  if (!ok) failures.push(name);
-  return ok;
-}
 
 function requiredSetting(name) {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set`);
   return value;
-}
-
-function findChromium() {
-  if (process.env.NEWYEAR_CHROMIUM) return process.env.NEWYEAR_CHROMIUM;
-  const candidates = ['/usr/lib/chromium/chromium'];
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) candidates.push(path.join(dir, name));
-  }
-  const found = candidates.find((file) => {
-    try {
-      fs.accessSync(file, fs.constants.X_OK);
-      return true;
-    } catch {
-      return false;
-    }
-  });
-  if (!found) throw new Error('Chromium not found: set NEWYEAR_CHROMIUM');
-  return found;
 }
 
 // The show's palette as the page must show it: the four 16-step ramps from
@@ -413,7 +386,6 @@ async function main() {
   const source = requiredSetting('NEWYEAR_WEB_SOURCE');
   const render = requiredSetting('NEWYEAR_RENDER');
   const cmake = process.env.NEWYEAR_CMAKE || 'cmake';
-  const executablePath = findChromium();
   const { byColour, canonical } = canonicalIndices(showPalette());
   const colours = Array.from(byColour.entries());
 
@@ -427,7 +399,7 @@ async function main() {
     server = await startServer(site, 0, '127.0.0.1', { onResponse: (r) => served.push(r) });
     const port = server.address().port;
     const url = `http://127.0.0.1:${port}/`;
-    browser = await chromium.launch({ executablePath, args: kChromiumFlags, timeout: 30000 });
+    browser = await launchChromium();
     const problems = [];
 
     // The desktop visitor, in English.
@@ -692,34 +664,14 @@ let server;
 let browser;
 let another;
 async function cleanUp() {
-  const closing = browser ? browser.close().catch(() => {}) : Promise.resolve();
+  const [closingBrowser, closingServer] = [browser, server];
   browser = undefined;
-  await Promise.race([closing, new Promise((resolve) => setTimeout(resolve, 5000))]);
-  if (server) {
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
-    server = undefined;
-  }
+  server = undefined;
+  await closeBrowserAndServer(closingBrowser, closingServer);
   if (another) {
     fs.rmSync(another, { recursive: true, force: true });
     another = undefined;
   }
 }
 
-const watchdog = setTimeout(async () => {
-  console.error(`FAIL - the test did not finish within ${kWatchdogMs / 1000} s`);
-  await cleanUp();
-  process.exit(1);
-}, kWatchdogMs);
-
-main().then(
-  () => {
-    clearTimeout(watchdog);
-    if (failures.length) console.error(`${failures.length} check(s) failed: ${failures.join('; ')}`);
-    process.exitCode = failures.length ? 1 : 0;
-  },
-  (error) => {
-    clearTimeout(watchdog);
-    console.error(`FAIL - ${error.stack || error}`);
-    process.exitCode = 1;
-  });
+run(main, cleanUp, kWatchdogMs);

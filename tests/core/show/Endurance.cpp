@@ -114,38 +114,9 @@ class Checker {
 
   void AfterFrame(const Scene& s, std::int64_t frame) {
     if (s.cometCount < 0 || s.cometCount > kCometCapacity) Fail(frame, "cometCount " + std::to_string(s.cometCount));
-    if (s.writerCount < 0 || s.writerCount > kWriterCount) Fail(frame, "writerCount " + std::to_string(s.writerCount));
-    for (std::int32_t k = 1; k <= kWriterCount; ++k) {
-      const bool a = s.arrived[k];
-      const bool f = s.finished[k];
-      const bool d = s.departed[k];
-      if (k > s.writerCount && (a || f || d)) Fail(frame, "writer " + std::to_string(k) + " not launched but flagged");
-      if (d && !f) Fail(frame, "writer " + std::to_string(k) + " departed but not finished");
-      if (f && !a) Fail(frame, "writer " + std::to_string(k) + " finished but not arrived");
-    }
-    if (s.textPixelCount < 0 || s.textPixelCount > cycleTextPixels_ || s.textPixelCount % 3 != 0) {
-      Fail(frame, "textPixelCount " + std::to_string(s.textPixelCount));
-    }
-    for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
-      const TextPixel& p = s.textPixels[k];
-      if (p.x < 0 || p.x >= kScreenWidth || p.y < 0 || p.y >= kScreenHeight) {
-        Fail(frame, "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," +
-                        std::to_string(p.y));
-      }
-    }
-    if (s.starCount != kStarCapacity) Fail(frame, "starCount " + std::to_string(s.starCount));
-    for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
-      const Star& star = s.stars[k];
-      const Star& first = start_[k];
-      if (star.x != first.x || star.y != first.y || star.speed != first.speed) {
-        Fail(frame, "star " + std::to_string(k) + " moved");
-      }
-      if (star.color < 100 || star.color > 163 || RampOf(star.color) != RampOf(first.color)) {
-        Fail(frame, "star " + std::to_string(k) + " left its ramp: colour " + std::to_string(star.color));
-      }
-      if (star.step != 1 && star.step != -1) Fail(frame, "star " + std::to_string(k) + " step " + std::to_string(star.step));
-      if (!SameStar(star, Twinkled(previous_[k]))) Fail(frame, "star " + std::to_string(k) + " did not twinkle by one");
-    }
+    CheckWriters(s, frame);
+    CheckTextPixels(s, frame);
+    CheckStars(s, frame);
     previous_ = s.stars;
     maxComets_ = std::max(maxComets_, s.cometCount);
   }
@@ -165,6 +136,50 @@ class Checker {
   std::int32_t MaxComets() const { return maxComets_; }
 
  private:
+  static void CheckWriters(const Scene& s, std::int64_t frame) {
+    if (s.writerCount < 0 || s.writerCount > kWriterCount) Fail(frame, "writerCount " + std::to_string(s.writerCount));
+    for (std::int32_t k = 1; k <= kWriterCount; ++k) {
+      const bool a = s.arrived[k];
+      const bool f = s.finished[k];
+      const bool d = s.departed[k];
+      if (k > s.writerCount && (a || f || d)) Fail(frame, "writer " + std::to_string(k) + " not launched but flagged");
+      if (d && !f) Fail(frame, "writer " + std::to_string(k) + " departed but not finished");
+      if (f && !a) Fail(frame, "writer " + std::to_string(k) + " finished but not arrived");
+    }
+  }
+
+  void CheckTextPixels(const Scene& s, std::int64_t frame) const {
+    if (s.textPixelCount < 0 || s.textPixelCount > cycleTextPixels_ || s.textPixelCount % 3 != 0) {
+      Fail(frame, "textPixelCount " + std::to_string(s.textPixelCount));
+    }
+    for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
+      const TextPixel& p = s.textPixels[k];
+      if (p.x < 0 || p.x >= kScreenWidth || p.y < 0 || p.y >= kScreenHeight) {
+        Fail(frame, "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," +
+                        std::to_string(p.y));
+      }
+      if (s.textOffsets[k] != p.x + kScreenWidth * p.y || s.textRampTops[k] != (p.lettering ? 115 : 163)) {
+        Fail(frame, "text pixel " + std::to_string(k) + " has another offset or ramp beside it");
+      }
+    }
+  }
+
+  void CheckStars(const Scene& s, std::int64_t frame) const {
+    if (s.starCount != kStarCapacity) Fail(frame, "starCount " + std::to_string(s.starCount));
+    for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
+      const Star& star = s.stars[k];
+      const Star& first = start_[k];
+      if (star.x != first.x || star.y != first.y || star.speed != first.speed) {
+        Fail(frame, "star " + std::to_string(k) + " moved");
+      }
+      if (star.color < 100 || star.color > 163 || RampOf(star.color) != RampOf(first.color)) {
+        Fail(frame, "star " + std::to_string(k) + " left its ramp: colour " + std::to_string(star.color));
+      }
+      if (star.step != 1 && star.step != -1) Fail(frame, "star " + std::to_string(k) + " step " + std::to_string(star.step));
+      if (!SameStar(star, Twinkled(previous_[k]))) Fail(frame, "star " + std::to_string(k) + " did not twinkle by one");
+    }
+  }
+
   OneBasedArray<Star, kStarCapacity> start_;
   OneBasedArray<Star, kStarCapacity> previous_;
   std::int32_t cycleTextPixels_;
@@ -255,6 +270,48 @@ Options Parse(int argc, char** argv) {
   return options;
 }
 
+// Allocations and resident memory through the run. From the end of the first
+// cycle on, nothing may allocate. Resident memory is compared between the
+// middle and the end of the run: before the middle, a sanitizer's own
+// bookkeeping may still be touching fresh pages though the show allocates nothing.
+class MemoryWatch {
+ public:
+  void AfterFrame(std::int64_t frame, const Options& options, std::int64_t resets) {
+    if (frame == kFirstResetFrame + 1) {
+      allocationsAfterFirstCycle_ = allocations.load();
+      residentAfterFirstCycle_ = ResidentKiB();
+    }
+    if (frame % options.sampleEvery != 0 && frame != options.frames) return;
+    const std::int64_t resident = ResidentKiB();
+    residentMax_ = std::max(residentMax_, resident);
+    if (residentMiddle_ < 0 && frame >= options.frames / 2) residentMiddle_ = resident;
+    const std::uint64_t since = frame > kFirstResetFrame ? allocations.load() - allocationsAfterFirstCycle_ : 0;
+    std::printf("frame %9lld  resets %6lld  resident %7lld KiB  allocations since the first cycle %llu\n",
+                static_cast<long long>(frame), static_cast<long long>(resets), static_cast<long long>(resident),
+                static_cast<unsigned long long>(since));
+    std::fflush(stdout);
+    if (since != 0) Fail(frame, "the show allocated memory while running");
+  }
+
+  void End(std::int64_t frames) const {
+    const std::int64_t residentEnd = ResidentKiB();
+    std::printf(
+        "newyear-endurance: resident %lld KiB after the first cycle, %lld KiB half way, %lld KiB at the end "
+        "(max %lld KiB)\n",
+        static_cast<long long>(residentAfterFirstCycle_), static_cast<long long>(residentMiddle_),
+        static_cast<long long>(residentEnd), static_cast<long long>(residentMax_));
+    if (residentEnd > residentMiddle_ + 256) {
+      Fail(frames, "resident memory grew by more than 256 KiB in the second half of the run");
+    }
+  }
+
+ private:
+  std::uint64_t allocationsAfterFirstCycle_ = 0;
+  std::int64_t residentAfterFirstCycle_ = 0;
+  std::int64_t residentMiddle_ = -1;
+  std::int64_t residentMax_ = 0;
+};
+
 int Run(const Options& options) {
   auto scene = std::make_unique<Scene>();
   VirtualPlatform platform;
@@ -278,13 +335,7 @@ int Run(const Options& options) {
   // allocations (the kept copy of the last frame, the witness's frame block).
   // From the end of the first cycle on, nothing may allocate.
   const auto started = std::chrono::steady_clock::now();
-  // Resident memory is compared between the middle and the end of the run:
-  // before the middle, a sanitizer's own bookkeeping may still be touching
-  // fresh pages though the show allocates nothing.
-  std::uint64_t allocationsAfterFirstCycle = 0;
-  std::int64_t residentAfterFirstCycle = 0;
-  std::int64_t residentMiddle = -1;
-  std::int64_t residentMax = 0;
+  MemoryWatch memory;
   for (std::int64_t frame = 1; frame <= options.frames; ++frame) {
     const bool mayReset = scene->sparkling && scene->sparkleCountdown == 1;
     if (mayReset) witness.Before(*scene, platform);
@@ -294,39 +345,15 @@ int Run(const Options& options) {
     }
     checker.AfterFrame(*scene, frame);
     if (mayReset) witness.After(*scene, frame, checker);
-    if (frame == kFirstResetFrame + 1) {
-      allocationsAfterFirstCycle = allocations.load();
-      residentAfterFirstCycle = ResidentKiB();
-    }
-    if (frame % options.sampleEvery == 0 || frame == options.frames) {
-      const std::int64_t resident = ResidentKiB();
-      residentMax = std::max(residentMax, resident);
-      if (residentMiddle < 0 && frame >= options.frames / 2) residentMiddle = resident;
-      const std::uint64_t since = frame > kFirstResetFrame ? allocations.load() - allocationsAfterFirstCycle : 0;
-      std::printf("frame %9lld  resets %6lld  resident %7lld KiB  allocations since the first cycle %llu\n",
-                  static_cast<long long>(frame), static_cast<long long>(checker.Resets()),
-                  static_cast<long long>(resident), static_cast<unsigned long long>(since));
-      std::fflush(stdout);
-      if (since != 0) Fail(frame, "the show allocated memory while running");
-    }
+    memory.AfterFrame(frame, options, checker.Resets());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const std::int64_t residentEnd = ResidentKiB();
   std::printf(
       "newyear-endurance: %lld frames in %.1f s (%.0f frames/s), %lld show resets, up to %d comets; "
       "every invariant held after every frame\n",
       static_cast<long long>(options.frames), seconds, static_cast<double>(options.frames) / seconds,
       static_cast<long long>(checker.Resets()), checker.MaxComets());
-  if (options.frames > kFirstResetFrame) {
-    std::printf(
-        "newyear-endurance: resident %lld KiB after the first cycle, %lld KiB half way, %lld KiB at the end "
-        "(max %lld KiB)\n",
-        static_cast<long long>(residentAfterFirstCycle), static_cast<long long>(residentMiddle),
-        static_cast<long long>(residentEnd), static_cast<long long>(residentMax));
-    if (residentEnd > residentMiddle + 256) {
-      Fail(options.frames, "resident memory grew by more than 256 KiB in the second half of the run");
-    }
-  }
+  if (options.frames > kFirstResetFrame) memory.End(options.frames);
   return 0;
 }
 

@@ -225,12 +225,40 @@ TEST_F(TimelineWithoutComets, WritersKeepTheirTimeline) {
   EXPECT_EQ(show_.scene->cometCount, 10);
 }
 
+// Whether each text position shows lettering (or the year's digits).
+using TextPositions = std::map<std::pair<int, int>, bool>;
+
+// How the text's colours spread in one frame: in the shimmer, how far below
+// each ramp's top they reach; in the sparkle, how far above its black foot,
+// below `countdown`. A colour outside that range is named in `outside`.
+struct TextColours {
+  int reach = -1;
+  std::string outside;
+};
+
+TextColours TextColoursIn(const std::vector<std::uint8_t>& frame, const TextPositions& positions, bool shimmer,
+                          int countdown) {
+  TextColours colours;
+  for (const auto& [pos, lettering] : positions) {
+    const int color = frame[static_cast<std::size_t>(pos.first + 320 * pos.second)];
+    const int top = lettering ? 115 : 163;
+    const int base = lettering ? 100 : 148;
+    const bool inRange = shimmer ? color <= top && color >= top - 9 : color >= base && color < base + countdown;
+    if (!inRange) {
+      colours.outside = "color " + std::to_string(color);
+      return colours;
+    }
+    colours.reach = std::max(colours.reach, shimmer ? top - color : color - base);
+  }
+  return colours;
+}
+
 TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterTheReset) {
   show_.RunUntil(kSparkle - 1);
   const Scene& s = *show_.scene;
   ASSERT_EQ(s.textPixelCount, 2370);
   // The pixel shown at each text position is the last deposited there.
-  std::map<std::pair<int, int>, bool> letteringAt;
+  TextPositions letteringAt;
   for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
     letteringAt[{s.textPixels[k].x, s.textPixels[k].y}] = s.textPixels[k].lettering;
   }
@@ -245,27 +273,10 @@ TEST_F(TimelineWithoutComets, TextShimmersThenSparklesDownToBlackAndIsGoneAfterT
     // Shimmer up to the frame in which sparkling starts; then groups of three frames per countdown step.
     const bool shimmer = f <= kSparkle;
     const int countdown = shimmer ? 0 : static_cast<int>(15 - (f - kSparkle - 1) / 3);
-    int highestOffset = -1;
-    int deepestShimmer = -1;
-    for (const auto& [pos, lettering] : letteringAt) {
-      const int color = frame[static_cast<std::size_t>(pos.first + 320 * pos.second)];
-      if (shimmer) {
-        const int top = lettering ? 115 : 163;
-        ASSERT_TRUE(color <= top && color >= top - 9) << "frame " << f << " color " << color;
-        deepestShimmer = std::max(deepestShimmer, top - color);
-      } else {
-        const int base = lettering ? 100 : 148;
-        ASSERT_TRUE(color >= base && color < base + countdown)
-            << "frame " << f << " countdown " << countdown << " color " << color;
-        highestOffset = std::max(highestOffset, color - base);
-      }
-    }
+    const TextColours colours = TextColoursIn(frame, letteringAt, shimmer, countdown);
+    ASSERT_EQ(colours.outside, "") << "frame " << f << " countdown " << countdown;
     // With over a thousand pixels every value of the range turns up.
-    if (shimmer) {
-      EXPECT_EQ(deepestShimmer, 9) << "frame " << f;
-    } else {
-      EXPECT_EQ(highestOffset, countdown - 1) << "frame " << f;
-    }
+    EXPECT_EQ(colours.reach, shimmer ? 9 : countdown - 1) << "frame " << f;
   }
   // The last three frames with text show every pixel in the black first entry of its ramp.
   for (std::int64_t f = kReset - 2; f <= kReset; ++f) {

@@ -61,6 +61,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinkleCase{"NextToTheStartGoingDown", 117, -1, 116, -1}),
     [](const ::testing::TestParamInfo<TwinkleCase>& p) { return std::string(p.param.name); });
 
+// TwinkleStars as it reads: the eight comparisons, then the step.
+void PlainTwinkle(Star& star) {
+  const std::uint8_t c = star.color;
+  if (c == 100 || c == 116 || c == 132 || c == 148) star.step = 1;
+  if (c == 115 || c == 131 || c == 147 || c == 163) star.step = -1;
+  star.color = static_cast<std::uint8_t>(star.color + star.step);
+}
+
+TEST(Twinkle, MatchesThePlainRuleForEveryColourAndStep) {
+  // Every colour a byte holds, with the steps a star has and ones it never has.
+  BareScene bare;
+  Scene& s = *bare.scene;
+  std::vector<Star> plain;
+  for (int color = 0; color <= 255; ++color) {
+    for (const int step : {-1, 1, 0, 2, -128, 127}) {
+      plain.push_back(Star{1, 2, static_cast<std::uint8_t>(color), static_cast<std::int8_t>(step), 0});
+    }
+  }
+  for (std::size_t start = 0; start < plain.size(); start += kStarCapacity) {
+    s.starCount = 0;
+    for (std::size_t k = start; k < plain.size() && s.starCount < kStarCapacity; ++k) s.stars[++s.starCount] = plain[k];
+    for (int frame = 0; frame < 40; ++frame) {
+      TwinkleStars(s);
+      for (std::int32_t k = 1; k <= s.starCount; ++k) {
+        Star& want = plain[start + static_cast<std::size_t>(k - 1)];
+        PlainTwinkle(want);
+        ASSERT_EQ(s.stars[k].color, want.color) << "star " << start + static_cast<std::size_t>(k) << ", frame " << frame;
+        ASSERT_EQ(s.stars[k].step, want.step) << "star " << start + static_cast<std::size_t>(k) << ", frame " << frame;
+      }
+    }
+  }
+}
+
 TEST(Twinkle, EveryStartStaysInItsRampWithACycleOfThirtyFrames) {
   BareScene bare;
   Scene& s = *bare.scene;

@@ -17,7 +17,7 @@ void AddPixels(Scene& s) {
   const TextPixel pixels[] = {{54, 6, false}, {271, 199, true}, {100, 100, false}, {100, 100, true},
                               {200, 50, true}, {150, 150, false}};
   s.textPixelCount = 0;
-  for (const TextPixel& p : pixels) s.textPixels[++s.textPixelCount] = p;
+  for (const TextPixel& p : pixels) AddTextPixel(s, p);
 }
 
 TEST(DrawTextPixels, NothingToDrawDrawsNothing) {

@@ -1,0 +1,532 @@
+// The video module: every video's FFmpeg side, behind export/VideoModule.h.
+#include "export/VideoModule.h"
+#include "video/PictureMaker.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace newyear {
+
+namespace {
+
+constexpr int kIoBufferBytes = 1 << 16;
+
+struct Option {
+  const char* key;
+  const char* value;
+};
+
+// What each format is made of. The lossy encoders run at fast settings with
+// a constant quality, tuned for the show's pictures: flat black with single
+// dim pixels, 4 or 5 video pixels to a side. H.264 keeps its small residuals
+// (no early skip by luma alone, no dropping of blocks with few small
+// coefficients), does not smooth the pixels' edges (no deblocking) and gives
+// chroma a finer step; VP9 sharpens its loop filter. Both lose far fewer of
+// the dimmest pixels for 8 to 10 % more bytes. FFV1 takes its fastest coder,
+// in 24 slices so that it keeps every core busy (bench/export has the times,
+// sizes and colour figures).
+struct FormatInfo {
+  VideoFormat format;
+  const char* muxer;
+  const char* encoder;
+  const char* label;  // for messages
+  AVPixelFormat pixelFormat;
+  std::array<Option, 6> encoderOptions;
+  std::array<Option, 1> muxerOptions;
+};
+
+const FormatInfo kFormats[] = {
+    {VideoFormat::kMp4,
+     "mp4",
+     "libx264",
+     "H.264",
+     AV_PIX_FMT_YUV420P,
+     {{{"preset", "veryfast"},
+       {"crf", "28"},
+       {"x264-params", "me=dia:subme=1:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-2"},
+       {nullptr, nullptr},
+       {nullptr, nullptr},
+       {nullptr, nullptr}}},
+     {{{"movflags", "+faststart"}}}},
+    {VideoFormat::kWebm,
+     "webm",
+     "libvpx-vp9",
+     "VP9",
+     AV_PIX_FMT_YUV420P,
+     {{{"deadline", "realtime"},
+       {"cpu-used", "8"},
+       {"crf", "35"},
+       {"tune-content", "screen"},
+       {"row-mt", "1"},
+       {"sharpness", "4"}}},
+     {{{nullptr, nullptr}}}},
+    {VideoFormat::kMkv,
+     "matroska",
+     "ffv1",
+     "FFV1",
+     AV_PIX_FMT_BGR0,
+     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}, {nullptr, nullptr}}},
+     {{{nullptr, nullptr}}}},
+};
+
+const FormatInfo& Info(VideoFormat format) {
+  for (const FormatInfo& info : kFormats) {
+    if (info.format == format) return info;
+  }
+  throw std::invalid_argument("unknown video format");
+}
+
+// FFmpeg's own messages would land on stderr in the middle of the progress
+// bar; the last error is kept instead and added to the one line we print.
+std::mutex logMutex;
+std::string lastLogError;
+
+void KeepLastError(void* /*context*/, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  std::array<char, 512> line{};
+  std::vsnprintf(line.data(), line.size(), format, arguments);
+  std::string text(line.data());
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) return;
+  const std::scoped_lock lock(logMutex);
+  lastLogError = text;
+}
+
+void QuietLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(KeepLastError); });
+}
+
+std::string TakeLastLogError() {
+  const std::scoped_lock lock(logMutex);
+  std::string text;
+  text.swap(lastLogError);
+  return text;
+}
+
+std::string AvErrorText(int code) {
+  std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+  av_strerror(code, text.data(), text.size());
+  return text.data();
+}
+
+// The faststart pass reads the file back while writing it: reads go by
+// pread at their own position, so the writer's file offset stays its own.
+struct Reader {
+  int fd = -1;
+  std::int64_t position = 0;
+};
+
+int ReadBack(void* opaque, std::uint8_t* buffer, int size) {
+  auto* reader = static_cast<Reader*>(opaque);
+  for (;;) {
+    const ssize_t got = ::pread(reader->fd, buffer, static_cast<std::size_t>(size), reader->position);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    reader->position += got;
+    return static_cast<int>(got);
+  }
+}
+
+std::int64_t FileSize(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return AVERROR(errno);
+  return info.st_size;
+}
+
+std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
+  auto* reader = static_cast<Reader*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return FileSize(reader->fd);
+  if (whence == SEEK_CUR) offset += reader->position;
+  if (whence == SEEK_END) offset += FileSize(reader->fd);
+  if (offset < 0) return AVERROR(EINVAL);
+  reader->position = offset;
+  return offset;
+}
+
+void FreeIoContext(AVIOContext*& io) {
+  if (!io) return;
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+}
+
+// The FFmpeg side. The caller's thread makes each picture into a frame of a
+// small pool; a thread of the encoder's own hands the frames to the codec and
+// the packets to the muxer, so the two overlap. FFmpeg is C: nothing may be
+// thrown through it, so a failed write is remembered here and reported once
+// FFmpeg has returned, and whatever fails on the encoding thread is reported
+// by the caller's next call.
+class FfmpegEncoder final : public VideoEncoder {
+ public:
+  FfmpegEncoder(VideoSink& target, const VideoSettings& settings)
+      : file(&target),
+        fd(target.Descriptor()),
+        info(Info(settings.format)),
+        maker(settings.colours, settings.sourceWidth, settings.sourceHeight, settings.scale),
+        width(maker.Width()),
+        height(maker.Height()) {
+    try {
+      Open(settings);
+      worker = std::thread([this] {
+        pthread_setname_np(pthread_self(), "newyear-encode");
+        Work();
+      });
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  ~FfmpegEncoder() override {
+    Stop();
+    Release();
+  }
+  FfmpegEncoder(const FfmpegEncoder&) = delete;
+  FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
+
+  void Encode(const std::uint8_t* picture, std::int64_t timestamp) override;
+  void Finish() override;
+  std::uint64_t BytesWritten() const override { return size.load(); }
+
+ private:
+  // Frames made ahead of the encoder: one being made, one waiting, one being
+  // encoded.
+  static constexpr std::size_t kPoolFrames = 3;
+
+  VideoSink* file = nullptr;
+  int fd = -1;
+  const FormatInfo& info;
+  PictureMaker maker;
+  int width = 0;
+  int height = 0;
+  std::int64_t position = 0;
+  std::atomic<std::uint64_t> size{0};
+  std::string writeError;
+  AVFormatContext* muxer = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVStream* stream = nullptr;
+  AVPacket* packet = nullptr;
+  Reader reader;  // the faststart pass's, one at a time
+
+  std::array<AVFrame*, kPoolFrames> pool{};
+  std::thread worker;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<AVFrame*> free;     // ready to be made
+  std::deque<AVFrame*> waiting;  // made, for the encoder in this order
+  bool ending = false;           // no more frames: drain and write the index
+  bool stopping = false;         // no more frames, no index: give up
+  bool done = false;             // the encoding thread has finished
+  std::exception_ptr failure;    // what ended it, if not the end
+
+  [[noreturn]] void Fail(const std::string& what, int code) const {
+    if (!writeError.empty()) throw OutputError(writeError);
+    std::string message = "cannot write '" + file->Path() + "': " + what;
+    if (code < 0) message += ": " + AvErrorText(code);
+    const std::string detail = TakeLastLogError();
+    if (!detail.empty()) message += " (" + detail + ")";
+    throw OutputError(message);
+  }
+
+  void Check(int code, const std::string& what) const {
+    if (code < 0) Fail(what, code);
+  }
+
+  void Open(const VideoSettings& settings) {
+    QuietLibraries();
+    TakeLastLogError();
+    if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
+      Fail(std::string(info.label) + " in yuv420p needs an even width and height, not " + std::to_string(width) +
+               "x" + std::to_string(height),
+           0);
+    }
+    const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
+    if (!encoder) Fail(std::string("this FFmpeg has no ") + info.encoder + " encoder", 0);
+    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()), "cannot start");
+
+    codec = avcodec_alloc_context3(encoder);
+    if (!codec) Fail("out of memory", AVERROR(ENOMEM));
+    codec->width = width;
+    codec->height = height;
+    codec->time_base = AVRational{settings.timeBase.num, settings.timeBase.den};
+    codec->framerate = AVRational{settings.timeBase.den, settings.timeBase.num};
+    codec->sample_aspect_ratio = AVRational{settings.pixelShape.num, settings.pixelShape.den};
+    codec->pix_fmt = info.pixelFormat;
+    codec->thread_count = settings.threads;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
+      codec->colorspace = AVCOL_SPC_BT709;
+      codec->color_trc = AVCOL_TRC_BT709;
+      codec->color_range = AVCOL_RANGE_MPEG;
+      codec->chroma_sample_location = AVCHROMA_LOC_LEFT;  // as PictureMaker sites it
+      codec->bit_rate = 0;  // constant quality
+    } else {
+      codec->colorspace = AVCOL_SPC_RGB;
+      codec->color_trc = AVCOL_TRC_IEC61966_2_1;
+      codec->color_range = AVCOL_RANGE_JPEG;
+    }
+    if ((muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    for (const Option& option : info.encoderOptions) {
+      if (option.key) av_dict_set(&options, option.key, option.value, 0);
+    }
+    const int opened = avcodec_open2(codec, encoder, &options);
+    const int unused = av_dict_count(options);
+    av_dict_free(&options);
+    Check(opened, std::string("cannot start the ") + info.label + " encoder");
+    if (unused != 0) throw std::logic_error(std::string(info.encoder) + " took not all of its options");
+
+    stream = avformat_new_stream(muxer, nullptr);
+    if (!stream) Fail("out of memory", AVERROR(ENOMEM));
+    Check(avcodec_parameters_from_context(stream->codecpar, codec), "cannot start");
+    stream->time_base = codec->time_base;
+    stream->avg_frame_rate = codec->framerate;
+    stream->sample_aspect_ratio = codec->sample_aspect_ratio;
+
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    if (!buffer) Fail("out of memory", AVERROR(ENOMEM));
+    muxer->pb =
+        avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &FfmpegEncoder::Write, &FfmpegEncoder::Seek);
+    if (!muxer->pb) {
+      av_free(buffer);
+      Fail("out of memory", AVERROR(ENOMEM));
+    }
+    muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+    muxer->opaque = this;
+    muxer->io_open = &FfmpegEncoder::OpenReader;
+    muxer->io_close2 = &FfmpegEncoder::CloseReader;
+
+    AVDictionary* muxing = nullptr;
+    for (const Option& option : info.muxerOptions) {
+      if (option.key) av_dict_set(&muxing, option.key, option.value, 0);
+    }
+    const int header = avformat_write_header(muxer, &muxing);
+    av_dict_free(&muxing);
+    Check(header, "cannot write");
+
+    packet = av_packet_alloc();
+    if (!packet) Fail("out of memory", AVERROR(ENOMEM));
+    for (AVFrame*& frame : pool) {
+      frame = av_frame_alloc();
+      if (!frame) Fail("out of memory", AVERROR(ENOMEM));
+      frame->format = info.pixelFormat;
+      frame->width = width;
+      frame->height = height;
+      frame->sample_aspect_ratio = codec->sample_aspect_ratio;
+      frame->color_primaries = codec->color_primaries;
+      frame->colorspace = codec->colorspace;
+      frame->color_trc = codec->color_trc;
+      frame->color_range = codec->color_range;
+      frame->chroma_location = codec->chroma_sample_location;
+      Check(av_frame_get_buffer(frame, 0), "out of memory");
+      free.push_back(frame);
+    }
+  }
+
+  void Release() noexcept {
+    av_packet_free(&packet);
+    for (AVFrame*& frame : pool) av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    if (muxer) {
+      FreeIoContext(muxer->pb);
+      avformat_free_context(muxer);
+      muxer = nullptr;
+    }
+  }
+
+  // Ends the encoding thread without finishing the file (it is dropped).
+  void Stop() noexcept {
+    if (!worker.joinable()) return;
+    {
+      const std::scoped_lock lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+  }
+
+  // The encoding thread.
+  void Work() noexcept {
+    try {
+      for (;;) {
+        AVFrame* frame = nullptr;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [this] { return stopping || ending || !waiting.empty(); });
+          if (stopping) break;
+          if (waiting.empty()) {
+            lock.unlock();
+            Check(avcodec_send_frame(codec, nullptr), std::string("cannot encode ") + info.label);
+            Drain();
+            Check(av_write_trailer(muxer), "cannot write");
+            avio_flush(muxer->pb);
+            Check(muxer->pb->error, "cannot write");
+            break;
+          }
+          frame = waiting.front();
+          waiting.pop_front();
+        }
+        Check(avcodec_send_frame(codec, frame), std::string("cannot encode ") + info.label);
+        Drain();
+        {
+          const std::scoped_lock lock(mutex);
+          free.push_back(frame);
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      const std::scoped_lock lock(mutex);
+      failure = std::current_exception();
+    }
+    {
+      const std::scoped_lock lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
+  }
+
+  static int Write(void* opaque, std::uint8_t* data, int bytes) {
+    auto* self = static_cast<FfmpegEncoder*>(opaque);
+    if (!self->writeError.empty()) return AVERROR(EIO);
+    try {
+      self->file->Write(data, static_cast<std::size_t>(bytes));
+    } catch (const std::exception& e) {
+      self->writeError = e.what();
+      return AVERROR(EIO);
+    }
+    self->position += bytes;
+    self->size = std::max(self->size.load(), static_cast<std::uint64_t>(self->position));
+    return bytes;
+  }
+
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<FfmpegEncoder*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(self->size.load());
+    const off_t at = ::lseek(self->fd, static_cast<off_t>(offset), whence);
+    if (at < 0) return AVERROR(errno);
+    self->position = at;
+    return at;
+  }
+
+  static int OpenReader(AVFormatContext* context, AVIOContext** io, const char* /*url*/, int flags,
+                        AVDictionary** /*options*/) {
+    // Only the muxer's own second pass over this file comes here, once.
+    if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
+    auto* self = static_cast<FfmpegEncoder*>(context->opaque);
+    self->reader = Reader{self->fd, 0};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    *io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &self->reader, &ReadBack, nullptr, &SeekBack)
+                 : nullptr;
+    if (!*io) {
+      av_free(buffer);
+      return AVERROR(ENOMEM);
+    }
+    return 0;
+  }
+
+  static int CloseReader(AVFormatContext* /*context*/, AVIOContext* io) {
+    FreeIoContext(io);
+    return 0;
+  }
+
+  // Hands every packet the encoder has ready to the muxer.
+  void Drain() {
+    for (;;) {
+      const int got = avcodec_receive_packet(codec, packet);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+      Check(got, std::string("cannot encode ") + info.label);
+      packet->duration = 1;  // every picture lasts one unit
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      Check(av_interleaved_write_frame(muxer, packet), "cannot write");
+    }
+  }
+
+  // What the encoding thread failed with, on the caller's thread.
+  void ThrowFailure() {
+    if (failure) std::rethrow_exception(failure);
+  }
+};
+
+void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) {
+  AVFrame* frame = nullptr;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return done || !free.empty(); });
+    ThrowFailure();
+    if (done) throw std::logic_error("video already finished");
+    frame = free.front();
+    free.pop_front();
+  }
+  // A codec that still holds the frame's pictures gets them copied away.
+  const int writable = av_frame_is_writable(frame) ? 0 : av_frame_make_writable(frame);
+  if (writable >= 0) {
+    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
+      maker.MakeYuv420(picture, {frame->data[0], frame->linesize[0]}, {frame->data[1], frame->linesize[1]},
+                       {frame->data[2], frame->linesize[2]});
+    } else {
+      maker.MakeBgr0(picture, {frame->data[0], frame->linesize[0]});
+    }
+    frame->pts = timestamp;
+  }
+  {
+    const std::scoped_lock lock(mutex);
+    (writable < 0 ? free : waiting).push_back(frame);
+  }
+  changed.notify_all();
+  Check(writable, "out of memory");
+}
+
+void FfmpegEncoder::Finish() {
+  {
+    std::unique_lock lock(mutex);
+    ending = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return done; });
+  }
+  worker.join();
+  ThrowFailure();
+}
+
+std::unique_ptr<VideoEncoder> OpenEncoder(const VideoSettings& settings, VideoSink& sink) {
+  return std::make_unique<FfmpegEncoder>(sink, settings);
+}
+
+const VideoModule kModule{kVideoModuleInterface, sizeof(VideoSettings), &OpenEncoder};
+
+}  // namespace
+
+}  // namespace newyear
+
+extern "C" __attribute__((visibility("default"))) const newyear::VideoModule* NewyearVideoModule() {
+  return &newyear::kModule;
+}
