@@ -34,13 +34,4 @@ void StartTranslations() {
   textdomain(kTextDomain);
 }
 
-std::string Translate(const char* msgid) {
-  if (*msgid == '\0') return "";  // "" would look up the catalogue's header
-  return dgettext(kTextDomain, msgid);
-}
-
-std::string TranslatePluralText(const char* singular, const char* plural, unsigned long count) {
-  return dngettext(kTextDomain, singular, plural, count);
-}
-
 }  // namespace newyear

@@ -2,6 +2,8 @@
 // source and looked up in gettext's catalogues of the "newyear-show" domain.
 #pragma once
 
+#include <libintl.h>
+
 #include <boost/format.hpp>
 #include <string>
 
@@ -19,8 +21,13 @@ void StartTranslations();
 // installed layout's locale folder relative to its bin folder.
 std::string CatalogueFolder(const std::string& program);
 
-// The message in the user's language, or `msgid` itself.
-std::string Translate(const char* msgid);
+// The message in the user's language, or `msgid` itself. Inline, as the
+// rest of this header: a module the program loads translates through the
+// program's catalogues without linking this library.
+inline std::string Translate(const char* msgid) {
+  if (*msgid == '\0') return "";  // "" would look up the catalogue's header
+  return dgettext(kTextDomain, msgid);
+}
 
 // The translated message with %1%, %2%... filled in (Boost.Format), each
 // value as it is streamed. A translation that names fewer or more values
@@ -35,7 +42,9 @@ std::string Translate(const char* msgid, const Values&... values) {
 
 // The translation of `singular` or `plural`, as the catalogue's plural rule
 // chooses for `count`, with %1%, %2%... filled in as Translate does.
-std::string TranslatePluralText(const char* singular, const char* plural, unsigned long count);
+inline std::string TranslatePluralText(const char* singular, const char* plural, unsigned long count) {
+  return dngettext(kTextDomain, singular, plural, count);
+}
 template <typename... Values>
 std::string TranslatePlural(const char* singular, const char* plural, unsigned long count, const Values&... values) {
   boost::format format(TranslatePluralText(singular, plural, count));

@@ -1,4 +1,5 @@
 // The video module: every video's FFmpeg side, behind export/VideoModule.h.
+#include "cli/Translate.h"
 #include "export/VideoModule.h"
 #include "video/PictureMaker.h"
 
@@ -249,31 +250,31 @@ class FfmpegEncoder final : public VideoEncoder {
 
   [[noreturn]] void Fail(const std::string& what, int code) const {
     if (!writeError.empty()) throw OutputError(writeError);
-    std::string message = "cannot write '" + file->Path() + "': " + what;
+    std::string message = Translate("cannot write '%1%': %2%", file->Path(), what);
     if (code < 0) message += ": " + AvErrorText(code);
     const std::string detail = TakeLastLogError();
     if (!detail.empty()) message += " (" + detail + ")";
     throw OutputError(message);
   }
 
-  void Check(int code, const std::string& what) const {
-    if (code < 0) Fail(what, code);
+  // `what` is a message for the catalogue, %1% standing for `value`; it is
+  // looked up only when the call failed.
+  void Check(int code, const char* what, const char* value = "") const {
+    if (code < 0) Fail(Translate(what, value), code);
   }
 
   void Open(const VideoSettings& settings) {
     QuietLibraries();
     TakeLastLogError();
     if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
-      Fail(std::string(info.label) + " in yuv420p needs an even width and height, not " + std::to_string(width) +
-               "x" + std::to_string(height),
-           0);
+      Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height), 0);
     }
     const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
-    if (!encoder) Fail(std::string("this FFmpeg has no ") + info.encoder + " encoder", 0);
-    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()), "cannot start");
+    if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
+    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()), ForTranslation("cannot start"));
 
     codec = avcodec_alloc_context3(encoder);
-    if (!codec) Fail("out of memory", AVERROR(ENOMEM));
+    if (!codec) Fail(Translate("out of memory"), AVERROR(ENOMEM));
     codec->width = width;
     codec->height = height;
     codec->time_base = AVRational{settings.timeBase.num, settings.timeBase.den};
@@ -301,23 +302,23 @@ class FfmpegEncoder final : public VideoEncoder {
     const int opened = avcodec_open2(codec, encoder, &options);
     const int unused = av_dict_count(options);
     av_dict_free(&options);
-    Check(opened, std::string("cannot start the ") + info.label + " encoder");
+    Check(opened, ForTranslation("cannot start the %1% encoder"), info.label);
     if (unused != 0) throw std::logic_error(std::string(info.encoder) + " took not all of its options");
 
     stream = avformat_new_stream(muxer, nullptr);
-    if (!stream) Fail("out of memory", AVERROR(ENOMEM));
-    Check(avcodec_parameters_from_context(stream->codecpar, codec), "cannot start");
+    if (!stream) Fail(Translate("out of memory"), AVERROR(ENOMEM));
+    Check(avcodec_parameters_from_context(stream->codecpar, codec), ForTranslation("cannot start"));
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    if (!buffer) Fail("out of memory", AVERROR(ENOMEM));
+    if (!buffer) Fail(Translate("out of memory"), AVERROR(ENOMEM));
     muxer->pb =
         avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &FfmpegEncoder::Write, &FfmpegEncoder::Seek);
     if (!muxer->pb) {
       av_free(buffer);
-      Fail("out of memory", AVERROR(ENOMEM));
+      Fail(Translate("out of memory"), AVERROR(ENOMEM));
     }
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     muxer->opaque = this;
@@ -330,13 +331,13 @@ class FfmpegEncoder final : public VideoEncoder {
     }
     const int header = avformat_write_header(muxer, &muxing);
     av_dict_free(&muxing);
-    Check(header, "cannot write");
+    Check(header, ForTranslation("cannot write"));
 
     packet = av_packet_alloc();
-    if (!packet) Fail("out of memory", AVERROR(ENOMEM));
+    if (!packet) Fail(Translate("out of memory"), AVERROR(ENOMEM));
     for (AVFrame*& frame : pool) {
       frame = av_frame_alloc();
-      if (!frame) Fail("out of memory", AVERROR(ENOMEM));
+      if (!frame) Fail(Translate("out of memory"), AVERROR(ENOMEM));
       frame->format = info.pixelFormat;
       frame->width = width;
       frame->height = height;
@@ -346,7 +347,7 @@ class FfmpegEncoder final : public VideoEncoder {
       frame->color_trc = codec->color_trc;
       frame->color_range = codec->color_range;
       frame->chroma_location = codec->chroma_sample_location;
-      Check(av_frame_get_buffer(frame, 0), "out of memory");
+      Check(av_frame_get_buffer(frame, 0), ForTranslation("out of memory"));
       free.push_back(frame);
     }
   }
@@ -384,17 +385,17 @@ class FfmpegEncoder final : public VideoEncoder {
           if (stopping) break;
           if (waiting.empty()) {
             lock.unlock();
-            Check(avcodec_send_frame(codec, nullptr), std::string("cannot encode ") + info.label);
+            Check(avcodec_send_frame(codec, nullptr), ForTranslation("cannot encode %1%"), info.label);
             Drain();
-            Check(av_write_trailer(muxer), "cannot write");
+            Check(av_write_trailer(muxer), ForTranslation("cannot write"));
             avio_flush(muxer->pb);
-            Check(muxer->pb->error, "cannot write");
+            Check(muxer->pb->error, ForTranslation("cannot write"));
             break;
           }
           frame = waiting.front();
           waiting.pop_front();
         }
-        Check(avcodec_send_frame(codec, frame), std::string("cannot encode ") + info.label);
+        Check(avcodec_send_frame(codec, frame), ForTranslation("cannot encode %1%"), info.label);
         Drain();
         {
           const std::scoped_lock lock(mutex);
@@ -463,11 +464,11 @@ class FfmpegEncoder final : public VideoEncoder {
     for (;;) {
       const int got = avcodec_receive_packet(codec, packet);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
-      Check(got, std::string("cannot encode ") + info.label);
+      Check(got, ForTranslation("cannot encode %1%"), info.label);
       packet->duration = 1;  // every picture lasts one unit
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      Check(av_interleaved_write_frame(muxer, packet), "cannot write");
+      Check(av_interleaved_write_frame(muxer, packet), ForTranslation("cannot write"));
     }
   }
 
@@ -503,7 +504,7 @@ void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) 
     (writable < 0 ? free : waiting).push_back(frame);
   }
   changed.notify_all();
-  Check(writable, "out of memory");
+  Check(writable, ForTranslation("out of memory"));
 }
 
 void FfmpegEncoder::Finish() {
