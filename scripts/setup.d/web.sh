@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# The web page's test drives Debian's Chromium with the npm package
-# playwright-core, pinned in tests/backends/web/package-lock.json. No browser
-# is ever downloaded: playwright-core has none, and install scripts are off.
+# The web page's npm packages, each folder's pinned by its package-lock.json,
+# installed with install scripts off: src/backends/web's (mediabunny and
+# esbuild, bundled into the page's video maker at build time) and the test's
+# in tests/backends/web (playwright-core, which drives Debian's Chromium; no
+# browser is ever downloaded: playwright-core has none).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=tests/backends/web
-want=$(node -p "require('./$dir/package-lock.json').packages['node_modules/playwright-core'].version")
-have=$(node -p "try { require('./$dir/node_modules/playwright-core/package.json').version } catch { '' }")
-if [ "$have" = "$want" ]; then exit 0; fi
+
+# Whether every package of a folder's lock file is installed at its version.
+installed() {
+  node -e "
+    const lock = require('./$1/package-lock.json');
+    for (const [where, entry] of Object.entries(lock.packages)) {
+      if (!where || entry.optional) continue;
+      let have;
+      try { have = require('./$1/' + where + '/package.json').version; } catch { process.exit(1); }
+      if (have !== entry.version) process.exit(1);
+    }"
+}
+
+missing=()
+for dir in src/backends/web tests/backends/web; do
+  installed "$dir" || missing+=("$dir")
+done
+if ((${#missing[@]} == 0)); then exit 0; fi
 
 if ! command -v npm >/dev/null; then
   # Debian packages npm apart from nodejs (NodeSource's nodejs includes it).
@@ -15,5 +31,7 @@ if ! command -v npm >/dev/null; then
   . scripts/lib/apt.sh
   install_missing npm
 fi
-echo "setup: npm ci in $dir (playwright-core $want)"
-PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --no-audit --no-fund --ignore-scripts
+for dir in "${missing[@]}"; do
+  echo "setup: npm ci in $dir"
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --no-audit --no-fund --ignore-scripts
+done

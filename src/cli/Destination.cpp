@@ -215,7 +215,9 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   const std::string realFolder = RealFolder(folder);
   if (realFolder.empty()) {
-    Refuse("create", ErrorText(errno));
+    // Like other tools, no folder is made for an output: the user is told which one is missing.
+    const int error = errno;
+    Refuse("create", error == ENOENT ? "the folder '" + folder + "' does not exist" : ErrorText(error));
     return;
   }
   struct stat folderStat {};

@@ -1,6 +1,6 @@
 // The name of each numbered output file: a printf-style pattern with exactly
 // one integer conversion for the frame number (d, i, u, o, x or X, with
-// optional flags "-+ #0", width and precision), e.g. shots/frame-%04d.png.
+// optional flags "-+ #0", width and precision), e.g. frame-%04d.png.
 // "%%" stands for a literal percent sign.
 #pragma once
 

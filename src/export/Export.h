@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/FramePattern.h"
+#include "core/show/FrameSequencer.h"
 #include "export/FrameWriter.h"
 #include "export/GifWriter.h"
 #include "export/IndexedImage.h"
@@ -20,10 +21,6 @@
 #include "machine/Ticks.h"
 
 namespace newyear {
-
-// One show cycle at one frame per tick: from the first frame up to and
-// including the frame of the show reset.
-inline constexpr std::int64_t kShowCycleLastFrame = 235;
 
 // The show draws only 0 and 100..163; 255 is free to mean "unchanged".
 inline constexpr std::uint8_t kGifSpareIndex = 255;

@@ -122,7 +122,7 @@ TEST_F(OutputFileTest, ACreationFailureNamesTheFile) {
   } catch (const OutputError& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("cannot create '" + path + "'"), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+    EXPECT_NE(message.find("the folder '" + PathOf("missing") + "' does not exist"), std::string::npos) << message;
   }
   EXPECT_TRUE(Names().empty());
 }

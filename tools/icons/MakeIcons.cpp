@@ -6,6 +6,9 @@
 // 1200x630 picture that link previews show whole. With --check it compares
 // what is in DIR with what it would write and changes nothing.
 //
+// newyear-make-icons --previews DIR YEAR...: the link preview of each year's
+// own web page, DIR/YEAR/preview.png, the same frame of that year's show.
+//
 // From 48 pixels up the icon is cut from one of the show's own frames: the
 // greeting С новым 2000 годом written on the starry sky, with a comet
 // passing. The frame is taken at the VGA screen's 4:3 shape (each pixel 1.2
@@ -29,6 +32,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -39,9 +43,11 @@
 #include "VectorIcon.h"
 #include "backends/headless/VirtualPlatform.h"
 #include "cli/OutputFile.h"
+#include "cli/YearOption.h"
 #include "core/scene/Palette.h"
 #include "core/show/Program.h"
 #include "core/writing/WriterTable.h"
+#include "core/writing/Year.h"
 #include "export/Export.h"
 #include "machine/Platform.h"
 
@@ -219,10 +225,47 @@ void WriteFile(const fs::path& path, const void* data, std::size_t bytes) {
   out.Commit();
 }
 
+// The frame of the link preview in the show of `year`.
+std::vector<std::uint8_t> PreviewFrame(std::int32_t year) {
+  std::vector<std::uint8_t> kept;
+  auto scene = std::make_unique<Scene>();
+  VirtualPlatform platform;
+  platform.SetFrameSink([&](const std::uint8_t* frame, std::int64_t number) {
+    if (number == kIconFrame) kept.assign(frame, frame + kFrameBytes);
+  });
+  platform.PressKeyAfterFrames(kIconFrame);
+  if (RunProgram(*scene, platform, year) != kExitOk || kept.empty()) throw std::runtime_error("the show did not run");
+  return kept;
+}
+
+// One link preview per year, for the web page's pages of the years; every
+// year is checked before any picture is written.
+int WritePreviews(const fs::path& dir, const std::vector<std::string>& years) {
+  std::vector<std::int32_t> parsed;
+  for (const std::string& text : years) {
+    const std::optional<std::int32_t> year = ParseYear(text);
+    if (!year) {
+      std::cerr << "newyear-make-icons: " << YearRefusal(text) << "\n";
+      return 2;
+    }
+    parsed.push_back(*year);
+  }
+  const ColourTable colours = ShowColourTable();
+  for (const std::int32_t year : parsed) {
+    const std::vector<std::uint8_t> png =
+        EncodePng(PreviewPixels(PreviewFrame(year), colours), kPreviewWidth, kPreviewHeight, true);
+    WriteFile(dir / std::to_string(year) / "preview.png", png.data(), png.size());
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--previews") {
+    return WritePreviews(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  }
   const bool check = argc == 3 && std::string(argv[1]) == "--check";
   if (argc != 2 && !check) {
-    std::cerr << "usage: newyear-make-icons [--check] DIR\n";
+    std::cerr << "usage: newyear-make-icons [--check] DIR | --previews DIR YEAR...\n";
     return 2;
   }
   const fs::path dir = argv[argc - 1];

@@ -68,7 +68,7 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       app.add_option(
              "--png", options.pngPattern,
              Translate("Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
-                       "conversion for the frame number, e.g. shots/frame-%04d.png ('%%' is a percent sign)"))
+                       "conversion for the frame number, e.g. frame-%04d.png ('%%' is a percent sign)"))
           ->type_name(Translate("PATTERN"));
   CLI::Option* scaleOption =
       app.add_option(
@@ -110,7 +110,7 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "Examples:\n"
       "  newyear-render --video greeting.mp4\n"
       "  newyear-render --gif greeting.gif\n"
-      "  newyear-render --frames 300 --from 100 --png shots/frame-%04d.png --scale 5\n"
+      "  newyear-render --frames 300 --from 100 --png frame-%04d.png --scale 5\n"
       "  newyear-render --frames 300 --raw frames.raw\n"
       "  newyear-render --year 2027 --gif greeting-2027.gif\n"
       "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next --frames 1200 --from 1050 \\\n"

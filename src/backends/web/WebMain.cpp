@@ -1,9 +1,12 @@
 // The page's program. page.js owns the page: its events, its controls and
 // which of them are key presses for the show. Once the module has loaded it
-// calls PageStartShow, and again for "Show again"; each show then runs one
-// WebShow::AnimationFrame per animation callback until a key press ends it.
-// The year comes from the page's address (?year=YYYY), once, and so does the
-// time at which the number is to be written (?at=HH:MM, local time).
+// calls PageStartShow with the year the address names, and again for "Show
+// again" or another year; each show then runs one WebShow::AnimationFrame per
+// animation callback until a key press ends it. The year the address names
+// (?year=YYYY, ?year=next, the page of a year, or the coming New Year's) is
+// decided here, once, and so is the time at which the number is to be
+// written (?at=HH:MM, local time). A video is made from a WebRecording of its own
+// (PageRecordStart, PageRecordFrame, PageRecordEnd).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -14,7 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "backends/web/WebRecording.h"
 #include "backends/web/WebShow.h"
+#include "backends/web/WebYear.h"
 #include "core/writing/Year.h"
 
 namespace {
@@ -42,16 +47,38 @@ EM_JS(void, PageShowEnded, (), {
 
 EM_JS(void, PageConsoleLine, (const char* line), { console.error(UTF8ToString(line)); });
 
-// What the page may call: PageStartShow and PageKeyPress below.
-EM_JS(void, PageModuleReady, (), { Module.moduleReady({startShow: _PageStartShow, keyPress: _PageKeyPress}); });
+// What the page may call (the functions below), the year the address names
+// and the number of frames in a show cycle (a video's length).
+EM_JS(void, PageModuleReady, (int year, int cycleFrames), {
+  Module.moduleReady({
+    year: year,
+    cycleFrames: cycleFrames,
+    startShow: _PageStartShow,
+    keyPress: _PageKeyPress,
+    recordStart: _PageRecordStart,
+    recordFrame: function() {
+      var rgba = _PageRecordFrame();
+      return rgba ? new Uint8Array(HEAPU8.buffer, rgba, 320 * 200 * 4) : null;
+    },
+    recordEnd: _PageRecordEnd,
+  });
+});
 
-// The page address's year parameter (?year=YYYY) into `buffer` as UTF-8;
-// returns its length in bytes, or -1 when the address has none.
+// The page address's year into `buffer` as UTF-8: its year parameter
+// (?year=YYYY), else the year of the page (data-year on a year's own page).
+// Returns its length in bytes, or -1 when the address names none.
 EM_JS(int, PageYearParameter, (char* buffer, int size), {
   var year = new URLSearchParams(window.location.search).get('year');
+  if (year === null) year = document.documentElement.getAttribute('data-year');
   if (year === null) return -1;
   stringToUTF8(year, buffer, size);
   return lengthBytesUTF8(year);
+});
+
+// The visitor's local date, as year * 10000 + month * 100 + day.
+EM_JS(int, PageLocalDate, (), {
+  var now = new Date();
+  return now.getFullYear() * 10000 + (now.getMonth() + 1) * 100 + now.getDate();
 });
 
 // The page address's time parameter (?at=HH:MM) into `buffer`, as the year's.
@@ -86,23 +113,30 @@ class PageScreen final : public newyear::WebScreen {
 };
 
 PageScreen screen;
-std::int32_t year = newyear::kDefinedYear;
 std::unique_ptr<newyear::WebShow> show;
+std::unique_ptr<newyear::WebRecording> recording;
+// Each show's callback loop carries the number of its show; a loop whose show
+// has been replaced (another year chosen while it ran) stops.
+std::uintptr_t showNumber = 0;
 
-EM_BOOL OnAnimationFrame(double /*time*/, void* /*userData*/) {
+EM_BOOL OnAnimationFrame(double /*time*/, void* userData) {
+  if (reinterpret_cast<std::uintptr_t>(userData) != showNumber) return EM_FALSE;
   return show->AnimationFrame(emscripten_get_now()) ? EM_TRUE : EM_FALSE;
 }
 
-// The year the page names: 2000 without a parameter, nothing when the
-// parameter is not four digits from 1000 to 9999.
-std::optional<std::int32_t> PageYear() {
+// The year the page's address names, nothing when it names no year.
+std::optional<std::int32_t> AddressYear() {
+  const int date = PageLocalDate();
+  const newyear::CalendarDate today{date / 10000, date / 100 % 100, date % 100};
   std::array<char, 16> buffer{};
   const int length = PageYearParameter(buffer.data(), static_cast<int>(buffer.size()));
-  if (length < 0) return newyear::kDefinedYear;
+  if (length < 0) return newyear::PageYear(std::nullopt, today);
   // A longer parameter is cut in the buffer; it is no year either way.
   if (length >= static_cast<int>(buffer.size())) return std::nullopt;
-  return newyear::ParseYear(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+  return newyear::PageYear(std::string_view(buffer.data(), static_cast<std::size_t>(length)), today);
 }
+
+bool ShowableYear(int year) { return year >= newyear::kFirstYear && year <= newyear::kLastYear; }
 
 // ?at=HH:MM as hours and minutes; nothing without the parameter; -1 hours
 // when it is not a time.
@@ -132,19 +166,40 @@ std::optional<PageTime> numberAt;
 
 extern "C" {
 
-// Start-up, as when the program is run: a fresh scene and platform every
-// time, so a show started again has the same frames from frame 1. Returns 1
-// when the show runs; 0 while one still runs, or when start-up failed (the
-// run-time error line is on the console).
-EMSCRIPTEN_KEEPALIVE int PageStartShow() {
-  if (show && !show->Ended()) return 0;
+// Start-up of a show of `year`, as when the program is run: a fresh scene
+// and platform every time, so a show started again has the same frames from
+// frame 1; a show still running is dropped. Returns 1 when the show runs; 0
+// for a year the show cannot write, or when start-up failed (the run-time
+// error line is on the console).
+EMSCRIPTEN_KEEPALIVE int PageStartShow(int year) {
+  if (!ShowableYear(year)) return 0;
+  ++showNumber;
   show.reset();
   show = std::make_unique<newyear::WebShow>(screen);
   if (numberAt) show->NumberAt(PageNextLocalTime(numberAt->hours, numberAt->minutes));
   if (!show->Start(year)) return 0;
-  emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
+  emscripten_request_animation_frame_loop(OnAnimationFrame, reinterpret_cast<void*>(showNumber));
   return 1;
 }
+
+// A video's frames: one show cycle of `year` on a scene of its own. Returns 1
+// when its frames can be had.
+EMSCRIPTEN_KEEPALIVE int PageRecordStart(int year) {
+  recording.reset();
+  if (!ShowableYear(year)) return 0;
+  recording = std::make_unique<newyear::WebRecording>(year);
+  if (!recording->Started()) {
+    recording.reset();
+    return 0;
+  }
+  return 1;
+}
+
+// The recording's next frame (320x200 RGBA, valid until the next call), or
+// null after its last.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageRecordFrame() { return recording ? recording->NextFrame() : nullptr; }
+
+EMSCRIPTEN_KEEPALIVE void PageRecordEnd() { recording.reset(); }
 
 // A key press for the show: it ends the show after the current frame.
 EMSCRIPTEN_KEEPALIVE void PageKeyPress() {
@@ -154,17 +209,16 @@ EMSCRIPTEN_KEEPALIVE void PageKeyPress() {
 }  // extern "C"
 
 int main() {
-  const std::optional<std::int32_t> named = PageYear();
+  const std::optional<std::int32_t> named = AddressYear();
   if (!named) {
-    PageRefuse("The year in the page address must be four digits from 1000 to 9999, as in ?year=2027.");
+    PageRefuse("The year in the page address must be four digits from 1000 to 9999 (or next), as in ?year=2027.");
     return 2;
   }
-  year = *named;
   numberAt = PageAt();
   if (numberAt && numberAt->hours < 0) {
     PageRefuse("The time in the page address must be hours and minutes, as in ?at=00:00.");
     return 2;
   }
-  PageModuleReady();
+  PageModuleReady(*named, static_cast<int>(newyear::kShowCycleLastFrame));
   return 0;
 }

@@ -8,6 +8,10 @@
 
 namespace newyear {
 
+// One show cycle at one frame per tick: from the first frame up to and
+// including the frame of the show reset.
+inline constexpr std::int64_t kShowCycleLastFrame = 235;
+
 // The show's schedule, in ticks of the timer: each clock acts once more than
 // its gap has passed since it last did.
 inline constexpr std::int32_t kCometLaunchGap = 20;    // less a draw of Random(kCometGapDraw), per comet

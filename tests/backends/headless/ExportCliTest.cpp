@@ -150,7 +150,8 @@ TEST_F(RenderCli, AllOutputsTogetherShowTheSameFrames) {
       Render("--frames 14 --from 11 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
   // The PNG folder must exist: the renderer makes no folders.
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("cannot create 'shots/f-011.png'"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cannot create 'shots/f-011.png': the folder 'shots' does not exist"), std::string::npos)
+      << result.err;
   EXPECT_TRUE(FilesIn(folder_).empty());
 
   std::filesystem::create_directory(folder_ + "/shots");

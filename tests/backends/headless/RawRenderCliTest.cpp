@@ -213,7 +213,9 @@ TEST_F(RawRender, UnwritableTargetsFailClearlyAndLeaveNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"missing folder", "missing/r.raw", "cannot create 'missing/r.raw': No such file or directory"},
+      {"missing folder", "missing/r.raw", "cannot create 'missing/r.raw': the folder 'missing' does not exist"},
+      {"missing folders", "missing/deeper/r.raw",
+       "cannot create 'missing/deeper/r.raw': the folder 'missing/deeper' does not exist"},
       {"a folder of that name", "taken", "cannot write 'taken': Is a directory"},
       {"a file system without room for it", "/proc/r.raw", "cannot create '/proc/r.raw'"},
   };

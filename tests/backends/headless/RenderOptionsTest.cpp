@@ -247,7 +247,7 @@ TEST_F(PlanOutputsTest, DestinationsAreCheckedBeforeTheFirstFrame) {
   };
   const Case cases[] = {
       {{"--frames", "2", "--raw", "r.raw", "--png", "f%d.png"}, ""},
-      {{"--frames", "2", "--raw", "missing/r.raw"}, "cannot create 'missing/r.raw': No such file or directory"},
+      {{"--frames", "2", "--raw", "missing/r.raw"}, "cannot create 'missing/r.raw': the folder 'missing' does not exist"},
       {{"--frames", "2", "--gif", "taken"}, "cannot write 'taken': Is a directory"},
       {{"--frames", "2", "--png", "missing/f%d.png"}, "cannot create 'missing/f1.png'"},
       {{"--frames", "2", "--from", "2", "--png", "taken/../missing/f%d.png"}, "cannot create 'taken/../missing/f2.png'"},

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "core/scene/Palette.h"
 #include "backends/web/RgbaPalette.h"
 #include "backends/web/WebPacing.h"
+#include "backends/web/WebRecording.h"
 #include "backends/web/WebShow.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
@@ -46,8 +48,8 @@ class FakeScreen final : public WebScreen {
 // The virtual machine's frames as the page's colours.
 class ExpectedFrames {
  public:
-  ExpectedFrames() {
-    show_.Start();
+  explicit ExpectedFrames(std::int32_t year = kDefinedYear) {
+    show_.Start(year);
     for (int index = 0; index < 256; ++index) {
       const PaletteLevels levels = ShowPaletteEntry(static_cast<std::uint8_t>(index));
       palette_.Set(static_cast<std::uint8_t>(index), levels.red, levels.green, levels.blue);
@@ -283,6 +285,37 @@ TEST(WebShow, AHiddenPageResumesWithOneFrame) {
   ASSERT_TRUE(page.Callback());
   EXPECT_EQ(page.show.FramesRun(), 22);
 }
+
+// A video's frames: one show cycle, the virtual machine's frames from frame 1,
+// then nothing more; a show running on the canvas meanwhile is not disturbed.
+class WebRecordingYears : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(WebRecordingYears, GivesOneShowCycleOfTheVirtualMachinesFrames) {
+  Page page;
+  ASSERT_TRUE(page.show.Start());
+  ASSERT_TRUE(page.RunUntilFrame(10));
+  WebRecording recording(GetParam());
+  ASSERT_TRUE(recording.Started());
+  ExpectedFrames expected(GetParam());
+  for (std::int64_t frame = 1; frame <= kShowCycleLastFrame; ++frame) {
+    const std::uint8_t* rgba = recording.NextFrame();
+    ASSERT_NE(rgba, nullptr) << "frame " << frame;
+    ASSERT_TRUE(std::equal(rgba, rgba + kRgbaFrameBytes, expected.Next().begin())) << "frame " << frame << " differs";
+    ASSERT_EQ(recording.FramesDone(), frame);
+  }
+  EXPECT_EQ(recording.NextFrame(), nullptr);
+  EXPECT_EQ(recording.FramesDone(), kShowCycleLastFrame);
+  // The canvas's show carries on with its own frames.
+  ExpectedFrames canvas;
+  for (int frame = 1; frame <= 10; ++frame) canvas.Next();
+  const int before = page.screen.presents;
+  ASSERT_TRUE(page.RunUntilFrame(11));
+  EXPECT_EQ(page.screen.presents, before + 1);
+  EXPECT_TRUE(page.screen.last == canvas.Next());
+  EXPECT_TRUE(page.screen.console.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, WebRecordingYears, ::testing::Values(kDefinedYear, 2027, 9999));
 
 }  // namespace
 }  // namespace newyear

@@ -13,8 +13,18 @@
 //   - on a phone (touch, 390x844, Russian): a tap does nothing, a double tap
 //     gives fullscreen, a long press and the end control end the show;
 //   - the hint in the visitor's language, in the border, gone after a while;
-//   - ?year=YYYY: newyear-render --year's frames, also after "Show again";
-//     a parameter that is no year is refused with a line and no show;
+//   - the year: with no ?year= the coming New Year's by the visitor's date
+//     (injected), also ?year=next; ?year=YYYY: newyear-render --year's frames,
+//     also after "Show again"; a parameter that is no year is refused with a
+//     line and no show; the year control restarts the show with that year's
+//     frames from frame 1 and puts the year's page in the address, keeping
+//     the address's other parameters;
+//   - Share without the share sheet copies the year's link; Save video gives
+//     one show cycle at the show's rate that looks like newyear-render
+//     --video's (ffprobe, ffmpeg's SSIM), named for the year;
+//   - the years' pages: their titles and link previews, that year's picture;
+//   - the greeting at the end, with Show again, Share and Save video; on an
+//     upright phone a note to turn it;
 //   - metadata: languages, favicon, description, link preview tags and image,
 //     the manifest as Chromium parses it, with its icons;
 //   - offline: with the network gone and the server stopped, a reload shows
@@ -26,6 +36,8 @@
 //   NEWYEAR_WEB_SOURCE  src/backends/web, for a second build of the folder (required)
 //   NEWYEAR_CMAKE       cmake, which runs that build's Site.cmake (default: cmake on PATH)
 //   NEWYEAR_RENDER      the newyear-render program (required)
+//   NEWYEAR_MAKE_ICONS  the newyear-make-icons program, which drew the years' previews (required)
+//   NEWYEAR_FFMPEG      ffmpeg and ffprobe's folder prefix (default: on PATH)
 //   NEWYEAR_CHROMIUM    Chromium's executable (default: /usr/lib/chromium/chromium, then chromium on PATH)
 'use strict';
 
@@ -44,7 +56,11 @@ const kNativeFrames = 1000;  // 55 s of the show, more than any one show the tes
 const kYearFrames = 300;  // for the pages of other years, watched for a few seconds
 const kTicksPerSecond = 1193182 / 65536;
 const kFirstVisitLimit = 260000;  // bytes
-const kWatchdogMs = 240000;
+const kWatchdogMs = 400000;
+// The desktop visitor's date: New Year's Eve 1999, so the page greets 2000, the show as defined.
+const kEve1999 = new Date(1999, 11, 31, 20, 0);
+const kMinimumSsim = 0.98;
+const kShowCycle = 235;  // frames up to the show reset, a saved video's length
 
 function requiredSetting(name) {
   const value = process.env[name];
@@ -173,6 +189,12 @@ async function pageState(page) {
       endedShown: !ended.hidden,
       endedText: ended.querySelector('p').textContent,
       endedLang: ended.querySelector('p').lang,
+      endActions: Array.from(ended.querySelectorAll('button'), (b) => b.textContent),
+      endedFont: getComputedStyle(ended.querySelector('p')).fontFamily,
+      year: document.getElementById('year').value,
+      yearBox: box('year'),
+      turnShown: !document.getElementById('turn').hidden,
+      turn: box('turn'),
       again: document.getElementById('again').textContent,
       endControlShown: !document.getElementById('end').hidden,
       fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null,
@@ -377,6 +399,181 @@ function buildAnotherSite(site, source, cmake) {
   return dir;
 }
 
+// With no year in the address the page greets the coming New Year's by the
+// visitor's date, as ?year=next does: the year of the coming 1 January, the
+// year just begun until 14 January.
+async function checkComingYear(browser, url, colours, { native2027, native2028 }, problems) {
+  for (const [date, query, year, frames] of [
+    [new Date(2026, 11, 31, 20, 0), '', 2027, native2027],
+    [new Date(2026, 11, 31, 20, 0), '?year=next', 2027, native2027],
+    [new Date(2027, 0, 10, 12, 0), '', 2027, native2027],
+    [new Date(2027, 0, 20, 12, 0), '', 2028, native2028]]) {
+    const label = `on ${date.toDateString()} ${query || 'the page'}`;
+    const dated = await browser.newContext({ viewport: { width: 1280, height: 960 }, locale: 'en-US' });
+    await dated.clock.setFixedTime(date);
+    watchProblems(dated, problems, label);
+    const page = await dated.newPage();
+    await page.goto(url + query);
+    await readCanvas(page, colours, { waitForLit: true });
+    await page.waitForTimeout(2500);
+    const shot = await readCanvas(page, colours);
+    const frame = frames.get(shot.hash);
+    const state = await pageState(page);
+    check(`${label} greets ${year}: newyear-render --year ${year}'s frames, past frame 22`,
+      frame !== undefined && frame > 22 && state.year === String(year), `frame ${frame}, year control ${state.year}`);
+    await dated.close();
+  }
+}
+
+function runTool(program, args) {
+  return childProcess.execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+    maxBuffer: 64 * 1024 * 1024 });
+}
+
+// The video a visitor saved: one show cycle of frames at the show's rate,
+// each from its tick, and newyear-render --video's pictures (SSIM).
+function checkVideoFile(file, year, render, dir) {
+  const probe = JSON.parse(runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries',
+    'stream=codec_name,width,height,r_frame_rate,time_base,nb_read_frames', '-of', 'json', file])).streams[0] || {};
+  check(`the saved video of ${year} is 1280x960 H.264, ${kShowCycle} frames at 596591/32768 per second`,
+    probe.codec_name === 'h264' && probe.width === 1280 && probe.height === 960 &&
+    probe.r_frame_rate === '596591/32768' && Number(probe.nb_read_frames) === kShowCycle, JSON.stringify(probe));
+  // In the file's time base of 1/596591 s frame n + 1 starts at n ticks of 32768 units.
+  const starts = JSON.parse(runTool('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+    'frame=best_effort_timestamp', '-of', 'json', file])).frames.map((f) => Number(f.best_effort_timestamp));
+  const off = starts.findIndex((t, n) => t !== n * 32768);
+  check('each frame of the saved video starts exactly at its tick',
+    probe.time_base === '1/596591' && starts.length === kShowCycle && off < 0,
+    `${starts.length} frames${off < 0 ? '' : `, frame ${off + 1} at ${starts[off]}`}`);
+  const reference = path.join(dir, `reference-${year}.mp4`);
+  runTool(render, ['--year', String(year), '--video', reference]);
+  const ssim = childProcess.spawnSync('ffmpeg', ['-v', 'info', '-nostats', '-i', file, '-i', reference,
+    '-lavfi', 'ssim', '-f', 'null', '-'], { encoding: 'utf8' });
+  const all = /SSIM .*All:([0-9.]+)/.exec(ssim.stderr);
+  check(`the saved video looks like newyear-render --year ${year} --video's (SSIM at least ${kMinimumSsim})`,
+    all !== null && Number(all[1]) >= kMinimumSsim, all ? `SSIM ${all[1]}` : ssim.stderr.slice(-300));
+}
+
+// New Year's Eve 2026 at a desktop: the year control, Share (no share sheet
+// here: the link is copied), Save video and its cancelling, a year's page and
+// its link preview.
+async function checkSending(browser, url, colours, native2030, render, makeIcons, problems) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'newyear-sending-'));
+  const eve = await browser.newContext({ viewport: { width: 1280, height: 960 }, locale: 'en-US',
+    acceptDownloads: true });
+  try {
+    await eve.clock.setFixedTime(new Date(2026, 11, 31, 20, 0));
+    await eve.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
+    watchProblems(eve, problems, 'New Year\'s Eve');
+    const page = await eve.newPage();
+    await page.goto(`${url}?year=2027&from=family`);
+    await readCanvas(page, colours, { waitForLit: true });
+    const options = await page.$$eval('#year option', (all) => all.map((o) => [o.value, o.textContent]));
+    check('the year control offers the years with pages, 2000 as the original, the year shown chosen',
+      options.some(([v, t]) => v === '2000' && /original/.test(t)) && options.some(([v]) => v === '2036') &&
+      (await pageState(page)).year === '2027', JSON.stringify(options));
+
+    await page.waitForTimeout(1500);
+    await page.selectOption('#year', '2030');
+    await checkShownAgain(page, colours, native2030, 'choosing 2030');
+    const address = await page.evaluate(() => location.href);
+    check('choosing 2030 puts its page in the address, keeping the other parameters',
+      address === `${url}2030/?from=family`, address);
+    const chosen = await pageState(page);
+    check('the year control is in the border, not on the picture',
+      chosen.yearBox.shown && !overlaps(chosen.yearBox, chosen.canvas) && inside(chosen.yearBox, chosen.viewport),
+      JSON.stringify(chosen.yearBox));
+
+    await page.click('#share');
+    await page.waitForFunction(() => !document.getElementById('note').hidden).catch(() => {});
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    const note = await page.locator('#note').textContent();
+    check('Share, where there is no share sheet, copies the year\'s link and says so',
+      copied === `${url}2030/` && /copied/i.test(note), `${JSON.stringify(copied)}, ${JSON.stringify(note)}`);
+
+    // Cancelled at once, no file comes.
+    let cancelledFile = null;
+    const onDownload = (d) => { cancelledFile = d.suggestedFilename(); };
+    page.on('download', onDownload);
+    await page.click('#save');
+    await page.click('#video-cancel');
+    await page.waitForTimeout(2500);
+    page.off('download', onDownload);
+    check('a cancelled video gives no file and leaves the border', cancelledFile === null &&
+      await page.locator('#video').isHidden(), `file ${cancelledFile}`);
+
+    const started = Date.now();
+    const downloading = page.waitForEvent('download', { timeout: 60000 });
+    await page.click('#save');
+    const progress = await page.waitForFunction(() => !document.getElementById('video').hidden &&
+      document.getElementById('video-progress').value > 0, null, { timeout: 20000 }).then(() => true, () => false);
+    const download = await downloading;
+    const seconds = (Date.now() - started) / 1000;
+    const file = path.join(dir, download.suggestedFilename());
+    await download.saveAs(file);
+    check('Save video shows its progress and gives s-novym-2030-godom.mp4, faster than the show runs',
+      progress && download.suggestedFilename() === 's-novym-2030-godom.mp4' &&
+      seconds < kShowCycle / kTicksPerSecond, `${download.suggestedFilename()} in ${seconds.toFixed(1)} s`);
+    const going = await readCanvas(page, colours);
+    check('the show goes on while the video is made', native2030.has(going.hash) &&
+      (await pageState(page)).show === 'running', `frame ${native2030.get(going.hash)}`);
+    checkVideoFile(file, 2030, render, dir);
+
+    // Without WebCodecs the same frames are recorded from a canvas in real time.
+    const plain = await eve.newPage();
+    await plain.addInitScript(() => { delete window.VideoEncoder; });
+    await plain.goto(`${url}2030/`);
+    await readCanvas(plain, colours, { waitForLit: true });
+    const recording = plain.waitForEvent('download', { timeout: 60000 });
+    await plain.click('#save');
+    const recorded = await recording;
+    const recordedFile = path.join(dir, `recorded-${recorded.suggestedFilename()}`);
+    await recorded.saveAs(recordedFile);
+    const recordedProbe = JSON.parse(runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
+      '-show_entries', 'stream=width,height,nb_read_frames:format=duration', '-of', 'json', recordedFile]));
+    const recordedStream = recordedProbe.streams[0] || {};
+    const cycleSeconds = kShowCycle / kTicksPerSecond;
+    check('without WebCodecs Save video records one show cycle in real time, 1280x960',
+      /^s-novym-2030-godom\.(mp4|webm)$/.test(recorded.suggestedFilename()) && recordedStream.width === 1280 &&
+      recordedStream.height === 960 && Math.abs(Number(recordedStream.nb_read_frames) - kShowCycle) <= 5 &&
+      // Real time, or later where the machine is busy: a frame is recorded when it is drawn.
+      Number(recordedProbe.format.duration) > cycleSeconds - 0.5 && Number(recordedProbe.format.duration) < 2 * cycleSeconds,
+      `${recorded.suggestedFilename()}: ${JSON.stringify(recordedProbe)}`);
+    await plain.close();
+
+    await page.keyboard.press('x');
+    await waitForShow(page, 'ended', 2000);
+    const end = await pageState(page);
+    check('the greeting at the end names the chosen year', end.endedText === 'Happy New Year 2030!', end.endedText);
+
+    // The year's page: its own title and link preview, the year's picture; the same show of its year.
+    const yearPage = await eve.newPage();
+    await yearPage.goto(`${url}2030/`);
+    const meta = await yearPage.evaluate(() => {
+      const content = (selector) => document.querySelector(selector).getAttribute('content');
+      return { title: document.title, ogTitle: content('meta[property="og:title"]'),
+        description: content('meta[name=description]'), ogImage: content('meta[property="og:image"]'),
+        twitterImage: content('meta[name="twitter:image"]') };
+    });
+    const image = new URL(meta.ogImage, yearPage.url()).href;
+    const served = Buffer.from(await (await fetch(image)).arrayBuffer());
+    runTool(makeIcons, ['--previews', dir, '2030', '2000']);
+    const drawn = fs.readFileSync(path.join(dir, '2030', 'preview.png'));
+    check('the page of 2030 has its greeting as title and its picture as link preview',
+      meta.title === 'С Новым 2030 годом!' && meta.ogTitle === meta.title && /2030/.test(meta.description) &&
+      meta.twitterImage === meta.ogImage && image === `${url}2030/preview.png` && served.equals(drawn) &&
+      !served.equals(fs.readFileSync(path.join(dir, '2000', 'preview.png'))), `${JSON.stringify(meta)}, ${image}`);
+    await readCanvas(yearPage, colours, { waitForLit: true });
+    await yearPage.waitForTimeout(2500);
+    const yearFrame = native2030.get((await readCanvas(yearPage, colours)).hash);
+    check('the page of 2030 shows newyear-render --year 2030\'s frames', yearFrame !== undefined && yearFrame > 22,
+      `frame ${yearFrame}`);
+  } finally {
+    await eve.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 async function cacheNames(page) {
   return page.evaluate(() => caches.keys());
 }
@@ -385,6 +582,7 @@ async function main() {
   const site = requiredSetting('NEWYEAR_WEB_SITE');
   const source = requiredSetting('NEWYEAR_WEB_SOURCE');
   const render = requiredSetting('NEWYEAR_RENDER');
+  const makeIcons = requiredSetting('NEWYEAR_MAKE_ICONS');
   const cmake = process.env.NEWYEAR_CMAKE || 'cmake';
   const { byColour, canonical } = canonicalIndices(showPalette());
   const colours = Array.from(byColour.entries());
@@ -392,6 +590,8 @@ async function main() {
   const nativeStart = Date.now();
   const native = await renderNativeFrames(render, kNativeFrames, canonical);
   const native2027 = await renderNativeFrames(render, kYearFrames, canonical, ['--year', '2027']);
+  const native2028 = await renderNativeFrames(render, kYearFrames, canonical, ['--year', '2028']);
+  const native2030 = await renderNativeFrames(render, kYearFrames, canonical, ['--year', '2030']);
   console.log(`newyear-render: ${kNativeFrames} frames in ${Date.now() - nativeStart} ms`);
 
   try {
@@ -402,8 +602,9 @@ async function main() {
     browser = await launchChromium();
     const problems = [];
 
-    // The desktop visitor, in English.
+    // The desktop visitor, in English, on New Year's Eve 1999.
     const context = await browser.newContext({ viewport: { width: 1280, height: 960 }, locale: 'en-US' });
+    await context.clock.setFixedTime(kEve1999);
     watchProblems(context, problems, 'desktop');
     const page = await context.newPage();
     page.setDefaultTimeout(10000);
@@ -516,9 +717,10 @@ async function main() {
     await page.keyboard.press('x');
     const endedByKey = await waitForShow(page, 'ended', 2000);
     const end = await pageState(page);
-    check('after a letter the show ends: the end line and "Show again", no end control',
-      endedByKey && end.endedShown && /the show has ended/i.test(end.endedText) && end.endedLang === 'en' &&
-      end.again === 'Show again' && !end.endControlShown, JSON.stringify(end.endedText));
+    check('after a letter the show ends: the greeting in English, "Show again", Share and Save video, no end control',
+      endedByKey && end.endedShown && end.endedText === 'Happy New Year 2000!' && end.endedLang === 'en' &&
+      end.again === 'Show again' && end.endActions.join() === 'Show again,Share,Save video' && !end.endControlShown,
+      JSON.stringify([end.endedText, end.endActions]));
     const ended = await readCanvas(page, colours);
     await page.waitForTimeout(500);
     const later = await readCanvas(page, colours);
@@ -541,6 +743,7 @@ async function main() {
     // A phone, in Russian: touch only, 390x844.
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true,
       locale: 'ru-RU' });
+    await phone.clock.setFixedTime(kEve1999);
     watchProblems(phone, problems, 'phone');
     const touch = await phone.newPage();
     touch.setDefaultTimeout(10000);
@@ -553,6 +756,15 @@ async function main() {
     check('on a phone the page is as tall as the visible window',
       Math.abs(phoneState.stage.height - phoneState.viewport.height) <= 1,
       `${phoneState.stage.height} of ${phoneState.viewport.height}`);
+    check('on an upright phone a note in the border says to turn it, in Russian',
+      phoneState.turnShown && phoneState.turn.shown && !overlaps(phoneState.turn, phoneState.canvas) &&
+      inside(phoneState.turn, phoneState.viewport) &&
+      /Поверните телефон/.test(await touch.locator('#turn').textContent()), JSON.stringify(phoneState.turn));
+    check('on a phone the year control is in the border, not on the picture',
+      phoneState.yearBox.shown && !overlaps(phoneState.yearBox, phoneState.canvas) &&
+      inside(phoneState.yearBox, phoneState.viewport), JSON.stringify(phoneState.yearBox));
+    await checkLayout(touch, { width: 844, height: 390 }, { fills: true });
+    check('held sideways, the note to turn the phone goes', !(await pageState(touch)).turnShown);
     await checkLayout(touch, { width: 390, height: 844 }, { fills: true });
     const centre = { x: phoneState.canvas.x + phoneState.canvas.width / 2, y: phoneState.canvas.y + phoneState.canvas.height / 2 };
     await touch.touchscreen.tap(centre.x, centre.y);
@@ -576,9 +788,10 @@ async function main() {
     await touchPress(touchCdp, touch, centre.x, centre.y, 1000);
     const endedByPress = await waitForShow(touch, 'ended', 2000);
     const phoneEnd = await pageState(touch);
-    check('a long press ends the show, with the end line in Russian',
-      endedByPress && phoneEnd.endedShown && phoneEnd.endedText === 'Показ окончен.' && phoneEnd.endedLang === 'ru' &&
-      phoneEnd.again === 'Показать ещё раз', JSON.stringify([phoneEnd.endedText, phoneEnd.again]));
+    check('a long press ends the show, with the greeting and its controls in Russian',
+      endedByPress && phoneEnd.endedShown && phoneEnd.endedText === 'С Новым 2000 годом!' && phoneEnd.endedLang === 'ru' &&
+      phoneEnd.endActions.join() === 'Показать ещё раз,Поделиться,Сохранить видео' && !/mono/.test(phoneEnd.endedFont),
+      JSON.stringify([phoneEnd.endedText, phoneEnd.endActions, phoneEnd.endedFont]));
     await touch.tap('#again');
     check('a tap on "Show again" starts the show', await waitForShow(touch, 'running', 2000));
     await checkShownAgain(touch, colours, native, 'phone');
@@ -620,6 +833,9 @@ async function main() {
         `${JSON.stringify(text)}, ${shot.lit} lit pixels`);
       await refusedPage.close();
     }
+
+    await checkComingYear(browser, url, colours, { native2027, native2028 }, problems);
+    await checkSending(browser, url, colours, native2030, render, makeIcons, problems);
 
     // Offline: the network gone and the server stopped, a reload shows the show from the worker's cache.
     await context.setOffline(true);
