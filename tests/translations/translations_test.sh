@@ -75,10 +75,15 @@ check_programs() {
   mkdir "$work/elsewhere" "$work/links"
   ln -s "$build/bin/newyear-show" "$work/links/newyear-show"
   ln -s "$build/bin/newyear-render" "$work/links/newyear-render"
-  # program | arguments | the error line
+  # program | arguments | the error line: our own refusals, and CLI11's of each
+  # kind (unknown, excluded, missing value, given twice, unreadable) in our words
   local errors=(
     "newyear-render|--frames 0x1|newyear-render: --frames: «0x1» — не целое число (допустимы только десятичные цифры) (см. --help)"
     "newyear-render|--gif g.gif --aspect --no-aspect|newyear-render: --aspect нельзя указывать вместе с --no-aspect (см. --help)"
+    "newyear-render|--year|newyear-render: для --year нужно значение (ГГГГ|next) (см. --help)"
+    "newyear-render|--frames 1 --frames 2|newyear-render: --frames указан больше одного раза (см. --help)"
+    "newyear-render|--gif g.gif --year 20|newyear-render: --year: год — это четыре цифры от 1000 до 9999 или «next», а не «20» (см. --help)"
+    "newyear-show|--fullscreen=maybe|newyear-show: --fullscreen: не удаётся разобрать «maybe» (см. --help)"
     "newyear-show|--window-id 0|newyear-show: --window-id: «0» — не идентификатор окна (нужно десятичное или шестнадцатеричное число с 0x) (см. --help)"
     "newyear-show|--fullscreen --root|newyear-show: --fullscreen — для собственного окна шоу, не вместе с --root или --window-id (см. --help)"
     "newyear-show|--fullscreen --unknown|newyear-show: неизвестный параметр или лишний аргумент: --unknown (см. --help)"
