@@ -1,7 +1,11 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "cli/ConsoleText.h"
 #include "cli/DecimalCount.h"
@@ -17,15 +21,6 @@ constexpr const char* kHelpLabels[] = {
     ForTranslation("Excludes"),   ForTranslation("Needs"),   ForTranslation("Env"),
     ForTranslation("Positionals"), ForTranslation("SUBCOMMAND"), ForTranslation("SUBCOMMANDS"),
 };
-
-// The number of characters of UTF-8 text: what a terminal column counts.
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
 
 // CLI11's help with its own words translated, and the option column padded
 // by characters, so that translated names keep the descriptions in line.
@@ -73,11 +68,8 @@ const Wording kWordings[] = {
      ForTranslation("unexpected argument: %1%")},
     {IsKind<CLI::ExtrasError>, "The following arguments were not expected: (.*)",
      ForTranslation("unexpected arguments: %1%")},
-    {IsKind<CLI::ArgumentMismatch>, "(\\S+): 1 required (.*) missing", ForTranslation("%1% needs a value (%2%)")},
-    {IsKind<CLI::ArgumentMismatch>, "(\\S+): (\\d+) required (.*) missing",
-     ForTranslation("%1% needs %2% values (%3%)")},
-    {IsKind<CLI::ArgumentMismatch>, "(\\S+): At Most 1 required but received \\d+",
-     ForTranslation("%1% is given more than once")},
+    {IsKind<CLI::ArgumentMismatch>, "(\\S+): At Most 1 required but received (\\d+)",
+     ForTranslation("%1%: given %2% times, but it takes one value")},
     {IsKind<CLI::ArgumentMismatch>, "(\\S+): At Most (\\d+) required but received (\\d+)",
      ForTranslation("%1% takes at most %2% values, not %3%")},
     {IsKind<CLI::ArgumentMismatch>, "(\\S+): At least (\\d+) required but received (\\d+)",
@@ -95,9 +87,27 @@ const Wording kWordings[] = {
      ForTranslation("%1%: the value must be true, false or a number")},
 };
 
+// An option without its value: named with its type, without the
+// validators' descriptions CLI11 appends to it.
+std::optional<std::string> MissingValue(const CLI::App& app, const CLI::ParseError& error) {
+  static const std::regex kMissing("(\\S+): \\d+ required .* missing");
+  const std::string said = error.what();
+  std::smatch match;
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr || !std::regex_match(said, match, kMissing)) {
+    return std::nullopt;
+  }
+  const std::string name = match.str(1);
+  const CLI::Option* option = app.get_option_no_throw(name);
+  std::string type = option != nullptr ? option->get_type_name() : std::string();
+  if (const std::size_t validators = type.find(':'); validators != std::string::npos) type.resize(validators);
+  return type.empty() ? Translate("%1%: its value is missing", name)
+                      : Translate("%1%: its value is missing (%2%)", name, type);
+}
+
 // The refusal in our words; a refusal of a check of ours (a validator, a
 // callback) is ours already, and one of an unknown wording stays CLI11's.
-std::string RefusalText(const CLI::ParseError& error) {
+std::string RefusalText(const CLI::App& app, const CLI::ParseError& error) {
+  if (std::optional<std::string> missing = MissingValue(app, error)) return *missing;
   std::string said = error.what();
   for (const Wording& wording : kWordings) {
     std::smatch match;
@@ -120,6 +130,26 @@ void TranslateHelp(CLI::App& app) {
   }
 }
 
+// The arguments as CLI11 takes them from a vector: last first. "--name=",
+// with nothing after the '=', is the option with an empty value, as getopt
+// reads it (CLI11 would call the value missing).
+std::vector<std::string> ArgumentsLastFirst(int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  bool options = true;
+  for (int k = 1; k < argc; ++k) {
+    const std::string argument = argv[k];
+    if (argument == "--") options = false;
+    if (options && argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.find('=') == argument.size() - 1) {
+      arguments.push_back(argument.substr(0, argument.size() - 1));
+      arguments.emplace_back();
+    } else {
+      arguments.push_back(argument);
+    }
+  }
+  std::reverse(arguments.begin(), arguments.end());
+  return arguments;
+}
+
 }  // namespace
 
 void AddVersionFlag(CLI::App& app, std::string_view program, std::string_view version) {
@@ -131,7 +161,8 @@ ParsedLine ParseArguments(CLI::App& app, int argc, const char* const* argv, std:
   ParsedLine line;
   TranslateHelp(app);
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments = ArgumentsLastFirst(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     line.output = app.help();
     return line;
@@ -140,7 +171,7 @@ ParsedLine ParseArguments(CLI::App& app, int argc, const char* const* argv, std:
     return line;
   } catch (const CLI::ParseError& e) {
     line.status = kExitUsage;
-    line.error = UsageLine(program, RefusalText(e));
+    line.error = UsageLine(program, RefusalText(app, e));
     return line;
   }
   line.run = true;

@@ -44,10 +44,18 @@ class Destination {
   // anything.
   static Destination Find(const std::string& path);
 
+  // The same destination for a writer that needs a regular file of its own
+  // (one that seeks back): a descriptor, device or pipe is refused, `why`
+  // saying so, and the file is opened so that a pipe never makes it wait.
+  Destination OnlyAFile(const std::string& why) const;
+  // `why` of OnlyAFile, or "" when any place will do.
+  const std::string& OnlyAFileBecause() const { return onlyAFile_; }
+
   // Throws OutputError ("cannot create 'NAME': REASON" and the like) when the
   // name cannot be written: empty, a folder or a name ending in '/', a block
   // device, a missing folder, a folder without the right to create in it, a
-  // file in a sticky folder that another user owns, a name in /dev, a closed
+  // file in a sticky folder that another user owns, a file this user may not
+  // write (as the shell's '>' refuses it), a name in /dev, a closed
   // descriptor.
   void Check() const;
   bool Writable() const { return problem_.empty(); }
@@ -81,6 +89,7 @@ class Destination {
   std::optional<Node> node_;  // what the name reaches now, if anything
   std::string canonical_;
   std::string problem_;  // empty when writable
+  std::string onlyAFile_;
 };
 
 // How a place is written, decided from what stat or fstat says it is, for a

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "cli/FolderRules.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -113,6 +115,24 @@ void RandomName(char (&name)[kNameBytes]) {
   name[kNameBytes - 1] = '\0';
 }
 
+// The first free slot (with the signals held), or -1.
+int FreeSlot() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slots[slot].used == 0) return slot;
+  }
+  return -1;
+}
+
+void Hold(int slot, int folder, const char (&name)[kNameBytes]) {
+  slots[slot].folder = folder;
+  std::memcpy(slots[slot].name, name, kNameBytes);
+  slots[slot].used = 1;
+}
+
+bool unnamedFiles = true;
+
+std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 void RemoveTemporaryFilesOnSignals() {
@@ -125,6 +145,8 @@ void RemoveTemporaryFilesOnSignals() {
   for (const int s : kFaultSignals) Install(s, OnFaultSignal, static_cast<int>(SA_RESETHAND));
 }
 
+void UseUnnamedFiles(bool use) { unnamedFiles = use; }
+
 // --- the output ---------------------------------------------------------------
 
 OutputFile::OutputFile(const Destination& destination) : path_(destination.Path()) {
@@ -135,66 +157,86 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
     ownDescriptor_ = true;
     return;
   }
+  const std::string& onlyAFile = destination.OnlyAFileBecause();
   // Opened without creating or truncating anything: what it is decides how
-  // it is written. A link is followed only where the shared-folder rule allows.
-  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-  int fd = open(path_.c_str(), kFlags | O_NOFOLLOW);
+  // it is written. A link is followed only where the shared-folder rule
+  // allows. A writer that takes only a file never waits for a pipe's reader.
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (onlyAFile.empty() ? 0 : O_NONBLOCK);
+  int fd = open(path_.c_str(), flags | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     if (const std::string why = RefusedLink(path_); !why.empty()) {
       throw OutputError(Refusal("write", path_, why));
     }
-    fd = open(path_.c_str(), kFlags);
+    fd = open(path_.c_str(), flags);
   }
-  if (fd >= 0) {
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0) {
-      const int error = errno;
-      close(fd);
-      throw OutputError(Refusal("write", path_, ErrorText(error)));
-    }
-    const Classification what = Classify(opened);
-    if (what.refusal.empty() && what.kind == Destination::Kind::kNode) {
-      fd_ = fd;
-      return;
-    }
-    close(fd);  // not one byte written through it
-    if (!what.refusal.empty()) throw OutputError(Refusal("write", path_, what.refusal));
-  } else {
+  if (fd < 0) {
     const int error = errno;
-    struct stat existing {};
-    // A file we may not write is still replaced where the folder allows it,
-    // as sed -i and rsync do.
-    const bool lockedFile = error == EACCES && stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (error != ENOENT && !lockedFile) {
-      throw OutputError(Refusal(error == ENOTDIR ? "create" : "write", path_, ErrorText(error)));
-    }
+    // A pipe without a reader, opened without waiting.
+    if (error == ENXIO && !onlyAFile.empty()) throw OutputError(Refusal("write", path_, onlyAFile));
+    if (error != ENOENT) throw OutputError(Refusal(error == ENOTDIR ? "create" : "write", path_, ErrorText(error)));
+    CreateTemporary(nullptr);
+    return;
   }
-  CreateTemporary();
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) {
+    const int error = errno;
+    close(fd);
+    throw OutputError(Refusal("write", path_, ErrorText(error)));
+  }
+  const Classification what = Classify(opened);
+  if (what.refusal.empty() && what.kind == Destination::Kind::kNode && onlyAFile.empty()) {
+    fd_ = fd;
+    return;
+  }
+  close(fd);  // not one byte written through it
+  if (!what.refusal.empty()) throw OutputError(Refusal("write", path_, what.refusal));
+  if (what.kind == Destination::Kind::kNode) throw OutputError(Refusal("write", path_, onlyAFile));
+  CreateTemporary(&opened);
 }
 
-void OutputFile::CreateTemporary() {
+void OutputFile::CreateTemporary(const struct ::stat* replaced) {
   const auto [folder, base] = SplitName(path_);
   base_ = base;
   folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) throw OutputError(Refusal("create", path_, ErrorText(errno)));
+  // A named file that will take another's place is owner-only until it has
+  // that file's permissions, which may be stricter than the umask's.
+  if (!CreateUnnamed()) CreateNamed(replaced != nullptr ? 0600 : 0666);
+  if (replaced != nullptr) KeepAttributesOf(*replaced);
+}
+
+bool OutputFile::CreateUnnamed() {
+  // Nobody can open a file without a name: its first permissions do not matter.
+  if (!unnamedFiles) return false;
+  const int fd = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return false;  // not on this file system (or not allowed): a named file reports why
+  // It is linked in through its /proc name, which must be there.
+  struct stat link {};
+  if (fstatat(AT_FDCWD, ProcName(fd).c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  unnamed_ = true;
+  return true;
+}
+
+void OutputFile::CreateNamed(mode_t mode) {
   constexpr int kAttempts = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
     char name[kNameBytes];
     RandomName(name);
     const SignalsHeld held;
-    int slot = 0;
-    while (slot < kSlots && slots[slot].used != 0) ++slot;
-    if (slot == kSlots) {
+    const int slot = FreeSlot();
+    if (slot < 0) {
       error = EMFILE;
       break;
     }
     // Readable too: a writer may read back what it wrote (the video index).
-    const int fd = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
-      slots[slot].folder = folder_;
-      std::memcpy(slots[slot].name, name, kNameBytes);
-      slots[slot].used = 1;
+      Hold(slot, folder_, name);
       slot_ = slot;
       fd_ = fd;
       return;
@@ -206,12 +248,26 @@ void OutputFile::CreateTemporary() {
   throw OutputError(Refusal("create", path_, ErrorText(error)));
 }
 
+void OutputFile::KeepAttributesOf(const struct ::stat& replaced) {
+  mode_t mode = replaced.st_mode & 0777;
+  // Owner and group as they were where this process may set them (root, or
+  // a group it belongs to); a group it cannot give gets no more than others.
+  if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    mode &= static_cast<mode_t>(~070U) | ((mode & 07U) << 3U);
+  }
+  if (fchmod(fd_, mode) != 0) {
+    const int error = errno;
+    Discard();
+    throw OutputError(Refusal("create", path_, ErrorText(error)));
+  }
+}
+
 OutputFile::~OutputFile() {
   if (!committed_) Discard();
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {
-  if (fd_ < 0) throw OutputError(Refusal("write", path_, "already closed"));
+  if (fd_ < 0) throw OutputError(Refusal("write", path_, Translate("already closed")));
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
     const ssize_t written = ::write(fd_, p, bytes);
@@ -237,6 +293,10 @@ void OutputFile::Commit() {
     committed_ = true;
     return;
   }
+  if (unnamed_) {
+    CommitUnnamed();
+    return;
+  }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
@@ -259,9 +319,62 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
-void OutputFile::Discard() noexcept {
-  if (fd_ >= 0 && !ownDescriptor_) close(fd_);
+void OutputFile::CommitUnnamed() {
+  // A closing error (a file system that writes late) must come before the
+  // file is put in place: the descriptor is closed first, a copy of it kept
+  // for the link.
+  const int keep = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  const int error = keep < 0 ? errno : 0;
+  if (keep < 0 || close(fd_) != 0) {
+    const int closeError = keep < 0 ? error : errno;
+    if (keep >= 0) close(keep);
+    fd_ = -1;
+    Discard();
+    throw OutputError(Refusal("write", path_, ErrorText(closeError)));
+  }
+  fd_ = keep;
+  // A new name is linked at once. linkat cannot replace a name: for one
+  // that is taken the file gets a temporary name of its own for a moment,
+  // then is renamed over it.
+  int failure = linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
+    char name[kNameBytes];
+    RandomName(name);
+    const SignalsHeld held;
+    const int slot = FreeSlot();
+    if (slot < 0) {
+      failure = EMFILE;
+      break;
+    }
+    if (linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_, name, AT_SYMLINK_FOLLOW) != 0) {
+      failure = errno;
+      continue;
+    }
+    Hold(slot, folder_, name);
+    slot_ = slot;
+    failure = renameat(folder_, name, folder_, base_.c_str()) == 0 ? 0 : errno;
+    if (failure == 0) {
+      slots[slot_].used = 0;
+      slot_ = -1;
+    }
+    break;
+  }
+  if (failure != 0) {
+    Discard();
+    throw OutputError(Refusal("write", path_, ErrorText(failure)));
+  }
+  close(fd_);
   fd_ = -1;
+  unnamed_ = false;
+  close(folder_);
+  folder_ = -1;
+  committed_ = true;
+}
+
+void OutputFile::Discard() noexcept {
+  if (fd_ >= 0 && !ownDescriptor_) close(fd_);  // an unnamed file goes with its last descriptor
+  fd_ = -1;
+  unnamed_ = false;
   if (slot_ >= 0) {
     const SignalsHeld held;
     unlinkat(folder_, slots[slot_].name, 0);

@@ -5,14 +5,23 @@
 //  - one of the process's own descriptors ("-", /dev/stdout, /dev/fd/N...):
 //    written through that descriptor;
 //  - a character device, pipe or socket: written in place;
-//  - anything else: a new file under a short temporary name of its own in
-//    the same folder (".newyear-XXXXXX"), renamed over the name only when
-//    complete, so a failure never leaves a broken file under the final name,
-//    and the name may be as long as the file system allows;
-//  - a block device: refused.
+//  - anything else: a new file of its own in the same folder, put in place
+//    under the name only when complete, so a failure never leaves a broken
+//    file under the final name, and the name may be as long as the file
+//    system allows. Where the file system has unnamed files (O_TMPFILE) it
+//    has no name until then, so even SIGKILL leaves nothing behind; else it
+//    has a short temporary name of its own (".newyear-XXXXXX") and is
+//    renamed;
+//  - a block device, and a regular file this user may not write: refused.
+// A file that replaces another keeps its permission bits, and its owner
+// and group where the process may set them, as install, sed -i and editors
+// keep them; a new file gets 0666 less the umask.
 // A temporary file is removed when the output is dropped, and also when a
 // signal ends the program (see RemoveTemporaryFilesOnSignals).
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -24,7 +33,9 @@ namespace newyear {
 class OutputFile {
  public:
   // Throws OutputError, before any byte is written, when the destination
-  // cannot be written. Opening an existing pipe waits for its reader.
+  // cannot be written. Opening an existing pipe waits for its reader, except
+  // for a destination that takes only a file (Destination::OnlyAFile),
+  // which refuses a pipe at once.
   explicit OutputFile(const Destination& destination);
   explicit OutputFile(const std::string& path) : OutputFile(Destination::Find(path)) {}
   ~OutputFile();
@@ -43,10 +54,14 @@ class OutputFile {
   int Descriptor() const { return fd_; }
   // A new file of this output's own (under its temporary name), not a
   // descriptor, device or pipe shared with others.
-  bool IsNewFile() const { return slot_ >= 0; }
+  bool IsNewFile() const { return slot_ >= 0 || unnamed_; }
 
  private:
-  void CreateTemporary();
+  void CreateTemporary(const struct ::stat* replaced);
+  bool CreateUnnamed();
+  void CreateNamed(mode_t mode);
+  void KeepAttributesOf(const struct ::stat& replaced);
+  void CommitUnnamed();
   void Discard() noexcept;
 
   std::string path_;
@@ -54,6 +69,7 @@ class OutputFile {
   bool ownDescriptor_ = false;  // one of the process's own: never closed here
   int folder_ = -1;             // the folder of the temporary file, while there is one
   int slot_ = -1;               // its entry among the temporary files removed on signals
+  bool unnamed_ = false;        // an O_TMPFILE file, linked in only by Commit
   std::string base_;            // the final name within the folder
   bool committed_ = false;
 };
@@ -67,5 +83,10 @@ class OutputFile {
 // limit is a write error reported with its reason. OutputFile calls this
 // before it makes its first temporary file; a program may call it earlier.
 void RemoveTemporaryFilesOnSignals();
+
+// Whether new files start without a name where the file system allows it
+// (true, the default) or always under a temporary name, as on file systems
+// without O_TMPFILE: for testing that way on any file system.
+void UseUnnamedFiles(bool use);
 
 }  // namespace newyear

@@ -1,5 +1,6 @@
 #include "export/Export.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -79,10 +80,10 @@ void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber
 
 void GifExport::Finish() { gif_.Finish(); }
 
-PngExport::PngExport(FramePattern pattern, ScaleOptions scale)
+PngExport::PngExport(FramePattern pattern, ScaleOptions scale, std::int64_t frames)
     : pattern_(std::move(pattern)),
       files_(PngWriter(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)),
-             scale) {}
+             scale, 0, static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0))) {}
 
 RgbExport::RgbExport(const Destination& destination) : file_(destination), colours_(ShowColourTable()) {}
 

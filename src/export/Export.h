@@ -99,10 +99,11 @@ class GifExport final : public FrameWriter {
 };
 
 // Each frame as its own PNG file, named by `pattern` from the frame number.
-// Without the aspect the files record the VGA pixel shape instead.
+// Without the aspect the files record the VGA pixel shape instead. `frames`,
+// when known, is how many are to come, which sizes the work to them.
 class PngExport final : public FrameWriter {
  public:
-  PngExport(FramePattern pattern, ScaleOptions scale);
+  PngExport(FramePattern pattern, ScaleOptions scale, std::int64_t frames = 0);
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { files_.Finish(); }
 

@@ -60,7 +60,15 @@ const VideoModule& Load(const std::string& path) {
   const std::scoped_lock lock(mutex);
   if (const auto found = loaded.find(path); found != loaded.end()) return *found->second;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw OutputError(Translate("cannot load the video module %1%: %2%", path, LoadError(path)));
+  if (!handle) {
+    const std::string why = LoadError(path);
+    // The loader says only that it could not map a library: under an address space limit, memory.
+    const bool memory = why.find("failed to map segment") != std::string::npos ||
+                        why.find("cannot allocate memory") != std::string::npos ||
+                        why.find("Cannot allocate memory") != std::string::npos;
+    throw OutputError(Translate("cannot load the video module %1%: %2%", path,
+                                memory ? Translate("not enough memory (%1%)", why) : why));
+  }
   auto entry = reinterpret_cast<VideoModuleEntry>(dlsym(handle, kVideoModuleSymbol));
   const VideoModule* module = entry ? entry() : nullptr;
   if (!module || std::strcmp(module->interface, kVideoModuleInterface) != 0 ||
@@ -113,7 +121,9 @@ class VideoWriter::Sink final : public VideoSink {
 };
 
 VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& settings, const VideoModule* module)
-    : file_(destination), settings_(settings), lastTimestamp_(std::numeric_limits<std::int64_t>::min()) {
+    : file_(destination.OnlyAFile(kVideoNeedsAFile)),
+      settings_(settings),
+      lastTimestamp_(std::numeric_limits<std::int64_t>::min()) {
   // The index goes in last, by seeking back: a pipe or a device cannot take
   // it, and the offsets are the file's own, so it must start empty (a file
   // of the writer's own, not a stream or a file already holding something).
@@ -121,8 +131,7 @@ VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& se
   const int fd = file_.Descriptor();
   if (!file_.IsNewFile() || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
       ::lseek(fd, 0, SEEK_CUR) != 0) {
-    throw OutputError(Translate("cannot write '%1%': a video needs a regular file to itself (its index is written last)",
-                                destination.Path()));
+    throw OutputError(Refusal("write", destination.Path(), Translate(kVideoNeedsAFile)));
   }
   const VideoModule& encoding = module ? *module : ProgramVideoModule();
   sink_ = std::make_unique<Sink>(file_);

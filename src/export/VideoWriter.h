@@ -12,9 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "cli/OutputFile.h"
+#include "cli/Translate.h"
 #include "export/IndexedImage.h"
 #include "export/Scaler.h"
-#include "cli/OutputFile.h"
 
 namespace newyear {
 
@@ -23,6 +24,10 @@ enum class VideoFormat {
   kWebm,  // VP9 (libvpx-vp9), yuv420p
   kMkv,   // FFV1, RGB: lossless
 };
+
+// Why a video is refused anything but a file of its own.
+inline constexpr const char* kVideoNeedsAFile =
+    ForTranslation("a video needs a regular file to itself (its index is written last)");
 
 // By the name's extension (.mp4, .webm, .mkv, in any case); nothing for others.
 std::optional<VideoFormat> VideoFormatFromPath(const std::string& path);

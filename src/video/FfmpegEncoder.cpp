@@ -9,10 +9,13 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 }
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,16 +24,20 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace newyear {
@@ -132,6 +139,58 @@ std::string TakeLastLogError() {
   return text;
 }
 
+// libx264 tells of a failed allocation on stderr itself, before FFmpeg's log
+// reaches it; while an encoder starts, stderr goes to a file in memory
+// instead, and what was said there joins the one line of an error.
+class StderrCaught {
+ public:
+  StderrCaught() {
+    std::fflush(stderr);
+    const int memory = memfd_create("newyear-encoder-messages", MFD_CLOEXEC);
+    if (memory < 0) return;  // no room even for that: the library's line stays where it goes
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0 || dup2(memory, STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      saved_ = -1;
+      close(memory);
+      return;
+    }
+    memory_ = memory;
+  }
+  ~StderrCaught() { Release(); }
+  StderrCaught(const StderrCaught&) = delete;
+  StderrCaught& operator=(const StderrCaught&) = delete;
+
+  // Gives stderr back; what was written to it meanwhile, its last line.
+  std::string Release() {
+    if (memory_ < 0) return text_;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::array<char, 4096> buffer{};
+    const ssize_t got = ::pread(memory_, buffer.data(), buffer.size(), 0);
+    close(memory_);
+    memory_ = -1;
+    std::string all(buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    while (!all.empty() && (all.back() == '\n' || all.back() == '\r' || all.back() == ' ')) all.pop_back();
+    text_ = all.substr(all.find_last_of('\n') == std::string::npos ? 0 : all.find_last_of('\n') + 1);
+    return text_;
+  }
+
+ private:
+  int memory_ = -1;
+  int saved_ = -1;
+  std::string text_;
+};
+
+// Whether a library's words are those of a failed allocation.
+bool SpeaksOfMemory(const std::string& text) {
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("alloc") != std::string::npos || lower.find("out of memory") != std::string::npos;
+}
+
 std::string AvErrorText(int code) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
   av_strerror(code, text.data(), text.size());
@@ -197,10 +256,14 @@ class FfmpegEncoder final : public VideoEncoder {
         height(maker.Height()) {
     try {
       Open(settings);
-      worker = std::thread([this] {
-        pthread_setname_np(pthread_self(), "newyear-encode");
-        Work();
-      });
+      try {
+        worker = std::thread([this] {
+          pthread_setname_np(pthread_self(), "newyear-encode");
+          Work();
+        });
+      } catch (const std::system_error&) {
+        // No thread may start (a process or memory limit): the caller's encodes each frame as it comes.
+      }
     } catch (...) {
       Release();
       throw;
@@ -248,13 +311,17 @@ class FfmpegEncoder final : public VideoEncoder {
   bool done = false;             // the encoding thread has finished
   std::exception_ptr failure;    // what ended it, if not the end
 
-  [[noreturn]] void Fail(const std::string& what, int code) const {
+  [[noreturn]] void Fail(const std::string& what, int code, const std::string& said = "") const {
     if (!writeError.empty()) throw OutputError(writeError);
-    std::string message = Translate("cannot write '%1%': %2%", file->Path(), what);
-    if (code < 0) message += ": " + AvErrorText(code);
-    const std::string detail = TakeLastLogError();
-    if (!detail.empty()) message += " (" + detail + ")";
-    throw OutputError(message);
+    std::string cause = what;
+    if (code < 0) cause += ": " + AvErrorText(code);
+    std::string detail = TakeLastLogError();
+    if (!said.empty()) detail = detail.empty() ? said : detail + "; " + said;
+    if (!detail.empty()) cause += " (" + detail + ")";
+    // Want of memory is said first, however the library put it.
+    const bool memory = code == AVERROR(ENOMEM) || SpeaksOfMemory(detail);
+    throw OutputError(Translate("cannot write '%1%': %2%", file->Path(),
+                                memory ? Translate("not enough memory (%1%)", cause) : cause));
   }
 
   // `what` is a message for the catalogue, %1% standing for `value`; it is
@@ -263,25 +330,18 @@ class FfmpegEncoder final : public VideoEncoder {
     if (code < 0) Fail(Translate(what, value), code);
   }
 
-  void Open(const VideoSettings& settings) {
-    QuietLibraries();
-    TakeLastLogError();
-    if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
-      Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height), 0);
-    }
-    const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
-    if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
-    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()), ForTranslation("cannot start"));
-
+  // Makes the codec context and opens it with `threads` (0: as the encoder
+  // chooses); gives avcodec_open2's result and what the library said on stderr.
+  int OpenCodec(const AVCodec* encoder, const VideoSettings& settings, int threads, std::string& said) {
     codec = avcodec_alloc_context3(encoder);
-    if (!codec) Fail(Translate("out of memory"), AVERROR(ENOMEM));
+    if (!codec) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     codec->width = width;
     codec->height = height;
     codec->time_base = AVRational{settings.timeBase.num, settings.timeBase.den};
     codec->framerate = AVRational{settings.timeBase.den, settings.timeBase.num};
     codec->sample_aspect_ratio = AVRational{settings.pixelShape.num, settings.pixelShape.den};
     codec->pix_fmt = info.pixelFormat;
-    codec->thread_count = settings.threads;
+    codec->thread_count = threads;
     codec->color_primaries = AVCOL_PRI_BT709;
     if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
       codec->colorspace = AVCOL_SPC_BT709;
@@ -299,26 +359,50 @@ class FfmpegEncoder final : public VideoEncoder {
     for (const Option& option : info.encoderOptions) {
       if (option.key) av_dict_set(&options, option.key, option.value, 0);
     }
+    StderrCaught caught;
     const int opened = avcodec_open2(codec, encoder, &options);
+    said = caught.Release();
     const int unused = av_dict_count(options);
     av_dict_free(&options);
-    Check(opened, ForTranslation("cannot start the %1% encoder"), info.label);
-    if (unused != 0) throw std::logic_error(std::string(info.encoder) + " took not all of its options");
+    if (opened >= 0 && unused != 0) throw std::logic_error(std::string(info.encoder) + " took not all of its options");
+    return opened;
+  }
+
+  void Open(const VideoSettings& settings) {
+    QuietLibraries();
+    TakeLastLogError();
+    if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
+      Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height), 0);
+    }
+    const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
+    if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
+    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()),
+          ForTranslation("cannot start"));
+
+    std::string said;
+    int opened = OpenCodec(encoder, settings, settings.threads, said);
+    if (opened < 0 && settings.threads != 1) {
+      // Threads a process or memory limit would not let start: one, as the PNG files fall back.
+      avcodec_free_context(&codec);
+      TakeLastLogError();
+      opened = OpenCodec(encoder, settings, 1, said);
+    }
+    if (opened < 0) Fail(Translate("cannot start the %1% encoder", info.label), opened, said);
 
     stream = avformat_new_stream(muxer, nullptr);
-    if (!stream) Fail(Translate("out of memory"), AVERROR(ENOMEM));
+    if (!stream) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     Check(avcodec_parameters_from_context(stream->codecpar, codec), ForTranslation("cannot start"));
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    if (!buffer) Fail(Translate("out of memory"), AVERROR(ENOMEM));
+    if (!buffer) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     muxer->pb =
         avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &FfmpegEncoder::Write, &FfmpegEncoder::Seek);
     if (!muxer->pb) {
       av_free(buffer);
-      Fail(Translate("out of memory"), AVERROR(ENOMEM));
+      Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     }
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     muxer->opaque = this;
@@ -334,10 +418,10 @@ class FfmpegEncoder final : public VideoEncoder {
     Check(header, ForTranslation("cannot write"));
 
     packet = av_packet_alloc();
-    if (!packet) Fail(Translate("out of memory"), AVERROR(ENOMEM));
+    if (!packet) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     for (AVFrame*& frame : pool) {
       frame = av_frame_alloc();
-      if (!frame) Fail(Translate("out of memory"), AVERROR(ENOMEM));
+      if (!frame) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
       frame->format = info.pixelFormat;
       frame->width = width;
       frame->height = height;
@@ -347,7 +431,7 @@ class FfmpegEncoder final : public VideoEncoder {
       frame->color_trc = codec->color_trc;
       frame->color_range = codec->color_range;
       frame->chroma_location = codec->chroma_sample_location;
-      Check(av_frame_get_buffer(frame, 0), ForTranslation("out of memory"));
+      Check(av_frame_get_buffer(frame, 0), ForTranslation("cannot start the %1% encoder"), info.label);
       free.push_back(frame);
     }
   }
@@ -385,22 +469,13 @@ class FfmpegEncoder final : public VideoEncoder {
           if (stopping) break;
           if (waiting.empty()) {
             lock.unlock();
-            Check(avcodec_send_frame(codec, nullptr), ForTranslation("cannot encode %1%"), info.label);
-            Drain();
-            Check(av_write_trailer(muxer), ForTranslation("cannot write"));
-            avio_flush(muxer->pb);
-            Check(muxer->pb->error, ForTranslation("cannot write"));
+            End();
             break;
           }
           frame = waiting.front();
           waiting.pop_front();
         }
-        Check(avcodec_send_frame(codec, frame), ForTranslation("cannot encode %1%"), info.label);
-        Drain();
-        {
-          const std::scoped_lock lock(mutex);
-          free.push_back(frame);
-        }
+        EncodeFrame(frame);
         changed.notify_all();
       }
     } catch (...) {
@@ -412,6 +487,24 @@ class FfmpegEncoder final : public VideoEncoder {
       done = true;
     }
     changed.notify_all();
+  }
+
+  // One frame into the codec and its packets into the file; the frame is free again after.
+  void EncodeFrame(AVFrame* frame) {
+    Check(avcodec_send_frame(codec, frame), ForTranslation("cannot encode %1%"), info.label);
+    Drain();
+    const std::scoped_lock lock(mutex);
+    free.push_back(frame);
+  }
+
+  // The last packets, the index and the exact shape.
+  void End() {
+    Check(avcodec_send_frame(codec, nullptr), ForTranslation("cannot encode %1%"), info.label);
+    Drain();
+    Check(av_write_trailer(muxer), ForTranslation("cannot write"));
+    avio_flush(muxer->pb);
+    Check(muxer->pb->error, ForTranslation("cannot write"));
+    ExactWebmShape();
   }
 
   static int Write(void* opaque, std::uint8_t* data, int bytes) {
@@ -459,6 +552,65 @@ class FfmpegEncoder final : public VideoEncoder {
     return 0;
   }
 
+  // FFmpeg's WebM muxer gives the pixel shape as a display width rounded to
+  // whole pixels (267x200 for 320x200 at 5:6, which players read as
+  // 267:320). Once the file is complete, a display size of exactly the
+  // right shape is written over it: the width kept and the height widened
+  // (320x240), or, where the numbers must stay within the bytes the muxer
+  // gave them, the nearest smaller size of the same shape.
+  void ExactWebmShape() {
+    const AVRational shape = stream->sample_aspect_ratio;
+    if (info.format != VideoFormat::kWebm || shape.num <= 0 || shape.den <= 0 || shape.num == shape.den) return;
+    const std::int64_t roundedWidth = av_rescale(width, shape.num, shape.den);
+    // The tracks come in the first few hundred bytes, after the EBML header and the segment's info.
+    std::array<std::uint8_t, 4096> head{};
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    if (got <= 0) return;
+    const auto span = static_cast<std::size_t>(got);
+    const auto widthAt = FindUnsigned(head.data(), span, 0x54B0, roundedWidth);  // DisplayWidth
+    const auto heightAt = FindUnsigned(head.data(), span, 0x54BA, height);       // DisplayHeight
+    if (!widthAt || !heightAt) return;
+    // The display shape a:b in lowest terms, times the largest t that keeps
+    // the width at most the picture's and each number within its bytes.
+    const std::int64_t wide = std::int64_t{width} * shape.num;
+    const std::int64_t tall = std::int64_t{height} * shape.den;
+    const std::int64_t common = std::gcd(wide, tall);
+    if (wide <= 0 || tall <= 0 || common <= 0) return;
+    const std::int64_t a = wide / common;
+    const std::int64_t b = tall / common;
+    const std::int64_t t = std::min({width / a, Largest(widthAt->second) / a, Largest(heightAt->second) / b});
+    if (t < 1) return;
+    WriteUnsigned(widthAt->first, widthAt->second, a * t);
+    WriteUnsigned(heightAt->first, heightAt->second, b * t);
+  }
+
+  static std::int64_t Largest(std::size_t bytes) {
+    return bytes >= 7 ? std::numeric_limits<std::int32_t>::max() : (std::int64_t{1} << (8 * bytes)) - 1;
+  }
+
+  // Where the element `id` (two bytes) with the unsigned value `value`
+  // begins its value, and in how many bytes.
+  static std::optional<std::pair<std::size_t, std::size_t>> FindUnsigned(const std::uint8_t* bytes, std::size_t count,
+                                                                         unsigned id, std::int64_t value) {
+    for (std::size_t k = 0; k + 3 < count; ++k) {
+      if (bytes[k] != (id >> 8U) || bytes[k + 1] != (id & 0xFFU) || (bytes[k + 2] & 0xF0U) != 0x80U) continue;
+      const std::size_t length = bytes[k + 2] & 0x0FU;
+      if (length == 0 || length > 8 || k + 3 + length > count) continue;
+      std::int64_t stored = 0;
+      for (std::size_t b = 0; b < length; ++b) stored = (stored << 8) | bytes[k + 3 + b];
+      if (stored == value) return std::pair{k + 3, length};
+    }
+    return std::nullopt;
+  }
+
+  void WriteUnsigned(std::size_t offset, std::size_t bytes, std::int64_t value) {
+    std::array<std::uint8_t, 8> big{};
+    for (std::size_t b = 0; b < bytes; ++b) big[b] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - b)));
+    if (::pwrite(fd, big.data(), bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) {
+      Fail(Translate("cannot write"), AVERROR(errno));
+    }
+  }
+
   // Hands every packet the encoder has ready to the muxer.
   void Drain() {
     for (;;) {
@@ -504,10 +656,26 @@ void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) 
     (writable < 0 ? free : waiting).push_back(frame);
   }
   changed.notify_all();
-  Check(writable, ForTranslation("out of memory"));
+  Check(writable, ForTranslation("cannot encode %1%"), info.label);
+  if (!worker.joinable()) {
+    AVFrame* next = nullptr;
+    {
+      const std::scoped_lock lock(mutex);
+      next = waiting.front();
+      waiting.pop_front();
+    }
+    EncodeFrame(next);
+  }
 }
 
 void FfmpegEncoder::Finish() {
+  if (!worker.joinable()) {
+    if (done) return;
+    End();
+    const std::scoped_lock lock(mutex);
+    done = true;
+    return;
+  }
   {
     std::unique_lock lock(mutex);
     ending = true;

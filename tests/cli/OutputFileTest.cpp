@@ -1,5 +1,7 @@
 // One output file: written under a temporary name, renamed into place only
 // when complete, and never left half-written under its own name.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -50,21 +53,187 @@ class OutputFileTest : public ::testing::Test {
   std::string folder_;
 };
 
+// The two ways a new file starts: without a name (O_TMPFILE), and under a
+// temporary name where the file system has no unnamed files.
+struct FileWay {
+  const char* name;
+  bool unnamed;
+};
+constexpr FileWay kFileWays[] = {{"unnamed", true}, {"named", false}};
+
+// Sets the way for one test and goes back to the default.
+class FileWayUsed {
+ public:
+  explicit FileWayUsed(const FileWay& way) { UseUnnamedFiles(way.unnamed); }
+  ~FileWayUsed() { UseUnnamedFiles(true); }
+  FileWayUsed(const FileWayUsed&) = delete;
+  FileWayUsed& operator=(const FileWayUsed&) = delete;
+};
+
+bool HasUnnamedFiles(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 TEST_F(OutputFileTest, NothingUnderTheNameUntilCommitted) {
-  const std::string path = PathOf("frames.raw");
+  for (const FileWay& way : kFileWays) {
+    SCOPED_TRACE(way.name);
+    const FileWayUsed used(way);
+    const std::string path = PathOf(std::string("frames-") + way.name + ".raw");
+    {
+      OutputFile file(path);
+      file.Write("abc", 3);
+      file.Write("defg", 4);
+      EXPECT_FALSE(fs::exists(path));
+      const std::vector<std::string> names = Names();
+      if (way.unnamed && HasUnnamedFiles(folder_)) {
+        EXPECT_TRUE(names.empty()) << "a file without a name: " << names.size() << " in the folder";
+      } else {
+        ASSERT_EQ(names.size(), 1U);
+        EXPECT_EQ(names[0].rfind(".newyear-", 0), 0U) << names[0];
+      }
+      file.Commit();
+      EXPECT_EQ(file.Path(), path);
+    }
+    EXPECT_EQ(Read(path), "abcdefg");
+    EXPECT_EQ(Names(), std::vector<std::string>{path.substr(folder_.size() + 1)});
+    fs::remove(path);
+  }
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissionBits) {
+  // As install, sed -i and editors do: a private file stays private
+  // whatever the umask. Set-user-ID and set-group-ID are not carried over.
+  struct ModeCase {
+    mode_t before;
+    mode_t after;
+  };
+  const ModeCase cases[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {0755, 0755}, {0700, 0700},
+                            {0666, 0666}, {04755, 0755}, {02750, 0750}, {0400, 0400}};
+  const mode_t old = umask(022);
+  for (const FileWay& way : kFileWays) {
+    const FileWayUsed used(way);
+    for (const ModeCase& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + " " + std::to_string(c.before));
+      const std::string path = PathOf("kept.raw");
+      std::ofstream(path) << "old";
+      ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+      if (geteuid() != 0 && (c.before & 0200) == 0) continue;  // refused for this user: see below
+      {
+        OutputFile file(path);
+        file.Write("new", 3);
+        struct stat during {};
+        // Not more open while written than it will be.
+        if (!way.unnamed) {
+          const std::vector<std::string> names = Names();
+          ASSERT_EQ(names.size(), 2U);
+          ASSERT_EQ(stat(PathOf(names[0]).c_str(), &during), 0);
+          EXPECT_EQ(during.st_mode & 07777, c.after);
+        }
+        file.Commit();
+      }
+      struct stat after {};
+      ASSERT_EQ(stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.after);
+      EXPECT_EQ(Read(path), "new");
+      fs::remove(path);
+    }
+  }
+  umask(old);
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsOwnerAndGroupWhereThatMayBeSet) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const std::string path = PathOf("theirs.raw");
+  std::ofstream(path) << "old";
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   {
     OutputFile file(path);
-    file.Write("abc", 3);
-    file.Write("defg", 4);
-    EXPECT_FALSE(fs::exists(path));
-    const std::vector<std::string> names = Names();
-    ASSERT_EQ(names.size(), 1U);
-    EXPECT_EQ(names[0].rfind(".newyear-", 0), 0U) << names[0];
+    file.Write("new", 3);
     file.Commit();
-    EXPECT_EQ(file.Path(), path);
   }
-  EXPECT_EQ(Read(path), "abcdefg");
-  EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 65534U);
+  EXPECT_EQ(after.st_gid, 65534U);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+}
+
+// Runs `body` in a child as user and group 65534 when the test runs as root
+// (else as this user), and gives its exit status.
+template <typename Body>
+int AsAnOrdinaryUser(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0)) {
+      _exit(97);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(OutputFileTest, AFileTheUserMayNotWriteIsRefusedAsTheShellRefusesIt) {
+  // Its own file, in its own folder: a rename could replace it, '>' would not.
+  const std::string path = PathOf("read-only.raw");
+  std::ofstream(path) << "keep";
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  const int status = AsAnOrdinaryUser([&] {
+    if (Destination::Find(path).Writable()) return 1;
+    try {
+      OutputFile file(Destination::Find(path + "-not-yet"));  // the folder is writable
+      file.Commit();
+    } catch (const OutputError&) {
+      return 2;
+    }
+    try {
+      OutputFile file(path);
+      return 3;
+    } catch (const OutputError& e) {
+      return std::string(e.what()) == "cannot write '" + path + "': Permission denied" ? 0 : 4;
+    }
+  });
+  EXPECT_EQ(status, 0) << "1: the look before the work let it pass, 2: no new file could be made, 3: opened, "
+                          "4: another message";
+  EXPECT_EQ(Read(path), "keep");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"read-only.raw", "read-only.raw-not-yet"}));
+}
+
+TEST_F(OutputFileTest, AFileOnlyDestinationNeverWaitsForAPipe) {
+  // A pipe put in the file's place after the look: the opened descriptor
+  // decides, and opening it does not wait for a reader that never comes.
+  const std::string path = PathOf("video.mkv");
+  std::ofstream(path) << "";
+  const Destination looked = Destination::Find(path).OnlyAFile("it must be a file");
+  ASSERT_TRUE(looked.Writable());
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [&]() -> std::string {
+    try {
+      OutputFile file(looked);
+      return "opened";
+    } catch (const OutputError& e) {
+      return e.what();
+    }
+  });
+  if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let it go on: a reader ends the wait.
+    std::ifstream reader(path);
+    FAIL() << "waited for a reader";
+  }
+  EXPECT_EQ(opened.get(), "cannot write '" + path + "': it must be a file");
+  EXPECT_EQ(Destination::Find(path).OnlyAFile("it must be a file").Writable(), false);
+  EXPECT_EQ(Names(), std::vector<std::string>{"video.mkv"});
 }
 
 TEST_F(OutputFileTest, DroppedWithoutCommitLeavesNothing) {
@@ -256,33 +425,69 @@ TEST_F(OutputFileTest, AFinalNameAsLongAsTheFileSystemAllows) {
 TEST_F(OutputFileTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusItsNumber) {
   const std::string path = PathOf("frames.raw");
   std::ofstream(path) << "earlier";
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::signal(signalNumber, SIG_DFL);
-      OutputFile file(path);
-      file.Write("partial", 7);
-      if (write(ready[1], "x", 1) != 1) _exit(99);
-      pause();
-      _exit(98);
+  for (const FileWay& way : kFileWays) {
+    const bool unnamed = way.unnamed && HasUnnamedFiles(folder_);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(way.name) + " " + strsignal(signalNumber));
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        UseUnnamedFiles(way.unnamed);
+        // Ignored by whoever started the tests: the handler is then never
+        // installed. (A handler this process installed already stays.)
+        struct sigaction current {};
+        sigaction(signalNumber, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) std::signal(signalNumber, SIG_DFL);
+        OutputFile file(path);
+        file.Write("partial", 7);
+        if (write(ready[1], "x", 1) != 1) _exit(99);
+        pause();
+        _exit(98);
+      }
+      close(ready[1]);
+      char byte = 0;
+      ASSERT_EQ(read(ready[0], &byte, 1), 1);
+      close(ready[0]);
+      EXPECT_EQ(Names().size(), unnamed ? 1U : 2U) << "the temporary file is there while the output is open";
+      kill(child, signalNumber);
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+      EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
+      EXPECT_EQ(Read(path), "earlier");
     }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    EXPECT_EQ(Names().size(), 2U) << "the temporary file is there while the output is open";
-    kill(child, signalNumber);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
-    EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
-    EXPECT_EQ(Read(path), "earlier");
   }
+}
+
+TEST_F(OutputFileTest, SigkillLeavesNothingWhereTheFileSystemHasUnnamedFiles) {
+  if (!HasUnnamedFiles(folder_)) GTEST_SKIP() << "no O_TMPFILE here: a named temporary file stays after SIGKILL";
+  const std::string path = PathOf("frames.raw");
+  std::ofstream(path) << "earlier";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputFile file(path);
+    const std::vector<char> frame(64000, 'x');
+    for (int k = 0; k < 16; ++k) file.Write(frame.data(), frame.size());
+    if (write(ready[1], "x", 1) != 1) _exit(99);
+    pause();
+    _exit(98);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
+  EXPECT_EQ(Read(path), "earlier");
 }
 
 }  // namespace

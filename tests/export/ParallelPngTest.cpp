@@ -2,10 +2,13 @@
 // whatever the number of threads and however many frames wait; a file that
 // cannot be opened is refused when its frame comes in, and earlier files stay.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExportReadBack.h"
@@ -77,6 +80,74 @@ TEST_P(ParallelPng, FilesNotFinishedAreNotLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelPng, ::testing::Values(1U, 3U, 16U));
+
+struct WorkCase {
+  const char* name;
+  PngResources resources;
+  ScaleOptions scale;
+  unsigned workers;
+  std::size_t filesHeld;
+};
+
+TEST(PngWork, SizedToTheCoresTheFramesAndTheLimits) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  // A worker at scale 1 with the aspect needs its 1 MiB stack and 2 x
+  // (64,000 + 2 x 76,800) bytes; at scale 8 the picture is 2560x1920.
+  const WorkCase cases[] = {
+      {"no limits", {16, 0, 0, 0}, {1, true}, 16, 24},
+      {"few cores", {2, 0, 0, 0}, {1, true}, 2, 4},
+      {"three frames", {16, 3, 0, 0}, {1, true}, 3, 6},
+      {"one frame", {16, 1, 0, 0}, {1, true}, 1, 2},
+      {"room for all", {16, 0, 64 * kMiB, 0}, {1, true}, 16, 24},
+      {"room for two", {16, 0, 6 * kMiB, 0}, {1, true}, 2, 4},
+      {"room for none", {16, 0, 1 * kMiB, 0}, {1, true}, 1, 2},
+      {"large pictures", {16, 0, 100 * kMiB, 0}, {8, true}, 2, 4},
+      {"24 free descriptors", {16, 0, 0, 24}, {1, true}, 16, 8},
+      {"9 free descriptors", {16, 0, 0, 9}, {1, true}, 16, 1},
+      {"one free descriptor", {16, 0, 0, 1}, {1, true}, 16, 1},
+  };
+  for (const WorkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PngWorkPlan plan = PlanPngWork(c.resources, c.scale);
+    EXPECT_EQ(plan.workers, c.workers);
+    EXPECT_EQ(plan.filesHeld, c.filesHeld);
+  }
+}
+
+TEST(PngWork, TheOpenFileLimitIsKept) {
+  const std::string folder = MakeTempFolder();
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  // Room for a few files beside what the test process holds open.
+  const PngResources before = PngResources::OfThisProcess(0);
+  ASSERT_GT(before.freeDescriptors, 0U);
+  const std::uint64_t open = old.rlim_cur - before.freeDescriptors;
+  struct rlimit small = old;
+  small.rlim_cur = open + 14;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+  std::size_t held = 0;
+  std::string error;
+  try {
+    ParallelPngFiles files(PngWriter(Greys(), std::nullopt), ScaleOptions{1, false}, 16);
+    held = files.FilesHeld();
+    for (int n = 1; n <= 40; ++n) files.Add(folder + "/f" + std::to_string(n) + ".png", FrameNumbered(n).data());
+    files.Finish();
+  } catch (const OutputError& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(held, 3U);
+  EXPECT_EQ(FilesIn(folder).size(), 40U);
+  RemoveTree(folder);
+}
+
+TEST(PngWork, NoMoreWorkersThanFrames) {
+  const ParallelPngFiles files(PngWriter(Greys(), std::nullopt), ScaleOptions{1, false}, 16, 2);
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  EXPECT_EQ(files.Threads(), std::min(2U, cores));
+  EXPECT_EQ(files.FilesHeld(), 2U * std::min(2U, cores));
+}
 
 }  // namespace
 }  // namespace newyear::testing

@@ -90,7 +90,8 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
       frames.push_back(TestFrame(kFrameWidth, kFrameHeight, k));
       video.WriteImage(frames.back(), k);
     }
-    EXPECT_EQ(FilesIn(folder_).size(), 1U) << "only the temporary file until Finish";
+    // Only a temporary file until Finish (none where the file system has unnamed files).
+    for (const std::string& name : FilesIn(folder_)) EXPECT_EQ(name.rfind(".newyear-", 0), 0U) << name;
     EXPECT_FALSE(std::filesystem::exists(path));
     video.Finish();
     EXPECT_EQ(video.BytesWritten(), std::filesystem::file_size(path));
@@ -118,9 +119,7 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
   EXPECT_EQ(info.pixelFormat, c.pixelFormat);
   EXPECT_EQ(info.width, VideoWidth(settings));
   EXPECT_EQ(info.height, VideoHeight(settings));
-  // WebM keeps a display width in whole pixels, so the shape comes back rounded to one.
-  ASSERT_GT(info.pixelShape.den, 0);
-  EXPECT_NEAR(static_cast<double>(info.width) * info.pixelShape.num / info.pixelShape.den, info.width * 5.0 / 6, 0.5);
+  EXPECT_EQ(info.pixelShape, (Rational{5, 6}));
   EXPECT_EQ(info.colourSpace, c.lossless ? "gbr" : "bt709");
   ASSERT_EQ(info.timestamps.size(), static_cast<std::size_t>(kPictures));
   for (std::size_t k = 0; k < info.timestamps.size(); ++k) {

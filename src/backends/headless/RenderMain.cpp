@@ -1,6 +1,7 @@
 // newyear-render: the show without a window, frame for frame, into files.
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "backends/headless/RenderOptions.h"
 #include "cli/ConsoleText.h"
@@ -49,12 +50,18 @@ int main(int argc, char** argv) try {
   try {
     newyear::RunPlan(*planned.plan, [&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
     progress.End();
+  } catch (const std::bad_alloc&) {
+    // Not in an output's own work: the show's, or the progress bar's.
+    progress.End();
+    return Failure("not enough memory");
   } catch (const std::exception& e) {
     progress.End();
     return Failure(e.what());
   }
   return 0;
+} catch (const std::bad_alloc&) {
+  return Failure("not enough memory");
 } catch (const std::exception& e) {
-  // Only a failed allocation or a fault in the option table gets here.
+  // Only a fault in the option table gets here.
   return Failure(e.what());
 }

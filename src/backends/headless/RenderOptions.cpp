@@ -1,5 +1,6 @@
 #include "backends/headless/RenderOptions.h"
 
+#include <new>
 #include <utility>
 
 #include "cli/Moment.h"
@@ -29,7 +30,9 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
                          "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
                          "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
                          "Every file is written under a temporary name and renamed when complete;\n"
-                         "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place."),
+                         "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.\n"
+                         "No two outputs may name the same destination: one file (also by another name, as ./x\n"
+                         "or through a linked folder), one descriptor, device or pipe, or one of the PNG files."),
                kRenderProgram};
   AddVersionFlag(app, kRenderProgram, NEWYEAR_VERSION);
   app.option_defaults()->always_capture_default();
@@ -254,9 +257,9 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
   }
   if (options.video) {
     plan.video = true;
-    plan.outputs.push_back({"--video", Destination::Find(options.videoPath), [videoScale](const Destination& d) {
-                              return std::make_unique<VideoExport>(d, videoScale);
-                            }});
+    plan.outputs.push_back(
+        {"--video", Destination::Find(options.videoPath).OnlyAFile(Translate(kVideoNeedsAFile)),
+         [videoScale](const Destination& d) { return std::make_unique<VideoExport>(d, videoScale); }});
   }
   if (options.gif) {
     const ScaleOptions scale = plan.scale;
@@ -270,15 +273,69 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
 
 void CheckOutputs(const OutputPlan& plan) {
   for (const NamedOutput& output : plan.outputs) output.destination.Check();
-  if (plan.pattern) Destination::Find(plan.pattern->Format(plan.range.first)).Check();
+  if (plan.pattern) {
+    // A name only grows with its number: the last frame's is the widest, and
+    // one too long for the file system is refused now, not at that frame.
+    Destination::Find(plan.pattern->Format(plan.range.first)).Check();
+    Destination::Find(plan.pattern->Format(plan.range.last)).Check();
+  }
   if (plan.video) ProgramVideoModule();
 }
+
+namespace {
+
+// A writer whose want of memory is told as its output's: "cannot write
+// 'NAME': not enough memory", not the bare name of the exception.
+class NamedWriter final : public FrameWriter {
+ public:
+  NamedWriter(std::string path, std::unique_ptr<FrameWriter> writer)
+      : path_(std::move(path)), writer_(std::move(writer)) {}
+  void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override {
+    try {
+      writer_->WriteFrame(frame, frameNumber);
+    } catch (const std::bad_alloc&) {
+      throw NotEnoughMemory(path_);
+    }
+  }
+  void Finish() override {
+    try {
+      writer_->Finish();
+    } catch (const std::bad_alloc&) {
+      throw NotEnoughMemory(path_);
+    }
+  }
+  static OutputError NotEnoughMemory(const std::string& path) {
+    return OutputError(Refusal("write", path, Translate("not enough memory")));
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<FrameWriter> writer_;
+};
+
+template <typename Open>
+std::unique_ptr<FrameWriter> OpenNamed(const std::string& path, Open open) {
+  try {
+    return std::make_unique<NamedWriter>(path, open());
+  } catch (const std::bad_alloc&) {
+    throw NamedWriter::NotEnoughMemory(path);
+  }
+}
+
+}  // namespace
 
 void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
   std::vector<std::unique_ptr<FrameWriter>> writers;
   writers.reserve(plan.outputs.size() + 1);
-  for (const NamedOutput& output : plan.outputs) writers.push_back(output.open(output.destination));
-  if (plan.pattern) writers.push_back(std::make_unique<PngExport>(*plan.pattern, plan.scale));
+  for (const NamedOutput& output : plan.outputs) {
+    writers.push_back(OpenNamed(output.destination.Path(), [&] { return output.open(output.destination); }));
+  }
+  if (plan.pattern) {
+    // Each file's own name is told by the files themselves; this one is for what comes before.
+    writers.push_back(OpenNamed(plan.pattern->Text(), [&] {
+      return std::make_unique<PngExport>(*plan.pattern, plan.scale, plan.range.last - plan.range.first + 1);
+    }));
+  }
   std::vector<FrameWriter*> targets;
   targets.reserve(writers.size());
   for (auto& w : writers) targets.push_back(w.get());

@@ -209,5 +209,27 @@ TEST_F(RenderCli, ProgressBarOnlyOnATerminal) {
   }
 }
 
+TEST_F(RenderCli, ProgressBarFitsTheTerminal) {
+  for (const int columns : {80, 20, 5, 3}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    const RunResult result = Shell("script -qec 'stty cols " + std::to_string(columns) +
+                                   "; \"$R\" --frames 300 --raw /dev/null' \"$CAPTURE/typescript\"");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::size_t drawn = 0;
+    std::string line;
+    for (const char c : result.out + "\r") {
+      if (c != '\r' && c != '\n') {
+        line += c;
+        continue;
+      }
+      if (const std::size_t clear = line.find("\033[K"); clear != std::string::npos) line.erase(clear, 3);
+      EXPECT_LT(static_cast<int>(line.size()), columns) << line;
+      if (!line.empty()) ++drawn;
+      line.clear();
+    }
+    EXPECT_EQ(drawn > 0, columns >= 5) << result.out;
+  }
+}
+
 }  // namespace
 }  // namespace newyear::testing

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +98,18 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
       {"a gif among hexadecimal png frames", "\"$R\" --frames 20 --gif f0x10.png --png 'f%#x.png'", "for frame 16", {}},
       {"a png frame over standard output's file", "\"$R\" --frames 2 --png 'o%d.raw' --raw - >o1.raw",
        "names 'o1.raw' for frame 1", {"o1.raw"}},
+      // The programs' own words for an option without its value or given twice.
+      {"an empty year after '='", "\"$R\" --year= --frames 2 --raw r.raw",
+       "or 'next', not '' (see --help)", {}},
+      {"an empty year after '=' at the end", "\"$R\" --frames 2 --raw r.raw --year=",
+       "or 'next', not '' (see --help)", {}},
+      {"a year without its value", "\"$R\" --frames 2 --raw r.raw --year", "--year: its value is missing (YYYY",
+       {}},
+      {"two years", "\"$R\" --year 2001 --year 2002 --frames 2 --raw r.raw",
+       "--year: given 2 times, but it takes one value (see", {}},
+      {"two raw names", "\"$R\" --frames 2 --raw a.raw --raw b.raw", "--raw: given 2 times, but it takes one value", {}},
+      {"an empty raw name after '='", "\"$R\" --frames 2 --raw=", "--raw: an empty name names no file", {}},
+      {"a count without its value", "\"$R\" --raw r.raw --frames", "--frames: its value is missing (N) (see", {}},
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +126,16 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
         EXPECT_EQ(std::filesystem::file_size(work_.Folder() + "/" + file), 0U) << file << " was written";
       }
     }
+  }
+}
+
+TEST_F(OutputSafety, TheHelpSaysWhatItsUsageErrorsMean) {
+  // Each of these ends "(see --help)": the help must say it.
+  const ShellResult help = Shell("\"$R\" --help");
+  ASSERT_EQ(help.exitCode, 0);
+  for (const char* rule : {"name the same destination", "at least one", "Required, except with --gif or",
+                           "one integer conversion", "four digits from 1000 to 9999"}) {
+    EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
   }
 }
 
@@ -189,6 +212,33 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        "no file is created or replaced in /dev", {}, ""},
       {"a name of 255 bytes", "", "\"$R\" --frames 2 --raw \"$(printf 'n%.0s' $(seq 255))\"", 0, "",
        {std::string(255, 'n')}, "[ \"$(stat -c %s n*)\" = 128000 ]"},
+      {"a png name that grows too long at frame 1000", "",
+       "timeout 60 \"$R\" --png \"$(printf 'x%.0s' $(seq 252))%d\" --frames 1000", 1, "1000': File name too long", {},
+       ""},
+      {"a pipe named as the video", "mkfifo f.mp4", "timeout 20 \"$R\" --frames 3 --video f.mp4", 1,
+       "cannot write 'f.mp4': a video needs a regular file", {"f.mp4"}, "[ -p f.mp4 ]"},
+      {"a link to a pipe named as the video", "mkfifo p && ln -s p v.mkv", "timeout 20 \"$R\" --frames 3 --video v.mkv",
+       1, "cannot write 'v.mkv': a video needs a regular file", {"p", "v.mkv"}, "[ -p p ] && [ -L v.mkv ]"},
+      // A replaced file keeps its permissions, owner and group, as install and sed -i keep them.
+      {"a private file replaced", "echo old >f.raw && chmod 600 f.raw", "\"$R\" --frames 1 --raw f.raw", 0, "",
+       {"f.raw"}, "[ \"$(stat -c %a:%s f.raw)\" = 600:64000 ]"},
+      {"a file for its group replaced", "echo old >f.raw && chmod 640 f.raw && chgrp 65534 f.raw",
+       "umask 077; \"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"},
+       "[ \"$(stat -c %a:%g:%s f.raw)\" = 640:65534:64000 ]"},
+      {"a file of another owner replaced", "echo old >f.gif && chown 65534:65534 f.gif && chmod 604 f.gif",
+       "\"$R\" --frames 1 --gif f.gif", 0, "", {"f.gif"}, "[ \"$(stat -c %a:%u:%g f.gif)\" = 604:65534:65534 ]"},
+      {"a set-user-ID file replaced keeps only its permission bits", "echo old >f.raw && chmod 4755 f.raw",
+       "\"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a f.raw)\" = 755 ]"},
+      // Run as the file's owner (nobody, where the tests run as root), who may not
+      // write it: the shell's '>' refuses it.
+      {"a read-only file of one's own",
+       "mkdir own && echo keep >own/f.raw && chmod 444 own/f.raw && if [ \"$(id -u)\" = 0 ]; then "
+       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && "
+       "chown -R 65534:65534 own; fi",
+       "as_owner() { if [ \"$(id -u)\" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; "
+       "else \"$@\"; fi; }; as_owner timeout 60 \"$R\" --frames 1000000000 --raw own/f.raw",
+       1, "cannot write 'own/f.raw': Permission denied", {"own"},
+       "[ \"$(cat own/f.raw)\" = keep ] && [ \"$(ls -A own)\" = f.raw ] && [ \"$(stat -c %a own/f.raw)\" = 444 ]"},
   };
   for (const DestinationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,14 +299,159 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
     const ShellResult result = Shell(
         "echo earlier >g.gif\n"
         "env --default-signal=INT,QUIT \"$R\" --frames 1000000000 --from 1000000000 --gif g.gif & pid=$!\n"
-        // Until the temporary file is there.
-        "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break; sleep 0.01; done\n"
+        // Until the new file is open: under a temporary name, or without a name (O_TMPFILE).
+        "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break;\n"
+        "  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' && break; sleep 0.01; done\n"
         "sleep 0.2; kill -" + name + " $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n"
         "[ \"$(cat g.gif)\" = earlier ]");
     EXPECT_EQ(result.exitCode, 0) << "the earlier file changed";
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(std::stoi(ReadFileText(work_.Capture() + "/status")), s.status);
     EXPECT_EQ(Files(), std::vector<std::string>{"g.gif"});
+  }
+}
+
+// --- resource limits -----------------------------------------------------------
+
+// Starts a render that waits before its first frame, for $BASE (its address
+// space in KiB) and $U (a user id nobody else on the machine runs as).
+constexpr char kMeasure[] =
+    "export U=$((200000 + $$ % 100000))\n"
+    "\"$R\" --frames 1000000000 --from 1000000000 --raw /dev/null & p=$!\n"
+    "for k in $(seq 100); do BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); [ -n \"$BASE\" ] && break; "
+    "sleep 0.01; done\n"
+    "sleep 0.3; BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); kill $p; wait $p 2>/dev/null\n"
+    // $VBASE: the same with the video module loaded and a small video begun.
+    "video_base() {\n"
+    "  \"$R\" --frames 1000000000 --from 1000000000 --video \"$CAPTURE/m.mkv\" --scale 1 & v=$!\n"
+    "  sleep 0.8; VBASE=$(awk '/^VmSize/ {print $2}' /proc/$v/status); kill $v; wait $v 2>/dev/null\n"
+    "  [ -n \"$VBASE\" ] || exit 98\n"
+    "}\n";
+
+struct LimitCase {
+  const char* name;
+  const char* setup;    // shell, run first; a case whose setup fails (no root) is left out
+  const char* command;  // shell; "$R" is the renderer, $BASE its address space in KiB while it renders
+  const char* after;    // shell that must succeed afterwards
+};
+
+TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
+  // Each limit in a shell of its own, relative to what the renderer itself
+  // takes: the PNG files are made with as many threads and open files as
+  // the limits allow, down to none but the calling thread.
+  const LimitCase cases[] = {
+      {"an address space 64 MiB above the show's", "",
+       "ulimit -v $((BASE + 65536)); \"$R\" --frames 40 --png p%02d.png",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+      {"an address space 16 MiB above the show's", "",
+       "ulimit -v $((BASE + 16384)); \"$R\" --frames 40 --png p%02d.png --scale 2",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+      {"a stack limit of 4 GB in 512 MiB of room", "",
+       "ulimit -s 4000000; ulimit -v $((BASE + 524288)); \"$R\" --frames 40 --png p%02d.png",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ]"},
+      {"24 open files", "", "ulimit -n 24; \"$R\" --frames 60 --png p%02d.png", "[ \"$(ls p*.png | wc -l)\" = 60 ]"},
+      {"16 open files with three other outputs", "",
+       "ulimit -n 16; \"$R\" --frames 40 --png p%02d.png --gif g.gif --raw r.raw --video v.mkv",
+       "[ \"$(ls p*.png | wc -l)\" = 40 ] && [ -s g.gif ] && [ -s v.mkv ] && [ \"$(stat -c %s r.raw)\" = 2560000 ]"},
+      // A user of its own, whom nothing else on the machine runs as, in a folder it may write.
+      {"room for one thread more",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 40 --png u/p%02d.png'",
+       "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
+      {"no room for a thread",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 40 --png u/p%02d.png'",
+       "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
+      // The encoder falls back to one thread of its own, then to the calling thread.
+      {"an mp4 with no room for a thread",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 30 --video u/v.mp4'",
+       "[ -s u/v.mp4 ]"},
+      {"an mkv with room for one thread more",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 30 --video u/v.mkv'",
+       "[ -s u/v.mkv ]"},
+      {"an mp4 with its stack limit of 4 GB", "",
+       "ulimit -s 4000000; \"$R\" --frames 30 --video v.mp4 --scale 1", "[ -s v.mp4 ]"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    if (c.setup[0] != '\0' && Shell(std::string(kMeasure) + c.setup).exitCode != 0) {
+      std::printf("left out (its setup needs root): %s\n", c.name);
+      continue;
+    }
+    const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Shell(c.after).exitCode, 0) << c.after;
+    for (const std::string& name : FilesIn(work_.Folder())) EXPECT_NE(name.rfind(".newyear-", 0), 0U) << name;
+  }
+}
+
+struct TooLittleCase {
+  const char* name;
+  const char* command;  // shell; "$R" is the renderer, $BASE its address space in KiB while it renders
+  const char* message;  // the whole line after "newyear-render: "
+};
+
+TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
+  const TooLittleCase cases[] = {
+      {"a gif at scale 8", "ulimit -v $((BASE + 4096)); \"$R\" --frames 5 --gif g.gif --scale 8",
+       "cannot write 'g.gif': not enough memory"},
+      {"png files at scale 8", "ulimit -v $((BASE + 2048)); \"$R\" --frames 5 --png p%d.png --scale 8",
+       "cannot write 'p1.png': not enough memory"},
+      // x264 says so on stderr itself: that joins the one line.
+      {"an mp4 at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mp4 --scale 8",
+       "cannot write 'v.mp4': not enough memory ("},
+      {"a webm at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.webm --scale 8",
+       "cannot write 'v.webm': not enough memory ("},
+      {"an mkv at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mkv --scale 8",
+       "cannot write 'v.mkv': not enough memory ("},
+  };
+  for (const TooLittleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    work_.Empty();
+    const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(IsOneLine(result.err)) << result.err;
+    EXPECT_EQ(result.err.rfind("newyear-render: " + std::string(c.message), 0), 0U) << result.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(OutputSafety, SigkillLeavesNoTemporaryFileWhereTheFileSystemHasUnnamedFiles) {
+  const int probe = open(work_.Folder().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "no O_TMPFILE in " << work_.Folder() << ": a named temporary file stays";
+  close(probe);
+  struct KillCase {
+    const char* output;  // the options of the output; its file is "out"
+    const char* earlier;  // the file there before, left as it was ("" when none)
+  };
+  const KillCase cases[] = {
+      // Raw frames fill the 20 MB allowed in a moment: these wait before their first.
+      {"--from 1000000000 --raw out", "out"}, {"--from 999999999 --rgb out", "out"}, {"--gif out", "out"},
+      {"--video out.mkv", "out.mkv"},
+      {"--video out.mp4", ""}, {"--png 'out%d.png'", ""}};
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    work_.Empty();
+    const std::string earlier = c.earlier;
+    const ShellResult result = Shell(
+        (earlier.empty() ? std::string() : "echo earlier >" + earlier + "\n") + "\"$R\" --frames 1000000000 " +
+        c.output + " & pid=$!\n"
+        "for k in $(seq 1000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '\\.newyear-' && break;"
+        " sleep 0.01; done\n"
+        "sleep 0.3; kill -KILL $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n" +
+        (earlier.empty() ? std::string("true") : "[ \"$(cat " + earlier + ")\" = earlier ]"));
+    EXPECT_EQ(result.exitCode, 0) << "the earlier file changed";
+    EXPECT_EQ(std::stoi(ReadFileText(work_.Capture() + "/status")), 128 + SIGKILL);
+    for (const std::string& name : Files()) {
+      EXPECT_NE(name.rfind(".newyear-", 0), 0U) << name << " was left";
+    }
+    if (!earlier.empty()) {
+      EXPECT_EQ(Files(), std::vector<std::string>{earlier});
+    }
   }
 }
 
