@@ -80,8 +80,8 @@ check_programs() {
   local errors=(
     "newyear-render|--frames 0x1|newyear-render: --frames: «0x1» — не целое число (допустимы только десятичные цифры) (см. --help)"
     "newyear-render|--gif g.gif --aspect --no-aspect|newyear-render: --aspect нельзя указывать вместе с --no-aspect (см. --help)"
-    "newyear-render|--year|newyear-render: для --year нужно значение (ГГГГ|next) (см. --help)"
-    "newyear-render|--frames 1 --frames 2|newyear-render: --frames указан больше одного раза (см. --help)"
+    "newyear-render|--year|newyear-render: --year: не указано значение (ГГГГ|next) (см. --help)"
+    "newyear-render|--frames 1 --frames 2|newyear-render: --frames: указан несколько раз (2), а принимает одно значение (см. --help)"
     "newyear-render|--gif g.gif --year 20|newyear-render: --year: год — это четыре цифры от 1000 до 9999 или «next», а не «20» (см. --help)"
     "newyear-show|--fullscreen=maybe|newyear-show: --fullscreen: не удаётся разобрать «maybe» (см. --help)"
     "newyear-show|--window-id 0|newyear-show: --window-id: «0» — не идентификатор окна (нужно десятичное или шестнадцатеричное число с 0x) (см. --help)"
