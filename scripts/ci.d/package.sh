@@ -113,7 +113,9 @@ depends="$(dpkg-deb -f "${debs[0]}" Depends)"
 for library in libavcodec libavformat libavutil; do
   grep -q "$library[0-9]" <<<"$depends" || fail "newyear-show does not depend on $library: $depends"
 done
-dpkg-deb -c "${debs[0]}" | grep -q '/newyear-show/newyear-video\.so$' || fail "newyear-show holds no video module"
+# The whole listing first: grep -q would stop reading early, and the broken pipe fail dpkg-deb.
+contents=$(dpkg-deb -c "${debs[0]}")
+grep -q '/newyear-show/newyear-video\.so$' <<<"$contents" || fail "newyear-show holds no video module"
 
 # The frame matcher of the window tests, built from this checkout.
 tools="$out/tools"
@@ -199,7 +201,8 @@ echo "package: newyear-render --gif: $gif_frames frames of $(head -n 1 "$run/gif
 
 # newyear-render --video, where the renderer writes videos: each container's
 # encoder is there at run time, through the libraries apt pulled in.
-if in_root "$root" newyear-render --help | grep -q -- '--video'; then
+render_help=$(in_root "$root" newyear-render --help)
+if grep -q -- '--video' <<<"$render_help"; then
   command -v ffprobe >/dev/null || fail "ffprobe is missing (scripts/setup installs ffmpeg)"
   for video in greeting.mp4 greeting.webm greeting.mkv; do
     in_root "$root" runuser -u tester -- env HOME=/home/tester newyear-render --frames 30 --video "/tmp/t/$video" ||

@@ -33,5 +33,7 @@ if ! command -v npm >/dev/null; then
 fi
 for dir in "${missing[@]}"; do
   echo "setup: npm ci in $dir"
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --no-audit --no-fund --ignore-scripts
+  # npm's download cache in the project too (not in ~/.npm), so that scripts/setup --remove takes it away.
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --no-audit --no-fund --ignore-scripts \
+    --cache "$PWD/build-setup/npm-cache"
 done

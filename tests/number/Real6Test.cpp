@@ -173,6 +173,21 @@ TEST(Real6TruncInRange, MatchesStoreCompareAndCutOnRandomValues) {
 // TruncFixedInRange against the rule on the value m / 2^fractionBits itself:
 // around each whole number, where a store's rounding can carry onto it, from
 // the lowest bit a store can round at to well below, and at random.
+// Fixed-point values at and around each whole number where a store can round
+// onto it, from the lowest bit a store can round at to well below.
+std::vector<std::int64_t> AroundWholeNumbers(int fractionBits) {
+  std::vector<std::int64_t> ms;
+  for (const std::int64_t whole : {0, 1, 2, 100, 198, 199, 200, 319, 320, 321, 4095, 1 << 18}) {
+    if (whole >= (std::int64_t{1} << (62 - fractionBits))) continue;
+    const std::int64_t at = whole << fractionBits;
+    for (int bit = 0; bit <= 24; ++bit) {
+      const std::int64_t d = std::int64_t{1} << bit;
+      for (const std::int64_t m : {at - d, at - d + 1, at - d - 1, at + d, at}) ms.push_back(m);
+    }
+  }
+  return ms;
+}
+
 TEST(Real6TruncFixedInRange, MatchesStoreCompareAndCut) {
   RandomSource source;
   auto bits = [&source] {
@@ -183,15 +198,7 @@ TEST(Real6TruncFixedInRange, MatchesStoreCompareAndCut) {
   int rounded = 0;
   int checked = 0;
   for (const int fractionBits : {43, 40, 30, 24, 23, 22, 10, 0}) {
-    std::vector<std::int64_t> ms;
-    for (const std::int64_t whole : {0, 1, 2, 100, 198, 199, 200, 319, 320, 321, 4095, 1 << 18}) {
-      if (whole >= (std::int64_t{1} << (62 - fractionBits))) continue;
-      const std::int64_t at = whole << fractionBits;
-      for (int bit = 0; bit <= 24; ++bit) {
-        const std::int64_t d = std::int64_t{1} << bit;
-        for (const std::int64_t m : {at - d, at - d + 1, at - d - 1, at + d, at}) ms.push_back(m);
-      }
-    }
+    std::vector<std::int64_t> ms = AroundWholeNumbers(fractionBits);
     for (int n = 0; n < 20000; ++n) {
       const int width = 1 + static_cast<int>(source.Random(62));
       ms.push_back(static_cast<std::int64_t>(bits() >> (64 - width)));

@@ -238,13 +238,9 @@ void SdlPlatform::EnterGraphicsMode() {
   clock_.Start(MonotonicNow());
 }
 
-void SdlPlatform::OpenWindow() {
-  // The window surface as a plain shared-memory image, not through a renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (request_.kind != WindowKind::kOwnWindow) {
-    AdoptWindow();
-    return;
-  }
+// The display the window opens on and its place there: fitted to the
+// display's work area, or where --geometry asks.
+SDL_Rect SdlPlatform::ChooseWindowPlace() {
   int display = 0;
   if (request_.display) {
     const DisplayChoice choice = ChooseDisplay(*request_.display, ListDisplays());
@@ -267,6 +263,17 @@ void SdlPlatform::OpenWindow() {
     size = SDL_Rect{request_.geometry->x ? placed.x : size.x, request_.geometry->y ? placed.y : size.y, placed.w,
                     placed.h};
   }
+  return size;
+}
+
+void SdlPlatform::OpenWindow() {
+  // The window surface as a plain shared-memory image, not through a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (request_.kind != WindowKind::kOwnWindow) {
+    AdoptWindow();
+    return;
+  }
+  const SDL_Rect size = ChooseWindowPlace();
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 

@@ -78,6 +78,7 @@ class SdlPlatform final : public Platform {
  private:
   void StartVideo();
   void OpenWindow();
+  SDL_Rect ChooseWindowPlace();
   void AdoptWindow();
   void SetFullscreen(bool on);
   bool Fullscreen() const;
