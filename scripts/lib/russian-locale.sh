@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Russian tests run the programs in ru_RU.UTF-8 where that locale exists
 # (and in C.UTF-8 with LANGUAGE=ru in any case): generates it from the
-# locales package where it is missing.
+# locales package where it is missing (scripts/setup runs it for the tests).
 set -euo pipefail
 if locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8'; then exit 0; fi
 if [ ! -f /etc/locale.gen ] || ! command -v locale-gen >/dev/null; then
