@@ -125,7 +125,7 @@ BENCHMARK(BM_WriteOneCycleVideo)
 // work the renderer's own thread does for each video frame.
 void BM_MakeOneCyclePictures(benchmark::State& state) {
   const auto& frames = OneCycle();
-  const PictureMaker maker(ShowColourTable(), kScreenWidth, kScreenHeight, {kDefaultVideoScale, true});
+  PictureMaker maker(ShowColourTable(), kScreenWidth, kScreenHeight, {kDefaultVideoScale, true});
   const auto width = static_cast<std::size_t>(maker.Width());
   const auto height = static_cast<std::size_t>(maker.Height());
   std::vector<std::uint8_t> planes(state.range(0) == 0 ? width * height * 3 / 2 : width * height * 4);

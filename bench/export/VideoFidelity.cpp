@@ -82,6 +82,96 @@ long Number(const std::string& text) {
   return end != text.c_str() && value > 0 ? value : 0;
 }
 
+// What the decoded pictures keep of the exact frames: the greys of the chosen
+// frame, each ramp's mean colour there, and the dimmest step over every frame.
+struct Fidelity {
+  long chosen = 142;
+  std::array<long, 4> dimPixels{};
+  std::array<long, 4> dimBlack{};
+  std::array<double, 3> greyError{};
+  std::array<double, 3> greyShift{};
+  double greySpread = 0;
+  double greyPixels = 0;
+  std::array<std::array<double, 3>, 4> rampExact{};
+  std::array<std::array<double, 3>, 4> rampDecoded{};
+  std::array<long, 4> rampPixels{};
+
+  void AddDim(int index, int ramp, const std::uint8_t* got) {
+    if (Step(index) != 1) return;
+    ++dimPixels[static_cast<std::size_t>(ramp)];
+    if (std::max({got[0], got[1], got[2]}) <= 8) ++dimBlack[static_cast<std::size_t>(ramp)];
+  }
+
+  void AddChosen(int ramp, const std::uint8_t* got, const newyear::Rgb& want) {
+    const std::array<int, 3> exact{want.red, want.green, want.blue};
+    const auto r = static_cast<std::size_t>(ramp);
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (ramp == 0) greyError[c] += std::abs(got[c] - exact[c]);
+      if (ramp == 0) greyShift[c] += got[c] - exact[c];
+      rampExact[r][c] += exact[c];
+      rampDecoded[r][c] += got[c];
+    }
+    if (ramp == 0) {
+      greyPixels += 1;
+      greySpread += std::max({got[0], got[1], got[2]}) - std::min({got[0], got[1], got[2]});
+    }
+    ++rampPixels[r];
+  }
+
+  void AddPicture(const std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>& picture, int width,
+                  int height, bool isChosen, const newyear::ColourTable& colours) {
+    for (int y = 0; y < height; ++y) {
+      const int sy = y * kSourceHeight / height;
+      for (int x = 0; x < width; ++x) {
+        const int index = frame[static_cast<std::size_t>(sy * kSourceWidth + x * kSourceWidth / width)];
+        const int ramp = Ramp(index);
+        if (ramp < 0) continue;
+        const std::uint8_t* got = picture.data() + 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                                        static_cast<std::size_t>(x));
+        AddDim(index, ramp, got);
+        if (isChosen) AddChosen(ramp, got, colours[static_cast<std::size_t>(index)]);
+      }
+    }
+  }
+
+  void PrintGreys() const {
+    if (greyPixels <= 0) return;
+    std::printf("frame %ld, %.0f grey pixels: mean dR %+.2f, dG %+.2f, dB %+.2f (the tint); mean |dR| %.2f, |dG| %.2f, "
+                "|dB| %.2f; mean max - min channel %.2f\n",
+                chosen, greyPixels, greyShift[0] / greyPixels, greyShift[1] / greyPixels, greyShift[2] / greyPixels,
+                greyError[0] / greyPixels, greyError[1] / greyPixels, greyError[2] / greyPixels,
+                greySpread / greyPixels);
+  }
+
+  void PrintRamps() const {
+    for (std::size_t r = 0; r < 4; ++r) {
+      if (rampPixels[r] == 0) continue;
+      const auto n = static_cast<double>(rampPixels[r]);
+      double worst = 0;
+      for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(rampDecoded[r][c] - rampExact[r][c]) / n);
+      std::printf("frame %ld, %-6s ramp, %7ld pixels: mean (%.1f %.1f %.1f), exact (%.1f %.1f %.1f), off by %.2f\n",
+                  chosen, kRamps[r], rampPixels[r], rampDecoded[r][0] / n, rampDecoded[r][1] / n,
+                  rampDecoded[r][2] / n, rampExact[r][0] / n, rampExact[r][1] / n, rampExact[r][2] / n, worst);
+    }
+    for (std::size_t r = 0; r < 4; ++r) {
+      if (dimPixels[r] == 0) continue;
+      std::printf("all frames, %-6s step 1: %8ld pixels, %5.1f %% near-black\n", kRamps[r], dimPixels[r],
+                  100.0 * static_cast<double>(dimBlack[r]) / static_cast<double>(dimPixels[r]));
+    }
+  }
+};
+
+// The video's width and height as ffprobe reads them, or 0 x 0.
+std::pair<int, int> VideoSize(const std::string& video) {
+  const std::string size = Output(
+      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+       video});
+  const auto comma = size.find(',');
+  const auto width = static_cast<int>(Number(size.substr(0, comma)));
+  const auto height = static_cast<int>(comma == std::string::npos ? 0 : Number(size.substr(comma + 1)));
+  return {width, height};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,18 +180,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string video = argv[1];
-  const long chosen = argc > 3 ? Number(argv[3]) : 142;
+  Fidelity fidelity;
+  fidelity.chosen = argc > 3 ? Number(argv[3]) : 142;
   FILE* raw = std::fopen(argv[2], "rb");
   if (!raw) {
     std::perror(argv[2]);
     return 1;
   }
-  const std::string size = Output(
-      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0",
-       video});
-  const auto comma = size.find(',');
-  const auto width = static_cast<int>(Number(size.substr(0, comma)));
-  const auto height = static_cast<int>(comma == std::string::npos ? 0 : Number(size.substr(comma + 1)));
+  const auto [width, height] = VideoSize(video);
   if (width == 0 || height == 0) {
     std::fprintf(stderr, "video_fidelity: ffprobe cannot read %s\n", video.c_str());
     return 1;
@@ -114,71 +200,16 @@ int main(int argc, char** argv) {
   const newyear::ColourTable colours = newyear::ShowColourTable();
   std::vector<std::uint8_t> frame(kFrameBytes);
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  std::array<long, 4> dimPixels{};
-  std::array<long, 4> dimBlack{};
-  std::array<double, 3> greyError{};
-  std::array<double, 3> greyShift{};
-  double greySpread = 0;
-  double greyPixels = 0;
-  std::array<std::array<double, 3>, 4> rampExact{};
-  std::array<std::array<double, 3>, 4> rampDecoded{};
-  std::array<long, 4> rampPixels{};
   long frames = 0;
   while (std::fread(frame.data(), 1, frame.size(), raw) == frame.size() &&
          std::fread(picture.data(), 1, picture.size(), decoded) == picture.size()) {
     ++frames;
-    for (int y = 0; y < height; ++y) {
-      const int sy = y * kSourceHeight / height;
-      for (int x = 0; x < width; ++x) {
-        const int index = frame[static_cast<std::size_t>(sy * kSourceWidth + x * kSourceWidth / width)];
-        const int ramp = Ramp(index);
-        if (ramp < 0) continue;
-        const std::uint8_t* got =
-            picture.data() + 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
-        const newyear::Rgb& want = colours[static_cast<std::size_t>(index)];
-        const std::array<int, 3> exact{want.red, want.green, want.blue};
-        if (Step(index) == 1) {
-          ++dimPixels[static_cast<std::size_t>(ramp)];
-          if (std::max({got[0], got[1], got[2]}) <= 8) ++dimBlack[static_cast<std::size_t>(ramp)];
-        }
-        if (frames != chosen) continue;
-        for (std::size_t c = 0; c < 3; ++c) {
-          if (ramp == 0) greyError[c] += std::abs(got[c] - exact[c]);
-          if (ramp == 0) greyShift[c] += got[c] - exact[c];
-          rampExact[static_cast<std::size_t>(ramp)][c] += exact[c];
-          rampDecoded[static_cast<std::size_t>(ramp)][c] += got[c];
-        }
-        greyPixels += ramp == 0 ? 1 : 0;
-        if (ramp == 0) greySpread += std::max({got[0], got[1], got[2]}) - std::min({got[0], got[1], got[2]});
-        ++rampPixels[static_cast<std::size_t>(ramp)];
-      }
-    }
+    fidelity.AddPicture(frame, picture, width, height, frames == fidelity.chosen, colours);
   }
   Wait(ffmpeg);
   std::fclose(raw);
   std::printf("%s: %ld frames of %dx%d\n", video.c_str(), frames, width, height);
-  if (greyPixels > 0) {
-    std::printf("frame %ld, %.0f grey pixels: mean dR %+.2f, dG %+.2f, dB %+.2f (the tint); mean |dR| %.2f, |dG| %.2f, "
-                "|dB| %.2f; mean max - min channel %.2f\n",
-                chosen, greyPixels, greyShift[0] / greyPixels, greyShift[1] / greyPixels, greyShift[2] / greyPixels,
-                greyError[0] / greyPixels, greyError[1] / greyPixels, greyError[2] / greyPixels,
-                greySpread / greyPixels);
-  }
-  for (std::size_t r = 0; r < 4; ++r) {
-    if (rampPixels[r] > 0) {
-      const auto n = static_cast<double>(rampPixels[r]);
-      double worst = 0;
-      for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(rampDecoded[r][c] - rampExact[r][c]) / n);
-      std::printf("frame %ld, %-6s ramp, %7ld pixels: mean (%.1f %.1f %.1f), exact (%.1f %.1f %.1f), off by %.2f\n",
-                  chosen, kRamps[r], rampPixels[r], rampDecoded[r][0] / n, rampDecoded[r][1] / n,
-                  rampDecoded[r][2] / n, rampExact[r][0] / n, rampExact[r][1] / n, rampExact[r][2] / n, worst);
-    }
-  }
-  for (std::size_t r = 0; r < 4; ++r) {
-    if (dimPixels[r] > 0) {
-      std::printf("all frames, %-6s step 1: %8ld pixels, %5.1f %% near-black\n", kRamps[r], dimPixels[r],
-                  100.0 * static_cast<double>(dimBlack[r]) / static_cast<double>(dimPixels[r]));
-    }
-  }
+  fidelity.PrintGreys();
+  fidelity.PrintRamps();
   return 0;
 }

@@ -379,10 +379,13 @@ mount_root "$build_root" "$archives"
 mv "$run/build-root.src" "$build_root/tmp/src"
 chown -R tester: "$build_root/tmp/src" 2>/dev/null || in_root "$build_root" chown -R tester: /tmp/src
 echo "package: dpkg-buildpackage -b in the build root, without network (log: $out/build-root.log)"
-# shellcheck disable=SC2016 # expanded by the inner shell
-if ! unshare --net chroot "$build_root" runuser -u tester -- env -i PATH=/usr/bin:/bin HOME=/home/tester \
-  LANG=C.UTF-8 sh -c 'cd /tmp/src && dpkg-source -x "$1" build && cd build && dpkg-buildpackage -us -uc -b -J"$2"' \
-  sh "${dsc##*/}" "${NEWYEAR_JOBS:-$(nproc)}" >"$out/build-root.log" 2>&1; then
+# A network of its own with only the loopback up, as on a build daemon: the
+# page server's test talks to itself on 127.0.0.1, nothing reaches further.
+# shellcheck disable=SC2016 # expanded by the inner shells
+if ! unshare --net sh -c 'ip link set lo up && exec chroot "$0" runuser -u tester -- env -i PATH=/usr/bin:/bin \
+  HOME=/home/tester LANG=C.UTF-8 sh -c '"'"'cd /tmp/src && dpkg-source -x "$1" build && cd build &&
+  dpkg-buildpackage -us -uc -b -J"$2"'"'"' sh "$1" "$2"' "$build_root" "${dsc##*/}" "${NEWYEAR_JOBS:-$(nproc)}" \
+  >"$out/build-root.log" 2>&1; then
   tail -n 40 "$out/build-root.log" >&2
   fail "the source package does not build with only its build dependencies installed"
 fi

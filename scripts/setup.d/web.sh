@@ -19,8 +19,21 @@ installed() {
     }"
 }
 
+# Building the page needs only its own packages; the tests need theirs too.
+folders=(src/backends/web tests/backends/web)
+if [ "${NEWYEAR_SETUP_SECTIONS:-all}" = "[show][web]" ]; then folders=(src/backends/web); fi
+
+# A source package carries the page's packages in npm's cache format
+# (scripts/package puts them there), so that it builds without network.
+offline=()
+cache="$PWD/build-setup/npm-cache"
+if [ -d vendor/npm-cache ]; then
+  offline=(--offline)
+  cache="$PWD/vendor/npm-cache"
+fi
+
 missing=()
-for dir in src/backends/web tests/backends/web; do
+for dir in "${folders[@]}"; do
   installed "$dir" || missing+=("$dir")
 done
 if ((${#missing[@]} == 0)); then exit 0; fi
@@ -35,5 +48,5 @@ for dir in "${missing[@]}"; do
   echo "setup: npm ci in $dir"
   # npm's download cache in the project too (not in ~/.npm), so that scripts/setup --remove takes it away.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --no-audit --no-fund --ignore-scripts \
-    --cache "$PWD/build-setup/npm-cache"
+    --cache "$cache" "${offline[@]}"
 done

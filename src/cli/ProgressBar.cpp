@@ -40,7 +40,7 @@ void StopWatchingResizes() {
 }
 
 std::string Percent(int permille) {
-  char text[8];
+  char text[16];  // room for any int, so that no compiler sees a cut
   std::snprintf(text, sizeof text, "%3d%%", permille / 10);
   return text;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "number/ExtendedParts.h"
 #include "number/ExtendedSoftware.h"
@@ -14,7 +15,38 @@ static_assert(LDBL_MANT_DIG == 64,
               "the native extended type needs a 64-bit-significand long double; "
               "configure with -DNEWYEAR_SOFTWARE_EXTENDED=ON");
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define NEWYEAR_NATIVE_FISTTP 1
+#else
+#define NEWYEAR_NATIVE_FISTTP 0
+#endif
+
 namespace newyear {
+
+#if NEWYEAR_NATIVE_FISTTP
+namespace native_detail {
+// FISTTP came with SSE3; older x86-64 processors lack it.
+inline const bool kHasFisttp = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse3") != 0;
+}();
+
+// The value cut toward zero as a 64-bit integer; beyond that range (and for
+// infinities and NaNs) the x87's "integer indefinite", -2^63.
+inline std::int64_t Fisttp(long double v) {
+  std::int64_t cut = 0;
+  asm("fisttpll %0" : "=m"(cut) : "t"(v) : "st");
+  return cut;
+}
+
+// The 32-bit integer part: -2^31 for anything outside the 32-bit range.
+inline std::int32_t CutTo32(std::int64_t cut) {
+  constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+  if (cut < kLowest || cut > std::numeric_limits<std::int32_t>::max()) return kLowest;
+  return static_cast<std::int32_t>(cut);
+}
+}  // namespace native_detail
+#endif
 
 class Extended {
  public:
@@ -68,10 +100,19 @@ class Extended {
   friend bool operator==(Extended a, Extended b) { return a.v_ == b.v_; }
   friend bool operator!=(Extended a, Extended b) { return a.v_ != b.v_; }
 
-  // The integer part, cut toward zero, taken from the bits: a conversion of
-  // the x87 value would switch the FPU's rounding mode twice. Denormals have
-  // an exponent far below 0 here, so they give 0 unnormalised.
-  friend std::int32_t Trunc(Extended a) { return IntegerPart(a.Bits()); }
+  // The integer part, cut toward zero. Where the FPU has FISTTP (SSE3), it
+  // cuts the register's value itself; reading the bits of a value just
+  // computed would wait for its 10-byte store to reach memory. A value beyond
+  // the 32-bit range gives -2^31 either way, as the bits do.
+  friend std::int32_t Trunc(Extended a) {
+#if NEWYEAR_NATIVE_FISTTP
+    if (native_detail::kHasFisttp) return native_detail::CutTo32(native_detail::Fisttp(a.v_));
+#endif
+    return TruncByBits(a);
+  }
+  // The same from the bits alone, the plain rule. Denormals have an exponent
+  // far below 0 here, so they give 0 unnormalised.
+  friend std::int32_t TruncByBits(Extended a) { return IntegerPart(a.Bits()); }
   // The nearest 64-bit-significand value to the true cosine or sine. The C
   // library's cosl and sinl are accurate to about a unit but not always the
   // nearest value, so both come from the software type's correctly rounded
@@ -114,6 +155,7 @@ bool operator>=(Extended a, Extended b);
 bool operator==(Extended a, Extended b);
 bool operator!=(Extended a, Extended b);
 std::int32_t Trunc(Extended a);
+std::int32_t TruncByBits(Extended a);
 Extended Cos(Extended a);
 Extended Sin(Extended a);
 

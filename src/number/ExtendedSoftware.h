@@ -98,6 +98,8 @@ class SoftwareExtended {
 
   // The integer part, cut toward zero.
   friend constexpr std::int32_t Trunc(SoftwareExtended a) { return IntegerPart(a.ToParts()); }
+  // The plain rule, which Trunc is here already.
+  friend constexpr std::int32_t TruncByBits(SoftwareExtended a) { return Trunc(a); }
 
   // Correctly rounded: the nearest 64-bit-significand value to the true
   // cosine or sine of the argument.
@@ -146,6 +148,7 @@ constexpr bool operator>=(SoftwareExtended a, SoftwareExtended b);
 constexpr bool operator==(SoftwareExtended a, SoftwareExtended b);
 constexpr bool operator!=(SoftwareExtended a, SoftwareExtended b);
 constexpr std::int32_t Trunc(SoftwareExtended a);
+constexpr std::int32_t TruncByBits(SoftwareExtended a);
 SoftwareExtended Cos(SoftwareExtended a);
 SoftwareExtended Sin(SoftwareExtended a);
 

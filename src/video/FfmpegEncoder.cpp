@@ -53,11 +53,14 @@ struct Option {
 
 // What each format is made of. The lossy encoders run at fast settings with
 // a constant quality, tuned for the show's pictures: flat black with single
-// dim pixels, 4 or 5 video pixels to a side. H.264 keeps its small residuals
-// (no early skip by luma alone, no dropping of blocks with few small
-// coefficients), does not smooth the pixels' edges (no deblocking) and gives
-// chroma a finer step; VP9 sharpens its loop filter. Both lose far fewer of
-// the dimmest pixels for 8 to 10 % more bytes. FFV1 takes its fastest coder,
+// dim pixels, 4 or 5 video pixels to a side. H.264 decides its modes by rate
+// and distortion with chroma counted (sub-pel level 7, trellis quantisation,
+// no psychovisual shifts), which keeps greys grey where coloured trails
+// crossed them; it keeps its small residuals (no early skip by luma alone, no
+// dropping of blocks with few small coefficients), does not smooth the
+// pixels' edges (no deblocking) and gives chroma a finer step. VP9 runs one
+// speed step slower than its fastest with a sharper loop filter. Both at the
+// size the old settings gave plus at most 10 %. FFV1 takes its fastest coder,
 // in 24 slices so that it keeps every core busy (bench/export has the times,
 // sizes and colour figures).
 struct FormatInfo {
@@ -77,8 +80,9 @@ const FormatInfo kFormats[] = {
      "H.264",
      AV_PIX_FMT_YUV420P,
      {{{"preset", "veryfast"},
-       {"crf", "28"},
-       {"x264-params", "me=dia:subme=1:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-2"},
+       {"crf", "28.5"},
+       {"x264-params",
+        "me=dia:subme=7:trellis=2:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6"},
        {nullptr, nullptr},
        {nullptr, nullptr},
        {nullptr, nullptr}}},
@@ -89,8 +93,8 @@ const FormatInfo kFormats[] = {
      "VP9",
      AV_PIX_FMT_YUV420P,
      {{{"deadline", "realtime"},
-       {"cpu-used", "8"},
-       {"crf", "35"},
+       {"cpu-used", "7"},
+       {"crf", "34"},
        {"tune-content", "screen"},
        {"row-mt", "1"},
        {"sharpness", "4"}}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace newyear {
@@ -40,7 +41,73 @@ void RepeatLookUp(int repeat, const std::uint8_t* in, int count, const Table& ta
   }
 }
 
+// R, G, B in levels, before clipping.
+std::array<double, 3> DecodeUnclipped(int y, int cb, int cr) {
+  const double luma = (y - 16) / 219.0;
+  const double pb = (cb - 128) / 224.0;
+  const double pr = (cr - 128) / 224.0;
+  const double r = luma + 2 * (1 - kRedWeight) * pr;
+  const double b = luma + 2 * (1 - kBlueWeight) * pb;
+  const double g = (luma - kRedWeight * r - kBlueWeight * b) / kGreenWeight;
+  return {r * 255, g * 255, b * 255};
+}
+
+// The squared error of a colour decoded from (y, cb, cr).
+double Miss(const Rgb& want, int y, int cb, int cr) {
+  const std::array<double, 3> got = DecodeBt709LimitedRange(y, cb, cr);
+  const double r = got[0] - want.red;
+  const double g = got[1] - want.green;
+  const double b = got[2] - want.blue;
+  return r * r + g * g + b * b;
+}
+
+struct Luma {
+  int y;
+  double miss;
+};
+
+// The luma that brings a colour closest under a given chroma. All three
+// channels move by the same 255/219 of a level for each step of luma, each
+// clipped to 0..255. Between the lumas where channels clip, the miss is a
+// parabola whose lowest point is the mean of the unclipped channels' own
+// right lumas; a clip never makes a low point of its own. So the best luma is
+// next to the mean of some set of the three channels' right lumas: the
+// integers either side of each of the seven means are tried.
+Luma BestLuma(const Rgb& want, int cb, int cr) {
+  const std::array<double, 3> atBlack = DecodeUnclipped(16, cb, cr);
+  const std::array<int, 3> levels{want.red, want.green, want.blue};
+  std::array<double, 3> right{};
+  for (std::size_t c = 0; c < 3; ++c) right[c] = 16 + (levels[c] - atBlack[c]) * 219 / 255;
+  Luma best{0, std::numeric_limits<double>::infinity()};
+  const auto tryLuma = [&](int y) {
+    y = std::clamp(y, 0, 255);
+    const double miss = Miss(want, y, cb, cr);
+    if (miss < best.miss || (miss == best.miss && y < best.y)) best = {y, miss};
+  };
+  for (unsigned set = 1; set < 8; ++set) {
+    double sum = 0;
+    int count = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      if ((set & (1U << c)) != 0) {
+        sum += right[c];
+        ++count;
+      }
+    }
+    const double mean = sum / count;
+    tryLuma(static_cast<int>(std::floor(mean)));
+    tryLuma(static_cast<int>(std::floor(mean)) + 1);
+  }
+  tryLuma(0);
+  tryLuma(255);
+  return best;
+}
+
 }  // namespace
+
+std::array<double, 3> DecodeBt709LimitedRange(int y, int cb, int cr) {
+  const std::array<double, 3> levels = DecodeUnclipped(y, cb, cr);
+  return {std::clamp(levels[0], 0.0, 255.0), std::clamp(levels[1], 0.0, 255.0), std::clamp(levels[2], 0.0, 255.0)};
+}
 
 YCbCr Bt709LimitedRange(const Rgb& colour) {
   const double r = colour.red / 255.0;
@@ -60,7 +127,8 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
       sourceHeight_(sourceHeight),
       scale_(scale.scale),
       width_(ScaledWidth(sourceWidth, scale)),
-      height_(ScaledHeight(sourceHeight, scale)) {
+      height_(ScaledHeight(sourceHeight, scale)),
+      colours_(colours) {
   if (sourceWidth < 1 || sourceHeight < 1 || scale.scale < 1 || height_ < 1) {
     throw std::invalid_argument("no picture to make");
   }
@@ -81,7 +149,53 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
   }
 }
 
-void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr) const {
+// The chroma sample and the two lumas for an upper colour meeting a lower one:
+// the rounded mean of their chroma (with each colour's best luma under it) and
+// points on the line between the two colours' chroma are tried, then the
+// neighbourhood of the best of them; the least squared error over both
+// colours wins, the first found of equals.
+const PictureMaker::Meeting& PictureMaker::Meet(std::uint8_t upper, std::uint8_t lower) {
+  const std::size_t at = std::size_t{upper} * 256 + lower;
+  if (meetings_.empty()) {
+    meetings_.resize(std::size_t{256} * 256);
+    met_.resize(std::size_t{256} * 256);
+  }
+  if (met_[at]) return meetings_[at];
+  const Rgb& a = colours_[upper];
+  const Rgb& b = colours_[lower];
+  double least = std::numeric_limits<double>::infinity();
+  Meeting best{};
+  const auto tryChroma = [&](int cb, int cr) {
+    cb = std::clamp(cb, 0, 255);
+    cr = std::clamp(cr, 0, 255);
+    const Luma upperLuma = BestLuma(a, cb, cr);
+    const Luma lowerLuma = BestLuma(b, cb, cr);
+    const double miss = upperLuma.miss + lowerLuma.miss;
+    if (miss < least) {
+      least = miss;
+      best = {static_cast<std::uint8_t>(cb), static_cast<std::uint8_t>(cr), static_cast<std::uint8_t>(upperLuma.y),
+              static_cast<std::uint8_t>(lowerLuma.y)};
+    }
+  };
+  tryChroma(RoundLevel((cbExact_[upper] + cbExact_[lower]) / 2), RoundLevel((crExact_[upper] + crExact_[lower]) / 2));
+  constexpr int kSteps = 32;
+  for (int k = 0; k <= kSteps; ++k) {
+    const double t = static_cast<double>(k) / kSteps;
+    tryChroma(RoundLevel(cbExact_[lower] + t * (cbExact_[upper] - cbExact_[lower])),
+              RoundLevel(crExact_[lower] + t * (crExact_[upper] - crExact_[lower])));
+  }
+  const int cb = best.cb;
+  const int cr = best.cr;
+  constexpr int kAround = 2;
+  for (int db = -kAround; db <= kAround; ++db) {
+    for (int dr = -kAround; dr <= kAround; ++dr) tryChroma(cb + db, cr + dr);
+  }
+  met_[at] = true;
+  meetings_[at] = best;
+  return meetings_[at];
+}
+
+void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr) {
   const auto width = static_cast<std::size_t>(width_);
   for (int row = 0; row < height_; ++row) {
     std::uint8_t* out = y.data + row * y.stride;
@@ -122,14 +236,34 @@ void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView
         outR[j] = cr_[index];
       }
     } else {
-      // Two source rows meet in this pair of rows.
-      for (std::size_t j = 0; j < chromaWidth; ++j) {
-        const std::uint8_t a = upper[chromaColumn_[j]];
-        const std::uint8_t b = lower[chromaColumn_[j]];
-        outB[j] = RoundLevel((cbExact_[a] + cbExact_[b]) / 2);
-        outR[j] = RoundLevel((crExact_[a] + crExact_[b]) / 2);
-      }
+      MakeMeetingRow(upper, lower, y.data + std::ptrdiff_t{2} * row * y.stride, y.stride, outB, outR);
     }
+  }
+}
+
+// A pair of rows in which two source rows meet.
+void PictureMaker::MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
+                                  std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) {
+  const auto width = static_cast<std::size_t>(width_);
+  std::uint8_t* lowerY = upperY + strideY;
+  for (std::size_t j = 0; j < chromaColumn_.size(); ++j) {
+    const std::uint8_t a = upper[chromaColumn_[j]];
+    const std::uint8_t b = lower[chromaColumn_[j]];
+    const std::size_t x = 2 * j;
+    // Both columns of the block from the same source pixel (any even scale),
+    // and the colours differ in chroma: the block is shared.
+    const bool onePixel = x + 1 >= width || static_cast<int>(x + 1) / scale_ == chromaColumn_[j];
+    if (!onePixel || (cb_[a] == cb_[b] && cr_[a] == cr_[b])) {
+      outB[j] = RoundLevel((cbExact_[a] + cbExact_[b]) / 2);
+      outR[j] = RoundLevel((crExact_[a] + crExact_[b]) / 2);
+      continue;
+    }
+    const Meeting& meeting = Meet(a, b);
+    outB[j] = meeting.cb;
+    outR[j] = meeting.cr;
+    const std::size_t columns = x + 1 < width ? 2 : 1;
+    std::memset(upperY + x, meeting.upperY, columns);
+    std::memset(lowerY + x, meeting.lowerY, columns);
   }
 }
 

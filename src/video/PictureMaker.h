@@ -7,7 +7,15 @@
 //    Cr = 128 + 224 (E'r - E'y) / 1.5748, E' = level / 255, each rounded to
 //    the nearest; the chroma sited as H.264 and MPEG-2 site it ("left"): at
 //    the even columns, halfway between the two rows of each pair, so its value
-//    is that column's colour, the mean of the two rows' where they differ.
+//    is that column's colour. Where two source rows of different colours
+//    meet inside a pair of rows, the pair's one chroma sample cannot be both:
+//    the sample and the four luma values under it are then the ones whose
+//    colours, decoded as FFmpeg decodes 4:2:0 (each chroma sample over its
+//    2x2 block, the result clipped to 0..255), come closest to the two
+//    colours (least squared error). A colour above black mostly comes back
+//    exact: the black row takes the colour's chroma and a luma below 16 that
+//    clips it back to black. Without that, the mean of the two rows' chroma
+//    left a sixth of every coloured pixel at 1280x960 with half its colour.
 //  - B, G, R, 0 per pixel for the lossless video.
 #pragma once
 
@@ -33,6 +41,10 @@ YCbCr Bt709LimitedRange(const Rgb& colour);
 // To the nearest of 0..255.
 std::uint8_t RoundLevel(double value);
 
+// A limited-range BT.709 sample decoded to R, G, B, clipped to 0..255, not
+// rounded.
+std::array<double, 3> DecodeBt709LimitedRange(int y, int cb, int cr);
+
 struct PlaneView {
   std::uint8_t* data;
   std::ptrdiff_t stride;
@@ -48,7 +60,9 @@ class PictureMaker {
 
   // `source` is sourceWidth x sourceHeight indices, row after row. The
   // planes are Width() x Height(), and half that (rounded up) for Cb and Cr.
-  void MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr) const;
+  // Not const: the values for two colours meeting are worked out the first
+  // time the pair meets and kept.
+  void MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr);
   void MakeBgr0(const std::uint8_t* source, PlaneView bgr0) const;
 
  private:
@@ -65,6 +79,20 @@ class PictureMaker {
   std::array<double, 256> cbExact_{};
   std::array<double, 256> crExact_{};
   std::array<std::array<std::uint8_t, 4>, 256> bgr0_{};
+  ColourTable colours_;
+
+  // One chroma sample over an upper and a lower colour.
+  struct Meeting {
+    std::uint8_t cb;
+    std::uint8_t cr;
+    std::uint8_t upperY;
+    std::uint8_t lowerY;
+  };
+  const Meeting& Meet(std::uint8_t upper, std::uint8_t lower);
+  void MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
+                      std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR);
+  std::vector<Meeting> meetings_;  // by upper * 256 + lower
+  std::vector<bool> met_;
 };
 
 }  // namespace newyear

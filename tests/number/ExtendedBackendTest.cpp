@@ -327,6 +327,29 @@ TEST(Conversions, TruncationCutsTowardZeroNearEveryWholeNumber) {
   }
 }
 
+// The native cut made by the FPU (FISTTP, where there is one) against the
+// same cut read from the bits, also beyond the 32-bit range, where both give
+// -2^31, and beyond the 64-bit range of the FPU's own result.
+TEST(Conversions, TheFpuCutMatchesTheCutFromTheBits) {
+  std::vector<Native> values;
+  for (const int exponent : {29, 30, 31, 32, 40, 62, 63, 64, 100, 16383}) {
+    for (const std::uint64_t significand : {kTop, kTop + 1, kAllOnes}) {
+      values.push_back(Native::FromParts(false, significand, exponent));
+      values.push_back(Native::FromParts(true, significand, exponent));
+    }
+  }
+  values.push_back(Native(std::numeric_limits<std::int32_t>::min()) - Native::FromParts(false, kTop, -1));
+  values.push_back(Native(std::numeric_limits<std::int32_t>::min()) + Native::FromParts(false, kTop, -1));
+  values.push_back(Native(std::numeric_limits<std::int32_t>::max()) + Native::FromParts(false, kTop, -1));
+  values.emplace_back(0);
+  values.push_back(-Native(0));
+  std::mt19937_64 rng(12);
+  for (int k = 0; k < 20000; ++k) values.push_back(RandomValue(rng, -70, 70).AsNative());
+  for (const Native v : values) {
+    EXPECT_EQ(Trunc(v), TruncByBits(v)) << v.ToDouble();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The show's own expressions.
 

@@ -1,8 +1,13 @@
 // The encoders' pictures made from palette indices, byte for byte against
 // the plain way: enlarge to a full-size RGB picture, convert every pixel by
 // BT.709's formula, then take each chroma sample where the stream sites it.
+// Where two source rows of different chroma meet inside one 2x2 block, the
+// block is the maker's own choice: it must decode closer to the two colours
+// than the plain block (the mean of their chroma) does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -46,7 +51,25 @@ struct Planes {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> y, cb, cr;
+  std::vector<bool> shared;  // of each chroma sample: two colours meet under it
+  std::vector<Rgb> rgb;      // the full-size picture
 };
+
+// BT.709 limited range back to R, G, B as FFmpeg's conversion does it (each
+// chroma sample over its 2x2 block), clipped, not rounded.
+std::array<double, 3> Decode(int y, int cb, int cr) {
+  const double luma = (y - 16) / 219.0;
+  const double r = luma + 1.5748 * (cr - 128) / 224.0;
+  const double b = luma + 1.8556 * (cb - 128) / 224.0;
+  const double g = (luma - 0.2126 * r - 0.0722 * b) / 0.7152;
+  return {std::clamp(r * 255, 0.0, 255.0), std::clamp(g * 255, 0.0, 255.0), std::clamp(b * 255, 0.0, 255.0)};
+}
+
+double Miss(const Rgb& want, int y, int cb, int cr) {
+  const std::array<double, 3> got = Decode(y, cb, cr);
+  return (got[0] - want.red) * (got[0] - want.red) + (got[1] - want.green) * (got[1] - want.green) +
+         (got[2] - want.blue) * (got[2] - want.blue);
+}
 
 std::uint8_t Level(double value) { return static_cast<std::uint8_t>(std::lround(std::fmin(255, std::fmax(0, value)))); }
 
@@ -78,6 +101,7 @@ Planes Reference(const ColourTable& colours, const std::vector<std::uint8_t>& pi
   }
   for (const double v : exactY) out.y.push_back(Level(v));
   // Sited "left": on the even column, halfway between the pair of rows.
+  const auto scaleX = static_cast<std::size_t>(scale.scale);
   for (std::size_t i = 0; i < (h + 1) / 2; ++i) {
     const std::size_t top = 2 * i;
     const std::size_t bottom = std::min(2 * i + 1, h - 1);
@@ -85,8 +109,12 @@ Planes Reference(const ColourTable& colours, const std::vector<std::uint8_t>& pi
       const std::size_t x = 2 * j;
       out.cb.push_back(Level((exactCb[top * w + x] + exactCb[bottom * w + x]) / 2));
       out.cr.push_back(Level((exactCr[top * w + x] + exactCr[bottom * w + x]) / 2));
+      const bool onePixel = x + 1 >= w || (x + 1) / scaleX == x / scaleX;
+      out.shared.push_back(onePixel && (Level(exactCb[top * w + x]) != Level(exactCb[bottom * w + x]) ||
+                                        Level(exactCr[top * w + x]) != Level(exactCr[bottom * w + x])));
     }
   }
+  out.rgb = std::move(rgb);
   return out;
 }
 
@@ -98,42 +126,134 @@ struct SizeCase {
 
 class PictureMakerSizes : public ::testing::TestWithParam<SizeCase> {};
 
+// What the maker wrote, in FFmpeg's layout: strides wider than the rows.
+struct Made {
+  std::ptrdiff_t strideY;
+  std::ptrdiff_t strideC;
+  std::vector<std::uint8_t> y, cb, cr;
+  std::uint8_t Y(int x, int row) const { return y[static_cast<std::size_t>(row * strideY + x)]; }
+};
+
+// One chroma sample and the lumas under it: the plain ones, or where two
+// colours meet, ones that decode no further from them. Returns whether the
+// block was shared.
+bool CheckBlock(const Planes& want, const Made& got, int x, int row) {
+  const auto at = static_cast<std::size_t>(row * got.strideC + x);
+  const int chromaWidth = (want.width + 1) / 2;
+  const auto plain = static_cast<std::size_t>(row * chromaWidth + x);
+  const int columns = std::min(2, want.width - 2 * x);
+  const int rows = std::min(2, want.height - 2 * row);
+  const auto plainY = [&](int px, int r) { return want.y[static_cast<std::size_t>(r * want.width + px)]; };
+  const auto colour = [&](int px, int r) { return want.rgb[static_cast<std::size_t>(r * want.width + px)]; };
+  if (!want.shared[plain]) {
+    EXPECT_EQ(got.cb[at], want.cb[plain]) << "Cb at " << x << "," << row;
+    EXPECT_EQ(got.cr[at], want.cr[plain]) << "Cr at " << x << "," << row;
+    for (int k = 0; k < columns; ++k) {
+      for (int r = 2 * row; r < 2 * row + rows; ++r) {
+        EXPECT_EQ(got.Y(2 * x + k, r), plainY(2 * x + k, r)) << "Y at " << 2 * x + k << "," << r;
+      }
+    }
+    return false;
+  }
+  double miss = 0;
+  double plainMiss = 0;
+  for (int k = 0; k < columns; ++k) {
+    for (int r = 2 * row; r < 2 * row + rows; ++r) {
+      miss += Miss(colour(2 * x + k, r), got.Y(2 * x + k, r), got.cb[at], got.cr[at]);
+      plainMiss += Miss(colour(2 * x + k, r), plainY(2 * x + k, r), want.cb[plain], want.cr[plain]);
+    }
+  }
+  EXPECT_LE(miss, plainMiss + 1e-9) << "block at " << x << "," << row;
+  return true;
+}
+
 TEST_P(PictureMakerSizes, Yuv420IsThePlainConversion) {
   const SizeCase& c = GetParam();
   const ColourTable colours = EveryColour();
-  const PictureMaker maker(colours, c.width, c.height, c.scale);
+  PictureMaker maker(colours, c.width, c.height, c.scale);
   for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE(seed);
     const std::vector<std::uint8_t> picture = Picture(c.width, c.height, seed);
     const Planes want = Reference(colours, picture, c.width, c.height, c.scale);
     ASSERT_EQ(maker.Width(), want.width);
     ASSERT_EQ(maker.Height(), want.height);
-    // Strides wider than the rows, as FFmpeg's frames have them; the margin must stay untouched.
     const int chromaWidth = (want.width + 1) / 2;
     const int chromaHeight = (want.height + 1) / 2;
-    const std::ptrdiff_t strideY = want.width + 40;
-    const std::ptrdiff_t strideC = chromaWidth + 24;
-    std::vector<std::uint8_t> y(static_cast<std::size_t>(strideY * want.height), 0xA5);
-    std::vector<std::uint8_t> cb(static_cast<std::size_t>(strideC * chromaHeight), 0xA5);
-    std::vector<std::uint8_t> cr(cb.size(), 0xA5);
-    maker.MakeYuv420(picture.data(), {y.data(), strideY}, {cb.data(), strideC}, {cr.data(), strideC});
-    for (int row = 0; row < want.height; ++row) {
-      for (int x = 0; x < strideY; ++x) {
-        const std::uint8_t got = y[static_cast<std::size_t>(row * strideY + x)];
-        const std::uint8_t expected = x < want.width ? want.y[static_cast<std::size_t>(row * want.width + x)] : 0xA5;
-        ASSERT_EQ(got, expected) << "Y at " << x << "," << row;
+    Made got{want.width + 40, chromaWidth + 24, {}, {}, {}};
+    got.y.assign(static_cast<std::size_t>(got.strideY * want.height), 0xA5);
+    got.cb.assign(static_cast<std::size_t>(got.strideC * chromaHeight), 0xA5);
+    got.cr = got.cb;
+    maker.MakeYuv420(picture.data(), {got.y.data(), got.strideY}, {got.cb.data(), got.strideC},
+                     {got.cr.data(), got.strideC});
+    int shared = 0;
+    for (int row = 0; row < chromaHeight; ++row) {
+      for (int x = 0; x < chromaWidth; ++x) shared += CheckBlock(want, got, x, row) ? 1 : 0;
+    }
+    // The margins stay untouched.
+    for (int row = 0; row < chromaHeight; ++row) {
+      for (std::ptrdiff_t x = chromaWidth; x < got.strideC; ++x) {
+        ASSERT_EQ(got.cb[static_cast<std::size_t>(row * got.strideC + x)], 0xA5);
+        ASSERT_EQ(got.cr[static_cast<std::size_t>(row * got.strideC + x)], 0xA5);
       }
     }
-    for (int row = 0; row < chromaHeight; ++row) {
-      for (int x = 0; x < strideC; ++x) {
-        const auto at = static_cast<std::size_t>(row * strideC + x);
-        const auto plain = static_cast<std::size_t>(row * chromaWidth + x);
-        ASSERT_EQ(cb[at], x < chromaWidth ? want.cb[plain] : 0xA5) << "Cb at " << x << "," << row;
-        ASSERT_EQ(cr[at], x < chromaWidth ? want.cr[plain] : 0xA5) << "Cr at " << x << "," << row;
-      }
+    for (int row = 0; row < want.height; ++row) {
+      for (int x = want.width; x < got.strideY; ++x) ASSERT_EQ(got.Y(x, row), 0xA5);
+    }
+    // The 4:3 shape at an even scale has rows of 5 and 6 video rows: colours meet in blocks.
+    if (c.scale.aspect && c.scale.scale % 2 == 0) {
+      EXPECT_GT(shared, 0);
     }
   }
 }
+
+// Two colours meeting inside one 2x2 block (a 1-pixel-wide picture at scale 4
+// with the 4:3 shape: source rows 0 and 1 meet in video rows 4 and 5).
+struct MeetingCase {
+  const char* name;
+  Rgb upper;
+  Rgb lower;
+  double within;  // each channel of both, decoded, at most this far off
+};
+
+class PictureMakerMeetings : public ::testing::TestWithParam<MeetingCase> {};
+
+TEST_P(PictureMakerMeetings, DecodeCloseToBothColours) {
+  const MeetingCase& c = GetParam();
+  ColourTable colours{};
+  colours[1] = c.upper;
+  colours[2] = c.lower;
+  PictureMaker maker(colours, 1, 5, {4, true});
+  ASSERT_EQ(maker.Height(), 24);
+  const std::vector<std::uint8_t> picture{1, 2, 2, 2, 2};
+  std::vector<std::uint8_t> y(std::size_t{4} * 24), cb(std::size_t{2} * 12), cr(std::size_t{2} * 12);
+  maker.MakeYuv420(picture.data(), {y.data(), 4}, {cb.data(), 2}, {cr.data(), 2});
+  for (const int row : {4, 5}) {
+    const Rgb& want = row == 4 ? c.upper : c.lower;
+    for (int x = 0; x < 4; ++x) {
+      const auto chroma = static_cast<std::size_t>(4 + x / 2);
+      const std::array<double, 3> got = Decode(y[static_cast<std::size_t>(row * 4 + x)], cb[chroma], cr[chroma]);
+      EXPECT_NEAR(got[0], want.red, c.within) << "row " << row;
+      EXPECT_NEAR(got[1], want.green, c.within) << "row " << row;
+      EXPECT_NEAR(got[2], want.blue, c.within) << "row " << row;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, PictureMakerMeetings,
+    ::testing::Values(
+        // Black can take another colour's chroma: a luma below 16 clips it back.
+        MeetingCase{"YellowOverBlack", {255, 255, 0}, {0, 0, 0}, 1},
+        MeetingCase{"BlackOverYellow", {0, 0, 0}, {255, 255, 0}, 1},
+        MeetingCase{"DimRedOverBlack", {16, 0, 0}, {0, 0, 0}, 1},
+        MeetingCase{"DimGreenOverBlack", {0, 16, 0}, {0, 0, 0}, 1},
+        MeetingCase{"DarkGreenOverBlack", {0, 64, 0}, {0, 0, 0}, 1},
+        // Two greys share their chroma: each keeps its own luma exactly.
+        MeetingCase{"GreyOverBlack", {160, 160, 160}, {0, 0, 0}, 0.6},
+        // Saturated green over black cannot be both, but comes far closer than
+        // half of its chroma (91, 219, 92 and 0, 36, 0).
+        MeetingCase{"GreenOverBlack", {0, 255, 0}, {0, 0, 0}, 50}),
+    [](const ::testing::TestParamInfo<MeetingCase>& param) { return std::string(param.param.name); });
 
 TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
   const SizeCase& c = GetParam();

@@ -231,8 +231,16 @@ HeldMessages::HeldMessages(const char* program) {
   TranslateHandlerWording();
   TranslateResourceShortage();
   opening = true;
+  // The handler runs on a stack of its own: under an address-space limit the
+  // library may have died because the stack itself could not grow.
+  static std::array<char, 64 * 1024> fatalStack{};
+  stack_t alternate{};
+  alternate.ss_sp = fatalStack.data();
+  alternate.ss_size = fatalStack.size();
+  sigaltstack(&alternate, nullptr);
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (std::size_t k = 0; k < kFatalSignals.size(); ++k) sigaction(kFatalSignals[k], &action, &fatalBefore[k]);
   std::cerr.flush();

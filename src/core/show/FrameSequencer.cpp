@@ -114,11 +114,12 @@ FrameEvents FrameStep(Scene& scene, std::optional<std::int32_t> restartTick) {
   CometLaunch(scene);
   LaunchWriter(scene);
   ClearBuffer(scene, 0);
-  PlotStars(scene);
+  // The stars twinkle after the comets and writers are drawn, which do not
+  // read them: the twinkle is done in the pass that plots them.
+  PlotAndTwinkleStars(scene);
   DrawTextPixels(scene, scene.random);
   DrawComets(scene);
   DrawWriters(scene);
-  TwinkleStars(scene);
   MoveComets(scene);
   StepWriters(scene);
   events.showReset = SparkleClock(scene);

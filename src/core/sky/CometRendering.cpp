@@ -64,6 +64,39 @@ bool CutsAlone(std::int64_t m) {
 
 bool OnScreen(std::int64_t whole, std::int32_t limit) { return static_cast<std::uint64_t>(whole) < static_cast<std::uint64_t>(limit); }
 
+// A mark and its two neighbours one unit to the right, where the fractions
+// cannot carry in a store: the marks one unit to the side share these
+// fractions, so their whole parts are these plus or minus one.
+[[gnu::always_inline]] inline void PlotMarksCutAlone(std::uint8_t* __restrict frame, std::int64_t markX,
+                                                     std::int64_t markY, std::uint8_t color) {
+  const std::int64_t cx = markX >> kTailFractionBits;
+  const std::int64_t cy = markY >> kTailFractionBits;
+  if (OnScreen(cx, detail::kClipColumns) && OnScreen(cy, detail::kClipRows)) {
+    PutPixel(frame, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), color);
+  }
+  if (!OnScreen(cx + 1, detail::kClipColumns)) return;
+  const auto right = static_cast<std::int32_t>(cx + 1);
+  if (OnScreen(cy + 1, detail::kClipRows)) PutPixel(frame, right, static_cast<std::int32_t>(cy + 1), color);
+  if (OnScreen(cy - 1, detail::kClipRows)) PutPixel(frame, right, static_cast<std::int32_t>(cy - 1), color);
+}
+
+// The same marks where a store's rounding can carry onto a whole number.
+[[gnu::always_inline]] inline void PlotMarksRounded(std::uint8_t* __restrict frame, std::int64_t markX,
+                                                    std::int64_t markY, std::uint8_t color) {
+  constexpr std::int64_t kOne = std::int64_t{1} << kTailFractionBits;
+  const std::int32_t column = Real6::TruncFixedInRange(markX, kTailFractionBits, detail::kClipColumns);
+  if (column >= 0) {
+    const std::int32_t row = Real6::TruncFixedInRange(markY, kTailFractionBits, detail::kClipRows);
+    if (row >= 0) PutPixel(frame, column, row, color);
+  }
+  const std::int32_t right = Real6::TruncFixedInRange(markX + kOne, kTailFractionBits, detail::kClipColumns);
+  if (right < 0) return;
+  const std::int32_t below = Real6::TruncFixedInRange(markY + kOne, kTailFractionBits, detail::kClipRows);
+  if (below >= 0) PutPixel(frame, right, below, color);
+  const std::int32_t above = Real6::TruncFixedInRange(markY - kOne, kTailFractionBits, detail::kClipRows);
+  if (above >= 0) PutPixel(frame, right, above, color);
+}
+
 void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const WholeBody& body) {
   constexpr std::int64_t kOne = std::int64_t{1} << kTailFractionBits;
   const std::int64_t x = body.x * kOne;
@@ -80,30 +113,10 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
       const std::int64_t markX = x - body.vx * step.fixedT;
       const std::int64_t markY = y - body.vy * step.fixedT;
       if (CutsAlone(markX) && CutsAlone(markY)) {
-        // The marks one unit to the side share these fractions: their whole
-        // parts are these plus or minus one.
-        const std::int64_t cx = markX >> kTailFractionBits;
-        const std::int64_t cy = markY >> kTailFractionBits;
-        if (OnScreen(cx, detail::kClipColumns) && OnScreen(cy, detail::kClipRows)) {
-          PutPixel(frame, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), color);
-        }
-        if (!OnScreen(cx + 1, detail::kClipColumns)) continue;
-        const auto right = static_cast<std::int32_t>(cx + 1);
-        if (OnScreen(cy + 1, detail::kClipRows)) PutPixel(frame, right, static_cast<std::int32_t>(cy + 1), color);
-        if (OnScreen(cy - 1, detail::kClipRows)) PutPixel(frame, right, static_cast<std::int32_t>(cy - 1), color);
-        continue;
+        PlotMarksCutAlone(frame, markX, markY, color);
+      } else {
+        PlotMarksRounded(frame, markX, markY, color);
       }
-      const std::int32_t column = Real6::TruncFixedInRange(markX, kTailFractionBits, detail::kClipColumns);
-      if (column >= 0) {
-        const std::int32_t row = Real6::TruncFixedInRange(markY, kTailFractionBits, detail::kClipRows);
-        if (row >= 0) PutPixel(frame, column, row, color);
-      }
-      const std::int32_t right = Real6::TruncFixedInRange(markX + kOne, kTailFractionBits, detail::kClipColumns);
-      if (right < 0) continue;
-      const std::int32_t below = Real6::TruncFixedInRange(markY + kOne, kTailFractionBits, detail::kClipRows);
-      if (below >= 0) PutPixel(frame, right, below, color);
-      const std::int32_t above = Real6::TruncFixedInRange(markY - kOne, kTailFractionBits, detail::kClipRows);
-      if (above >= 0) PutPixel(frame, right, above, color);
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "core/sky/Comets.h"
 
+#include <optional>
+
 namespace newyear {
 
 void LaunchComet(RandomSource& random, Body& body) {
@@ -31,9 +33,26 @@ bool FarOffScreen(const Body& body) {
 }
 }  // namespace
 
-void AddVelocity(Body& body) {
+void AddVelocityPlain(Body& body) {
   body.x = body.x + body.vx;
   body.y = body.y + body.vy;
+}
+
+void AddVelocity(Body& body) {
+  // Whole numbers below 2^30 add exactly, and their sum, below 2^31, is
+  // stored exactly: the integer sum is the stored one, without the rounding
+  // of a store worked out on the bits of a value just computed.
+  constexpr int kBits = 30;
+  const std::optional<std::int32_t> x = body.x.WholeBelow(kBits);
+  const std::optional<std::int32_t> vx = body.vx.WholeBelow(kBits);
+  const std::optional<std::int32_t> y = body.y.WholeBelow(kBits);
+  const std::optional<std::int32_t> vy = body.vy.WholeBelow(kBits);
+  if (x && vx && y && vy) {
+    body.x = *x + *vx;
+    body.y = *y + *vy;
+    return;
+  }
+  AddVelocityPlain(body);
 }
 
 void MoveBody(Scene& scene, std::int32_t slot) {

@@ -10,6 +10,9 @@ void LaunchComet(RandomSource& random, Body& body);
 
 // x := x + vx, then y := y + vy: one move step of a comet or of a writer in flight.
 void AddVelocity(Body& body);
+// The same as it reads, in extended precision with each sum stored; the
+// tests hold AddVelocity to it.
+void AddVelocityPlain(Body& body);
 
 // Retires the comet in `slot` when it is far off screen, refilling the slot
 // from the end of the list, otherwise moves it one step.

@@ -44,15 +44,26 @@ constexpr std::array<std::int8_t, 256> MakeTurns() {
   return turns;
 }
 constexpr std::array<std::int8_t, 256> kTurns = MakeTurns();
+
+void Twinkle(Star& star) {
+  const std::int8_t turn = kTurns[star.color];
+  star.step = turn != 0 ? turn : star.step;
+  star.color = static_cast<std::uint8_t>(star.color + star.step);
+}
 }  // namespace
 
 void TwinkleStars(Scene& scene) {
   const std::int32_t count = scene.starCount;
+  for (std::int32_t k = 1; k <= count; ++k) Twinkle(scene.stars[k]);
+}
+
+void PlotAndTwinkleStars(Scene& scene) {
+  const std::int32_t count = scene.starCount;
+  std::uint8_t* const frame = scene.backBuffer;
   for (std::int32_t k = 1; k <= count; ++k) {
     Star& star = scene.stars[k];
-    const std::int8_t turn = kTurns[star.color];
-    star.step = turn != 0 ? turn : star.step;
-    star.color = static_cast<std::uint8_t>(star.color + star.step);
+    PutPixel(frame, star.x, star.y, star.color);
+    Twinkle(star);
   }
 }
 

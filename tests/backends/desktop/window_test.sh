@@ -470,7 +470,7 @@ case "$case_name" in
     if sanitized; then echo "left out in a sanitizer build"; echo "PASS ($case_name)"; exit 0; fi
     start_display
     refused=0
-    for kb in $(seq 24000 250 30000) $((40 * 1024)) $((60 * 1024)) $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
+    for kb in $(seq 24000 250 30000) 24600 24700 $((40 * 1024)) $((60 * 1024)) $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
       start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
       if running; then

@@ -55,6 +55,16 @@ class OutputSafety : public ::testing::Test {
   }
   std::vector<std::string> Files() const { return FilesIn(work_.Folder()); }
 
+  // A sanitizer's shadow memory and fake stacks do not fit under an
+  // address-space limit: such a build leaves out the cases that set one.
+  static bool LimitFits(const std::string& command) {
+    if (command.find("ulimit -v") == std::string::npos) return true;
+    const std::string program = ReadFileText(ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER));
+    if (program.find("__asan_init") == std::string::npos) return true;
+    std::printf("left out (a sanitizer build cannot run under an address-space limit): %s\n", command.c_str());
+    return false;
+  }
+
   ShellFolder work_;
 };
 
@@ -381,6 +391,7 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
       std::printf("left out (its setup needs root): %s\n", c.name);
       continue;
     }
+    if (!LimitFits(c.command)) continue;
     const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -412,6 +423,7 @@ TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
   for (const TooLittleCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
+    if (!LimitFits(c.command)) continue;
     const ShellResult result = Shell(std::string(kMeasure) + "[ -n \"$BASE\" ] || exit 99\n" + c.command);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(IsOneLine(result.err)) << result.err;

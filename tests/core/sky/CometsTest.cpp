@@ -305,5 +305,35 @@ TEST(CometLaunchInAFrame, TenCometsBlockTheLaunchButNotItsDraw) {
   EXPECT_EQ(s.cometTimer, 2);
 }
 
+// The integer move of whole-numbered bodies against the move as it reads,
+// stored sum by stored sum, over bodies whole and not, near the integer
+// path's limit and beyond it.
+TEST(AddVelocity, MatchesThePlainMoveForEveryKindOfBody) {
+  std::vector<Extended> places = {Extended(0),      -Extended(0),     Extended(-5),      Extended(325),
+                                  Extended(420),    Extended(-100),   Extended(1 << 29), Extended((1 << 30) - 1),
+                                  Extended(1 << 30), -Extended((1 << 30) - 1), Extended(-(1 << 30)),
+                                  Extended(1) + constants::kTenth, constants::kThreeHalfPi,
+                                  Extended(250) + constants::kTwentieth * Extended(-3)};
+  std::vector<Extended> speeds = {Extended(0), Extended(1), Extended(-1), Extended(19), Extended(-19),
+                                  Extended(25), Extended((1 << 30) - 1), Extended(1 << 30), constants::kTenth,
+                                  -constants::kTwentieth};
+  for (const Extended x : places) {
+    for (const Extended vx : speeds) {
+      for (const Extended y : {places[2], places[11], places[7], places[9]}) {
+        for (const Extended vy : {speeds[2], speeds[6], speeds[8]}) {
+          Body fast = MakeBody(x, y, vx, vy);
+          Body plain = fast;
+          for (int step = 0; step < 3; ++step) {
+            AddVelocity(fast);
+            AddVelocityPlain(plain);
+            ASSERT_TRUE(SameBody(fast, plain)) << x.ToDouble() << " " << vx.ToDouble() << " " << y.ToDouble() << " "
+                                               << vy.ToDouble() << " step " << step;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace newyear::testing

@@ -170,6 +170,38 @@ TEST(PlotStars, EachStarIsOnePixelAndTheHigherIndexWins) {
   EXPECT_EQ(bare.At(17, 42), 101);
 }
 
+// The one pass over the stars against the two routines it stands for, with
+// stars sharing pixels and at every colour and step a star meets.
+TEST(PlotAndTwinkleStars, DrawsAndTwinklesAsPlotStarsThenTwinkleStars) {
+  BareScene one;
+  BareScene two;
+  std::vector<Star> stars;
+  for (int color = 100; color <= 163; ++color) {
+    for (const int step : {-1, 1}) {
+      const int k = static_cast<int>(stars.size());
+      stars.push_back(Star{static_cast<std::int16_t>((k * 37) % 320), static_cast<std::int16_t>((k * 11) % 8),
+                           static_cast<std::uint8_t>(color), static_cast<std::int8_t>(step), 0});
+    }
+  }
+  stars.resize(kStarCapacity);
+  for (Scene* s : {one.scene.get(), two.scene.get()}) {
+    s->starCount = kStarCapacity;
+    for (std::int32_t k = 1; k <= kStarCapacity; ++k) s->stars[k] = stars[static_cast<std::size_t>(k - 1)];
+  }
+  for (int frame = 0; frame < 40; ++frame) {
+    PlotAndTwinkleStars(*one.scene);
+    PlotStars(*two.scene);
+    TwinkleStars(*two.scene);
+    for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
+      ASSERT_EQ(one.scene->stars[k].color, two.scene->stars[k].color) << "star " << k << ", frame " << frame;
+      ASSERT_EQ(one.scene->stars[k].step, two.scene->stars[k].step) << "star " << k << ", frame " << frame;
+    }
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 320; ++x) ASSERT_EQ(one.At(x, y), two.At(x, y)) << x << "," << y << ", frame " << frame;
+    }
+  }
+}
+
 TEST(PlotStars, FirstFrameShowsTheStartColorsAndTheSecondTheTwinkledOnes) {
   TestShow show;
   show.Start();
