@@ -5,7 +5,8 @@
 # cached between runs, a copy per run) and tried there: newyear-render writes
 # the reference frames and a valid GIF; the desktop entry's command shows the
 # show's frames under Xvfb and ends on a key with 0; every manual page opens
-# with man; the desktop entry and the metainfo pass the installed tree's
+# with man, the Russian ones too, and the programs speak Russian with
+# LANGUAGE=ru; the desktop entry and the metainfo pass the installed tree's
 # checks (tests/install); the web page's
 # files are in place. Then `apt-get purge` (and autoremove of what the
 # packages pulled in) must leave no file behind. Last, the source package is
@@ -261,6 +262,28 @@ while read -r page; do
 done < <(grep '^/usr/share/man/man[1-9]/.*\.[1-9]\(\.gz\)\?$' "$run/package-files")
 [ "$pages" -ge 2 ] || fail "only $pages manual pages installed"
 echo "package: man: $pages manual pages open without a warning"
+
+# In Russian: the translated pages (asked for with -L, as the root has no
+# Russian locale, in UTF-8) and the programs' help and refusals.
+russian_pages=0
+while read -r page; do
+  name="${page##*/}"
+  name="${name%.gz}"
+  section="${name##*.}"
+  name="${name%.*}"
+  in_root "$root" env LC_ALL=C.UTF-8 MANWIDTH=80 man -L ru --warnings "$section" "$name" >"$run/man.txt" 2>"$run/man.err" ||
+    fail "man -L ru $section $name failed: $(cat "$run/man.err")"
+  [ ! -s "$run/man.err" ] || fail "man -L ru $section $name warns: $(cat "$run/man.err")"
+  grep -q '^ИМЯ' "$run/man.txt" || fail "man -L ru $section $name shows no ИМЯ section"
+  russian_pages=$((russian_pages + 1))
+done < <(grep '^/usr/share/man/ru/man[1-9]/.*\.[1-9]\(\.gz\)\?$' "$run/package-files")
+[ "$russian_pages" -eq "$pages" ] || fail "$russian_pages Russian manual pages for $pages English ones"
+for program in newyear-render newyear-show; do
+  in_root "$root" env LANGUAGE=ru LC_ALL=C.UTF-8 "$program" --help >"$run/help.txt" 2>&1 ||
+    fail "$program --help in Russian failed: $(cat "$run/help.txt")"
+  grep -q "^Использование: $program" "$run/help.txt" || fail "$program --help is not Russian: $(head -3 "$run/help.txt")"
+done
+echo "package: ru: $russian_pages Russian manual pages open without a warning; the programs' help is Russian"
 
 # Every link the packages install points to a file they install (the
 # screensaver's hack, for one).

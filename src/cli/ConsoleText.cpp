@@ -36,6 +36,14 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;  // not a continuation byte
+  }
+  return count;
+}
+
 void WriteStandardError(std::string_view text) {
   const char* p = text.data();
   std::size_t left = text.size();

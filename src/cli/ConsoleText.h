@@ -12,6 +12,10 @@ namespace newyear {
 // move the cursor. Other bytes, UTF-8 included, are kept.
 std::string EscapeControls(std::string_view text);
 
+// The number of characters of UTF-8 text, as a terminal's columns count
+// them (each letter one column).
+std::size_t CharacterCount(std::string_view text);
+
 // Writes `text` to standard error in one write (retried where a signal
 // interrupts it), so that lines of two processes never interleave.
 void WriteStandardError(std::string_view text);

@@ -4,16 +4,17 @@
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
 std::int64_t ParseCount(std::string_view text, std::int64_t min, std::int64_t max) {
-  if (text.empty()) throw CountError("an empty value is not a whole number (decimal digits only)");
+  if (text.empty()) throw CountError(Translate("an empty value is not a whole number (decimal digits only)"));
   std::int64_t value = 0;
   bool tooLarge = false;
   for (const char c : text) {
     if (c < '0' || c > '9') {
-      throw CountError("'" + EscapeControls(text) + "' is not a whole number (decimal digits only)");
+      throw CountError(Translate("'%1%' is not a whole number (decimal digits only)", EscapeControls(text)));
     }
     const int digit = c - '0';
     if (!tooLarge && value > (max - digit) / 10) tooLarge = true;  // checked before it could overflow
@@ -26,7 +27,7 @@ std::int64_t ParseCount(std::string_view text, std::int64_t min, std::int64_t ma
       shown.resize(20);
       shown += "...";
     }
-    throw CountError(shown + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+    throw CountError(Translate("%1% is out of range (%2% to %3%)", shown, min, max));
   }
   return value;
 }

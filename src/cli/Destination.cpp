@@ -18,6 +18,7 @@
 #include "cli/FolderRules.h"
 #include "cli/FramePattern.h"
 #include "cli/StandardStreams.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -87,11 +88,11 @@ std::string Join(const std::string& folder, const std::string& name) {
 const char* StreamName(int descriptor) {
   switch (descriptor) {
     case 0:
-      return "standard input";
+      return ForTranslation("standard input");
     case 1:
-      return "standard output";
+      return ForTranslation("standard output");
     default:
-      return "standard error";
+      return ForTranslation("standard error");
   }
 }
 
@@ -99,7 +100,8 @@ const char* StreamName(int descriptor) {
 
 Classification Classify(const struct ::stat& status) {
   if (S_ISDIR(status.st_mode)) return {Destination::Kind::kFile, ErrorText(EISDIR)};
-  if (S_ISBLK(status.st_mode)) return {Destination::Kind::kFile, "it is a block device, and those are never written"};
+  if (S_ISBLK(status.st_mode))
+    return {Destination::Kind::kFile, Translate("it is a block device, and those are never written")};
   if (S_ISREG(status.st_mode)) return {Destination::Kind::kFile, ""};
   return {Destination::Kind::kNode, ""};
 }
@@ -107,6 +109,10 @@ Classification Classify(const struct ::stat& status) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string Refusal(const std::string& verb, const std::string& path, const std::string& reason) {
+  // A message of its own for each verb: a translation words the whole line.
+  if (verb == "write") return Translate("cannot write '%1%': %2%", path, reason);
+  if (verb == "create") return Translate("cannot create '%1%': %2%", path, reason);
+  if (verb == "replace") return Translate("cannot replace '%1%': %2%", path, reason);
   return "cannot " + verb + " '" + path + "': " + reason;
 }
 
@@ -138,7 +144,7 @@ Destination Destination::Find(const std::string& path) {
   Destination d;
   d.path_ = path;
   if (path.empty()) {
-    d.problem_ = "an empty name is no file name";
+    d.problem_ = Translate("an empty name is no file name");
     return d;
   }
   if (const std::optional<int> descriptor = OwnDescriptorNamed(path)) {
@@ -178,7 +184,8 @@ void Destination::FindDescriptor(int descriptor) {
   descriptor_ = descriptor;
   const int flags = fcntl(descriptor, F_GETFL);
   if (StandardDescriptorWasClosed(descriptor)) {
-    Refuse("write", std::string(StreamName(descriptor)) + " is closed");
+    // Translators: %1% is "standard input", "standard output" or "standard error".
+    Refuse("write", Translate("%1% is closed", Translate(StreamName(descriptor))));
     return;
   }
   if (flags < 0) {
@@ -186,7 +193,7 @@ void Destination::FindDescriptor(int descriptor) {
     return;
   }
   if ((flags & O_ACCMODE) == O_RDONLY) {
-    Refuse("write", "descriptor " + std::to_string(descriptor) + " is open for reading only");
+    Refuse("write", Translate("descriptor %1% is open for reading only", descriptor));
     return;
   }
   struct stat open {};
@@ -217,7 +224,7 @@ void Destination::FindFile(const struct ::stat* existing) {
   if (realFolder.empty()) {
     // Like other tools, no folder is made for an output: the user is told which one is missing.
     const int error = errno;
-    Refuse("create", error == ENOENT ? "the folder '" + folder + "' does not exist" : ErrorText(error));
+    Refuse("create", error == ENOENT ? Translate("the folder '%1%' does not exist", folder) : ErrorText(error));
     return;
   }
   struct stat folderStat {};
@@ -228,7 +235,7 @@ void Destination::FindFile(const struct ::stat* existing) {
   canonical_ = Join(realFolder, base);
   if (existing != nullptr) node_ = Node{existing->st_dev, existing->st_ino};
   if (realFolder == "/dev" || StartsWith(realFolder, "/dev/")) {
-    Refuse(existing != nullptr ? "replace" : "create", "no file is created or replaced in /dev");
+    Refuse(existing != nullptr ? "replace" : "create", Translate("no file is created or replaced in /dev"));
     return;
   }
   // The rights the temporary file and the rename will need.
@@ -238,7 +245,7 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   struct stat entry {};
   if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
-    Refuse("replace", ErrorText(EPERM) + std::string(" (another user's file in a sticky folder)"));
+    Refuse("replace", Translate("%1% (another user's file in a sticky folder)", ErrorText(EPERM)));
     return;
   }
   // A file this user may not write is left alone, as the shell's '>' leaves

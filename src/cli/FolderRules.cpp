@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "cli/Translate.h"
+
 namespace newyear {
 
 std::pair<std::string, std::string> SplitName(const std::string& path) {
@@ -23,7 +25,7 @@ std::string RefusedLink(const std::string& path) {
   if (stat(folder.c_str(), &shared) != 0) return "";
   const bool everyonesSticky = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
   if (everyonesSticky && link.st_uid != geteuid() && link.st_uid != shared.st_uid) {
-    return "it is a symbolic link another user made in a shared folder, and those are not followed";
+    return Translate("it is a symbolic link another user made in a shared folder, and those are not followed");
   }
   return "";
 }

@@ -5,27 +5,30 @@
 #include <limits>
 #include <vector>
 
+#include "cli/Translate.h"
+
 namespace newyear {
 
 namespace {
 
 constexpr int kMaxField = 255;  // longest width or precision: a file name is at most 255 bytes
 
-[[noreturn]] void Refuse(const std::string& pattern, const std::string& why) {
-  throw FramePatternError("the file name pattern '" + pattern + "' " + why +
-                          "; it needs exactly one integer conversion for the frame number, "
-                          "e.g. frame-%04d.png (%% for a literal percent sign)");
+// `why` says what is wrong with the pattern, as "... has no conversion".
+[[noreturn]] void Refuse(const std::string& why) {
+  throw FramePatternError(Translate("%1%; it needs exactly one integer conversion for the frame number, e.g. "
+                                    "frame-%%04d.png (%%%% for a literal percent sign)",
+                                    why));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A width or precision at pattern[i], as printf reads it; i ends past it.
 std::string ReadField(const std::string& pattern, std::size_t& i) {
-  if (i < pattern.size() && pattern[i] == '*') Refuse(pattern, "takes a width or precision from '*'");
+  if (i < pattern.size() && pattern[i] == '*') Refuse(Translate("the file name pattern '%1%' takes a width or precision from '*'", pattern));
   std::string digits;
   while (i < pattern.size() && IsDigit(pattern[i])) digits.push_back(pattern[i++]);
   if (digits.size() > 3 || (!digits.empty() && std::stoi(digits) > kMaxField)) {
-    Refuse(pattern, "has a width or precision above " + std::to_string(kMaxField));
+    Refuse(Translate("the file name pattern '%1%' has a width or precision above %2%", pattern, kMaxField));
   }
   return digits;
 }
@@ -45,13 +48,18 @@ Conversion ReadConversion(const std::string& pattern, std::size_t start, std::si
     directive.push_back(pattern[i++]);
     directive += ReadField(pattern, i);
   }
-  if (i >= pattern.size()) Refuse(pattern, "ends in an incomplete conversion '" + pattern.substr(start) + "'");
+  if (i >= pattern.size()) {
+    Refuse(
+           Translate("the file name pattern '%1%' ends in an incomplete conversion '%2%'", pattern, pattern.substr(start)));
+  }
   const char type = pattern[i++];
   if (std::strchr("hlLqjzt", type) != nullptr) {
-    Refuse(pattern, "has a length modifier in '" + pattern.substr(start, i - start) + "...'");
+    Refuse(Translate("the file name pattern '%1%' has a length modifier in '%2%...'", pattern,
+                              pattern.substr(start, i - start)));
   }
   if (std::strchr("diouxX", type) == nullptr) {
-    Refuse(pattern, "has the conversion '" + pattern.substr(start, i - start) + "', which is not an integer one");
+    Refuse(Translate("the file name pattern '%1%' has the conversion '%2%', which is not an integer one", pattern,
+                              pattern.substr(start, i - start)));
   }
   return {directive, type};
 }
@@ -88,12 +96,12 @@ FramePattern FramePattern::Parse(const std::string& pattern) {
     }
     const std::size_t start = i++;
     const Conversion conversion = ReadConversion(pattern, start, i);
-    if (++conversions > 1) Refuse(pattern, "has more than one conversion");
+    if (++conversions > 1) Refuse(Translate("the file name pattern '%1%' has more than one conversion", pattern));
     result.conversion_ = conversion.directive + "ll" + conversion.type;
     result.isSigned_ = conversion.type == 'd' || conversion.type == 'i';
     literal = &result.suffix_;
   }
-  if (conversions == 0) Refuse(pattern, "has no conversion");
+  if (conversions == 0) Refuse(Translate("the file name pattern '%1%' has no conversion", pattern));
   return result;
 }
 
@@ -103,7 +111,7 @@ std::string FramePattern::Format(std::int64_t number) const {
       isSigned_ ? std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(), static_cast<long long>(number))
                 : std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(),
                                 static_cast<unsigned long long>(number));
-  if (length < 0) throw std::runtime_error("cannot format a frame number");
+  if (length < 0) throw std::runtime_error(Translate("cannot format a frame number"));
   return prefix_ + std::string(buffer.data(), static_cast<std::size_t>(length)) + suffix_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "cli/Translate.h"
 #include "machine/Ticks.h"
 
 namespace newyear {
@@ -91,10 +92,10 @@ std::optional<MomentText> ParseMoment(std::string_view text) {
 
 ResolvedMoment ResolveMoment(std::string_view option, std::string_view text, std::int64_t nowNs) {
   ResolvedMoment resolved;
-  const std::string named = std::string(option) + " " + std::string(text);
+  const std::string named = std::string(option) + " " + std::string(text);  // "--at 00:00"
   const std::optional<MomentText> moment = ParseMoment(text);
   if (!moment) {
-    resolved.refusal = named + ": a time is HH:MM or HH:MM:SS, or a date and time YYYY-MM-DDTHH:MM[:SS]";
+    resolved.refusal = Translate("%1%: a time is HH:MM or HH:MM:SS, or a date and time YYYY-MM-DDTHH:MM[:SS]", named);
     return resolved;
   }
   const std::int64_t nowSeconds = nowNs / kNanosecondsPerSecond;
@@ -103,7 +104,7 @@ ResolvedMoment ResolveMoment(std::string_view option, std::string_view text, std
   if (moment->dated) {
     when = LocalMoment(moment->year, moment->month, moment->day, *moment);
     if (when && !after(*when)) {
-      resolved.refusal = named + ": that moment has passed";
+      resolved.refusal = Translate("%1%: that moment has passed", named);
       return resolved;
     }
   } else {
@@ -114,11 +115,11 @@ ResolvedMoment ResolveMoment(std::string_view option, std::string_view text, std
     }
   }
   if (!when || !after(*when)) {
-    resolved.refusal = named + ": the local clock skips that time";
+    resolved.refusal = Translate("%1%: the local clock skips that time", named);
     return resolved;
   }
   if (*when - nowSeconds > kLongestWaitSeconds) {
-    resolved.refusal = named + ": that is more than a year ahead";
+    resolved.refusal = Translate("%1%: that is more than a year ahead", named);
     return resolved;
   }
   resolved.seconds = when;

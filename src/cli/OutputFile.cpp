@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 
 #include "cli/FolderRules.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -266,7 +267,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {
-  if (fd_ < 0) throw OutputError(Refusal("write", path_, "already closed"));
+  if (fd_ < 0) throw OutputError(Refusal("write", path_, Translate("already closed")));
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
     const ssize_t written = ::write(fd_, p, bytes);

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "cli/ConsoleText.h"
+#include "cli/Translate.h"
+
 namespace newyear {
 
 namespace {
@@ -73,9 +76,11 @@ std::string ProgressBar::Line(std::int64_t done, std::int64_t total, int columns
   const int permille = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 1000)) : 0;
   const int room = columns - 1;  // the last column would wrap on many terminals
   std::string percent = Percent(permille);
-  const std::string count = percent + "  frame " + std::to_string(done) + " of " + std::to_string(total);
+  const std::string count = percent + "  " + Translate("frame %1% of %2%", done, total);
+  // Widths in characters: a translation's letters may take more than a byte.
+  const auto shown = [](const std::string& text) { return static_cast<int>(CharacterCount(text)); };
   const auto withBar = [&](const std::string& text) {
-    const int width = std::min(kMostBar, room - static_cast<int>(text.size()) - 3);
+    const int width = std::min(kMostBar, room - shown(text) - 3);
     const int filled = permille * width / 1000;
     std::string line(static_cast<std::size_t>(width) + 2, '.');
     line.front() = '[';
@@ -84,9 +89,9 @@ std::string ProgressBar::Line(std::int64_t done, std::int64_t total, int columns
     line.append(" ").append(text);
     return line;
   };
-  if (static_cast<int>(count.size()) + 3 + kLeastBar <= room) return withBar(count);
-  if (static_cast<int>(percent.size()) + 3 + kLeastBar <= room) return withBar(percent);
-  if (static_cast<int>(percent.size()) <= room) return percent;
+  if (shown(count) + 3 + kLeastBar <= room) return withBar(count);
+  if (shown(percent) + 3 + kLeastBar <= room) return withBar(percent);
+  if (shown(percent) <= room) return percent;
   return "";
 }
 

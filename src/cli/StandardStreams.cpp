@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -32,11 +33,11 @@ void CloseStandardOutput() {
     if (error == 0) error = errno;
   }
   if (!failed) return;
-  std::string message = "cannot write standard output";
+  std::string message = Translate("cannot write standard output");
   if (closedAtStart[STDOUT_FILENO]) {
-    message += ": it is closed";
+    message = Translate("cannot write standard output: it is closed");
   } else if (error != 0) {
-    message += std::string(": ") + std::strerror(error);
+    message = Translate("cannot write standard output: %1%", std::strerror(error));
   }
   PrintErrorLine(exitProgram, message);
   _exit(1);

@@ -7,7 +7,7 @@
 namespace newyear {
 
 std::string YearRefusal(std::string_view text) {
-  return "a year is four digits from 1000 to 9999 or 'next', not '" + std::string(text) + "'";
+  return Translate("a year is four digits from 1000 to 9999 or 'next', not '%1%'", text);
 }
 
 std::int32_t ChosenYear(std::string_view given, const CalendarDate& today) {
@@ -17,8 +17,10 @@ std::int32_t ChosenYear(std::string_view given, const CalendarDate& today) {
 }
 
 CLI::Option* AddYearOption(CLI::App& app, std::string& year) {
-  return app.add_option("--year", year, kYearOptionHelp)
-      ->type_name("YYYY|next")
+  return app
+      .add_option("--year", year, Translate(kYearOptionHelp))
+      // Translators: YYYY stands for the four digits; "next" is typed as it is.
+      ->type_name(Translate("YYYY|next"))
       ->check(CLI::Validator(
           [](const std::string& text) {
             return text == kNextYearWord || ParseYear(text) ? std::string() : YearRefusal(text);

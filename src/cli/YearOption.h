@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Translate.h"
 #include "core/writing/Year.h"
 
 namespace newyear {
 
-inline constexpr const char* kYearOptionHelp =
+inline constexpr const char* kYearOptionHelp = ForTranslation(
     "The year the greeting names, four digits from 1000 to 9999 (default 2000, the show as it always was): "
     "the digit writers write its digits, and nothing else changes. 'next' is the New Year being celebrated by "
-    "the local date: the year of the coming 1 January, or from 1 to 14 January the year just begun";
+    "the local date: the year of the coming 1 January, or from 1 to 14 January the year just begun");
 
 // The word that asks for the celebrated year.
 inline constexpr std::string_view kNextYearWord = "next";

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cli/Translate.h"
 #include "core/scene/Palette.h"
 #include "machine/Platform.h"
 #include "machine/Ticks.h"
@@ -35,7 +36,7 @@ void ToRgb(const ColourTable& colours, const std::uint8_t* indices, std::size_t 
 
 VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, int threads) {
   const std::optional<VideoFormat> format = VideoFormatFromPath(path);
-  if (!format) throw std::invalid_argument("'" + path + "' does not end in .mp4, .webm or .mkv");
+  if (!format) throw std::invalid_argument(Translate("'%1%' does not end in .mp4, .webm or .mkv", path));
   if (scale.scale < kMinScale || scale.scale > kMaxScale) throw std::invalid_argument("scale out of range");
   const bool aspect = scale.aspect;
   VideoSettings settings;

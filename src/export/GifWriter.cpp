@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/Translate.h"
+
 namespace newyear {
 
 namespace {
@@ -22,9 +24,13 @@ std::size_t ValueChanges(const std::vector<std::uint8_t>& pixels, std::size_t co
   return changes;
 }
 
+// What failed, with %1% for the file's name and %2% for giflib's reason.
+constexpr const char* kCannotStart = ForTranslation("cannot start GIF '%1%': %2%");
+constexpr const char* kCannotWrite = ForTranslation("cannot write '%1%': %2%");
+
 std::string GifError(int code) {
   const char* text = GifErrorString(code);
-  return text ? text : "unknown giflib error";
+  return text ? text : Translate("unknown giflib error");
 }
 
 }  // namespace
@@ -48,7 +54,7 @@ struct GifWriter::Stream {
     block.reserve(kBlockBytes);
     int code = 0;
     gif = EGifOpen(this, &Stream::Sink, &code);
-    if (!gif) throw OutputError(Describe("cannot start GIF", code));
+    if (!gif) throw OutputError(Describe(kCannotStart, code));
     try {
       Begin(animation);
     } catch (...) {
@@ -78,17 +84,17 @@ struct GifWriter::Stream {
       colours[i] = GifColorType{animation.colours[i].red, animation.colours[i].green, animation.colours[i].blue};
     }
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    if (!map) throw OutputError("cannot start GIF: out of memory");
+    if (!map) throw OutputError(Translate("cannot start GIF: out of memory"));
     const int status = EGifPutScreenDesc(gif, animation.width, animation.height, kColourBits, 0, map);
     GifFreeMapObject(map);  // the encoder keeps its own copy
-    Check(status, "cannot write");
+    Check(status, kCannotWrite);
     // The application extension browsers and viewers read as "repeat forever".
     static const char kNetscape[] = "NETSCAPE2.0";
     const GifByteType loopForever[3] = {1, 0, 0};  // sub-block 1, repeat count 0 = forever
-    Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "cannot write");
-    Check(EGifPutExtensionBlock(gif, 11, kNetscape), "cannot write");
-    Check(EGifPutExtensionBlock(gif, 3, loopForever), "cannot write");
-    Check(EGifPutExtensionTrailer(gif), "cannot write");
+    Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), kCannotWrite);
+    Check(EGifPutExtensionBlock(gif, 11, kNetscape), kCannotWrite);
+    Check(EGifPutExtensionBlock(gif, 3, loopForever), kCannotWrite);
+    Check(EGifPutExtensionTrailer(gif), kCannotWrite);
   }
 
   static int Sink(GifFileType* gif, const GifByteType* data, int length) {
@@ -113,9 +119,9 @@ struct GifWriter::Stream {
     return true;
   }
 
-  std::string Describe(const std::string& what, int code) const {
+  std::string Describe(const char* what, int code) const {
     if (!error.empty()) return error;
-    return what + " '" + file->Path() + "': " + GifError(code);
+    return Translate(what, file->Path(), GifError(code));
   }
 
   void Check(int status, const char* what) const {
@@ -132,11 +138,11 @@ struct GifWriter::Stream {
     control.TransparentColor = transparentIndex;
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
-    Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), "cannot write");
-    Check(EGifPutImageDesc(gif, left, top, width, height, false, nullptr), "cannot write");
+    Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), kCannotWrite);
+    Check(EGifPutImageDesc(gif, left, top, width, height, false, nullptr), kCannotWrite);
     for (int y = 0; y < height; ++y) {
       Check(EGifPutLine(gif, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width),
-            "cannot write");
+            kCannotWrite);
     }
   }
 
@@ -144,9 +150,9 @@ struct GifWriter::Stream {
     int code = 0;
     GifFileType* closing = gif;
     gif = nullptr;
-    if (EGifCloseFile(closing, &code) == GIF_ERROR) throw OutputError(Describe("cannot write", code));
+    if (EGifCloseFile(closing, &code) == GIF_ERROR) throw OutputError(Describe(kCannotWrite, code));
     if (!failed) WriteBlock();
-    if (failed) throw OutputError(Describe("cannot write", code));
+    if (failed) throw OutputError(Describe(kCannotWrite, code));
   }
 };
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "cli/Destination.h"
+#include "cli/Translate.h"
 #include "machine/Platform.h"
 
 namespace newyear {
@@ -55,7 +56,7 @@ std::uint64_t AddressSpaceInUse() {
 }
 
 OutputError NotEnoughMemory(const std::string& path) {
-  return OutputError(Refusal("write", path, "not enough memory"));
+  return OutputError(Refusal("write", path, Translate("not enough memory")));
 }
 
 }  // namespace

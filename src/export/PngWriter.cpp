@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "cli/OutputFile.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
 namespace {
+
+// What a failed allocation inside libpng's write is called (libpng's own
+// messages are passed on as it words them).
+constexpr const char* kOutOfMemory = ForTranslation("out of memory");
 
 // libpng is C and reports errors by longjmp: nothing may be thrown through
 // it. Failures are remembered here and turned into exceptions once libpng
@@ -33,7 +38,7 @@ void WriteData(png_structp png, png_bytep data, png_size_t length) {
     sink->writeError = e.what();
     failed = true;
   }
-  if (failed) png_error(png, "out of memory");  // leaves by longjmp, outside the handler
+  if (failed) png_error(png, kOutOfMemory);  // leaves by longjmp, outside the handler
 }
 
 void FlushData(png_structp) {}
@@ -112,8 +117,9 @@ std::vector<std::uint8_t> PngWriter::Encode(const std::string& path, const Index
                              shape_ ? shape_->yPixelsPerUnit : 0,
                              rows.data()};
   if (!EncodeTo(sink, settings)) {
-    throw OutputError("cannot write '" + path + "': libpng: " +
-                      (sink.libraryError.empty() ? "out of memory" : sink.libraryError));
+    const bool outOfMemory = sink.libraryError.empty() || sink.libraryError == kOutOfMemory;
+    throw OutputError(Translate("cannot write '%1%': libpng: %2%", path,
+                                outOfMemory ? Translate(kOutOfMemory) : sink.libraryError));
   }
   return bytes;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "cli/Translate.h"
 #include "export/VideoModule.h"
 
 #ifndef NEWYEAR_VIDEO_MODULE_DIR
@@ -39,14 +40,14 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 std::string ProgramFolder() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw OutputError(std::string("cannot find the video module: /proc/self/exe: ") + error.message());
+  if (error) throw OutputError(Translate("cannot find the video module: /proc/self/exe: %1%", error.message()));
   return program.parent_path().string();
 }
 
 // dlerror's text already names the file; only its last part is kept.
 std::string LoadError(const std::string& path) {
   const char* error = dlerror();
-  std::string text = error ? error : "unknown error";
+  std::string text = error ? error : Translate("unknown error");
   const std::string prefix = path + ": ";
   if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
   return text;
@@ -65,14 +66,15 @@ const VideoModule& Load(const std::string& path) {
     const bool memory = why.find("failed to map segment") != std::string::npos ||
                         why.find("cannot allocate memory") != std::string::npos ||
                         why.find("Cannot allocate memory") != std::string::npos;
-    throw OutputError("cannot load the video module " + path + ": " + (memory ? "not enough memory (" + why + ")" : why));
+    throw OutputError(Translate("cannot load the video module %1%: %2%", path,
+                                memory ? Translate("not enough memory (%1%)", why) : why));
   }
   auto entry = reinterpret_cast<VideoModuleEntry>(dlsym(handle, kVideoModuleSymbol));
   const VideoModule* module = entry ? entry() : nullptr;
   if (!module || std::strcmp(module->interface, kVideoModuleInterface) != 0 ||
       module->settingsBytes != sizeof(VideoSettings)) {
     dlclose(handle);
-    throw OutputError("the video module " + path + " belongs to another build of this program");
+    throw OutputError(Translate("the video module %1% belongs to another build of this program", path));
   }
   loaded.emplace(path, module);
   return *module;
@@ -102,7 +104,7 @@ const VideoModule& ProgramVideoModule() {
     struct stat info {};
     if (::stat(place.c_str(), &info) == 0) return Load(place);
   }
-  throw OutputError("cannot make videos: the video module " + places.front() + " is missing");
+  throw OutputError(Translate("cannot make videos: the video module %1% is missing", places.front()));
 }
 
 const VideoModule& LoadVideoModule(const std::string& path) { return Load(path); }
@@ -129,7 +131,7 @@ VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& se
   const int fd = file_.Descriptor();
   if (!file_.IsNewFile() || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
       ::lseek(fd, 0, SEEK_CUR) != 0) {
-    throw OutputError(Refusal("write", destination.Path(), kVideoNeedsAFile));
+    throw OutputError(Refusal("write", destination.Path(), Translate(kVideoNeedsAFile)));
   }
   const VideoModule& encoding = module ? *module : ProgramVideoModule();
   sink_ = std::make_unique<Sink>(file_);

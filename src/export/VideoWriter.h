@@ -12,9 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "cli/OutputFile.h"
+#include "cli/Translate.h"
 #include "export/IndexedImage.h"
 #include "export/Scaler.h"
-#include "cli/OutputFile.h"
 
 namespace newyear {
 
@@ -25,7 +26,8 @@ enum class VideoFormat {
 };
 
 // Why a video is refused anything but a file of its own.
-inline constexpr const char* kVideoNeedsAFile = "a video needs a regular file to itself (its index is written last)";
+inline constexpr const char* kVideoNeedsAFile =
+    ForTranslation("a video needs a regular file to itself (its index is written last)");
 
 // By the name's extension (.mp4, .webm, .mkv, in any case); nothing for others.
 std::optional<VideoFormat> VideoFormatFromPath(const std::string& path);

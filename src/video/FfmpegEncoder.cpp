@@ -1,4 +1,5 @@
 // The video module: every video's FFmpeg side, behind export/VideoModule.h.
+#include "cli/Translate.h"
 #include "export/VideoModule.h"
 #include "video/PictureMaker.h"
 
@@ -12,8 +13,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +24,9 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -323,18 +324,21 @@ class FfmpegEncoder final : public VideoEncoder {
     if (!detail.empty()) cause += " (" + detail + ")";
     // Want of memory is said first, however the library put it.
     const bool memory = code == AVERROR(ENOMEM) || SpeaksOfMemory(detail);
-    throw OutputError("cannot write '" + file->Path() + "': " + (memory ? "not enough memory (" + cause + ")" : cause));
+    throw OutputError(Translate("cannot write '%1%': %2%", file->Path(),
+                                memory ? Translate("not enough memory (%1%)", cause) : cause));
   }
 
-  void Check(int code, const std::string& what) const {
-    if (code < 0) Fail(what, code);
+  // `what` is a message for the catalogue, %1% standing for `value`; it is
+  // looked up only when the call failed.
+  void Check(int code, const char* what, const char* value = "") const {
+    if (code < 0) Fail(Translate(what, value), code);
   }
 
   // Makes the codec context and opens it with `threads` (0: as the encoder
   // chooses); gives avcodec_open2's result and what the library said on stderr.
   int OpenCodec(const AVCodec* encoder, const VideoSettings& settings, int threads, std::string& said) {
     codec = avcodec_alloc_context3(encoder);
-    if (!codec) Fail(std::string("cannot start the ") + info.label + " encoder", AVERROR(ENOMEM));
+    if (!codec) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     codec->width = width;
     codec->height = height;
     codec->time_base = AVRational{settings.timeBase.num, settings.timeBase.den};
@@ -372,13 +376,12 @@ class FfmpegEncoder final : public VideoEncoder {
     QuietLibraries();
     TakeLastLogError();
     if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
-      Fail(std::string(info.label) + " in yuv420p needs an even width and height, not " + std::to_string(width) +
-               "x" + std::to_string(height),
-           0);
+      Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height), 0);
     }
     const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
-    if (!encoder) Fail(std::string("this FFmpeg has no ") + info.encoder + " encoder", 0);
-    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()), "cannot start");
+    if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
+    Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()),
+          ForTranslation("cannot start"));
 
     std::string said;
     int opened = OpenCodec(encoder, settings, settings.threads, said);
@@ -388,22 +391,22 @@ class FfmpegEncoder final : public VideoEncoder {
       TakeLastLogError();
       opened = OpenCodec(encoder, settings, 1, said);
     }
-    if (opened < 0) Fail(std::string("cannot start the ") + info.label + " encoder", opened, said);
+    if (opened < 0) Fail(Translate("cannot start the %1% encoder", info.label), opened, said);
 
     stream = avformat_new_stream(muxer, nullptr);
-    if (!stream) Fail(std::string("cannot start the ") + info.label + " encoder", AVERROR(ENOMEM));
-    Check(avcodec_parameters_from_context(stream->codecpar, codec), "cannot start");
+    if (!stream) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
+    Check(avcodec_parameters_from_context(stream->codecpar, codec), ForTranslation("cannot start"));
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    if (!buffer) Fail(std::string("cannot start the ") + info.label + " encoder", AVERROR(ENOMEM));
+    if (!buffer) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     muxer->pb =
         avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &FfmpegEncoder::Write, &FfmpegEncoder::Seek);
     if (!muxer->pb) {
       av_free(buffer);
-      Fail(std::string("cannot start the ") + info.label + " encoder", AVERROR(ENOMEM));
+      Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     }
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     muxer->opaque = this;
@@ -416,13 +419,13 @@ class FfmpegEncoder final : public VideoEncoder {
     }
     const int header = avformat_write_header(muxer, &muxing);
     av_dict_free(&muxing);
-    Check(header, "cannot write");
+    Check(header, ForTranslation("cannot write"));
 
     packet = av_packet_alloc();
-    if (!packet) Fail(std::string("cannot start the ") + info.label + " encoder", AVERROR(ENOMEM));
+    if (!packet) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     for (AVFrame*& frame : pool) {
       frame = av_frame_alloc();
-      if (!frame) Fail(std::string("cannot start the ") + info.label + " encoder", AVERROR(ENOMEM));
+      if (!frame) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
       frame->format = info.pixelFormat;
       frame->width = width;
       frame->height = height;
@@ -432,7 +435,7 @@ class FfmpegEncoder final : public VideoEncoder {
       frame->color_trc = codec->color_trc;
       frame->color_range = codec->color_range;
       frame->chroma_location = codec->chroma_sample_location;
-      Check(av_frame_get_buffer(frame, 0), std::string("cannot start the ") + info.label + " encoder");
+      Check(av_frame_get_buffer(frame, 0), ForTranslation("cannot start the %1% encoder"), info.label);
       free.push_back(frame);
     }
   }
@@ -492,7 +495,7 @@ class FfmpegEncoder final : public VideoEncoder {
 
   // One frame into the codec and its packets into the file; the frame is free again after.
   void EncodeFrame(AVFrame* frame) {
-    Check(avcodec_send_frame(codec, frame), std::string("cannot encode ") + info.label);
+    Check(avcodec_send_frame(codec, frame), ForTranslation("cannot encode %1%"), info.label);
     Drain();
     const std::scoped_lock lock(mutex);
     free.push_back(frame);
@@ -500,11 +503,11 @@ class FfmpegEncoder final : public VideoEncoder {
 
   // The last packets, the index and the exact shape.
   void End() {
-    Check(avcodec_send_frame(codec, nullptr), std::string("cannot encode ") + info.label);
+    Check(avcodec_send_frame(codec, nullptr), ForTranslation("cannot encode %1%"), info.label);
     Drain();
-    Check(av_write_trailer(muxer), "cannot write");
+    Check(av_write_trailer(muxer), ForTranslation("cannot write"));
     avio_flush(muxer->pb);
-    Check(muxer->pb->error, "cannot write");
+    Check(muxer->pb->error, ForTranslation("cannot write"));
     ExactWebmShape();
   }
 
@@ -608,7 +611,7 @@ class FfmpegEncoder final : public VideoEncoder {
     std::array<std::uint8_t, 8> big{};
     for (std::size_t b = 0; b < bytes; ++b) big[b] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - b)));
     if (::pwrite(fd, big.data(), bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) {
-      Fail("cannot write", AVERROR(errno));
+      Fail(Translate("cannot write"), AVERROR(errno));
     }
   }
 
@@ -617,11 +620,11 @@ class FfmpegEncoder final : public VideoEncoder {
     for (;;) {
       const int got = avcodec_receive_packet(codec, packet);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
-      Check(got, std::string("cannot encode ") + info.label);
+      Check(got, ForTranslation("cannot encode %1%"), info.label);
       packet->duration = 1;  // every picture lasts one unit
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      Check(av_interleaved_write_frame(muxer, packet), "cannot write");
+      Check(av_interleaved_write_frame(muxer, packet), ForTranslation("cannot write"));
     }
   }
 
@@ -657,7 +660,7 @@ void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) 
     (writable < 0 ? free : waiting).push_back(frame);
   }
   changed.notify_all();
-  Check(writable, std::string("cannot encode ") + info.label);
+  Check(writable, ForTranslation("cannot encode %1%"), info.label);
   if (!worker.joinable()) {
     AVFrame* next = nullptr;
     {

@@ -14,6 +14,9 @@
 #   metainfo      appstreamcli validate-tree --no-net: no error, no warning
 #   xscreensaver  the settings file is well-formed XML, and the command in
 #                 it is one the program accepts
+#   russian       with a Russian locale the installed programs (also through
+#                 the hack link) give Russian help and errors, and man finds
+#                 the Russian pages, which render without a warning
 #   all           every case, with the list of installed files (for CI)
 set -euo pipefail
 
@@ -57,6 +60,9 @@ check_tree() {
     echo /usr/share/icons/hicolor/scalable/apps/newyear-show.svg
     echo /usr/share/man/man1/newyear-render.1
     echo /usr/share/man/man6/newyear-show.6
+    echo /usr/share/man/ru/man1/newyear-render.1
+    echo /usr/share/man/ru/man6/newyear-show.6
+    echo /usr/share/locale/ru/LC_MESSAGES/newyear-show.mo
     echo "/usr/share/metainfo/$NEWYEAR_APP_ID.metainfo.xml"
     echo /usr/share/xscreensaver/config/newyear-show.xml
   } | LC_ALL=C sort >"$work/expected"
@@ -129,11 +135,39 @@ check_xscreensaver() {
   [ "$status" -eq 1 ] || fail "newyear-show $args: status $status ($(cat "$work/show.err"))"
 }
 
+check_russian() {
+  # man-db goes by the locale alone: without ru_RU.UTF-8 it is asked with -L ru.
+  local russian=(env LANGUAGE=ru LC_ALL=C.UTF-8) language=(-L ru) status
+  if locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8'; then
+    russian=(env LANGUAGE= LC_ALL=ru_RU.UTF-8)
+    language=()
+  fi
+  for program in "$usr/bin/newyear-render" "$usr/bin/newyear-show" "$usr/libexec/xscreensaver/newyear-show"; do
+    (cd / && "${russian[@]}" "$program" --help) >"$work/help" || fail "$program --help"
+    grep -q "^Использование: newyear-" "$work/help" || fail "$program --help is not Russian: $(cat "$work/help")"
+    status=0
+    (cd / && "${russian[@]}" "$program" --no-such-option) 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] && grep -q "неизвестный параметр или лишний аргумент: --no-such-option (см. --help)" "$work/err" ||
+      fail "$program gives no Russian usage error (status $status): $(cat "$work/err")"
+  done
+  if command -v man >/dev/null; then
+    for page in newyear-show newyear-render; do
+      MANPATH="$usr/share/man" MANWIDTH=80 "${russian[@]}" man "${language[@]}" --warnings -P cat "$page" >"$work/page" 2>"$work/page.warnings" ||
+        fail "man ${language[*]} $page: $(cat "$work/page.warnings")"
+      [ ! -s "$work/page.warnings" ] || fail "the Russian $page page: $(cat "$work/page.warnings")"
+      grep -qx "ИМЯ" "$work/page" && grep -q "С новым годом\|новогоднее" "$work/page" ||
+        fail "man ${language[*]} $page did not show the Russian page: $(head -5 "$work/page")"
+      grep -q "newyear-show $NEWYEAR_VERSION" "$work/page" || fail "the Russian $page page does not carry the version"
+    done
+  fi
+}
+
 case "$case_name" in
   tree) check_tree ;;
   desktop-entry) check_desktop_entry ;;
   metainfo) check_metainfo ;;
   xscreensaver) check_xscreensaver ;;
+  russian) check_russian ;;
   all)
     echo "installed under /usr:"
     (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\.|  |' | LC_ALL=C sort)
@@ -141,6 +175,7 @@ case "$case_name" in
     check_desktop_entry
     check_metainfo
     check_xscreensaver
+    check_russian
     ;;
   *) fail "unknown case" ;;
 esac

@@ -9,6 +9,7 @@
 
 #include "backends/desktop/HeldMessages.h"
 #include "cli/ConsoleText.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -28,13 +29,15 @@ std::string DisplayName(Display* display) {
   return name != nullptr ? name : "";
 }
 
-int OnLostConnection(Display* display) { EndWith("lost the connection to the display DISPLAY=" + DisplayName(display)); }
+int OnLostConnection(Display* display) {
+  EndWith(Translate("lost the connection to the display DISPLAY=%1%", DisplayName(display)));
+}
 
 int OnRefusedRequest(Display* display, XErrorEvent* error) {
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  EndWith("the display DISPLAY=" + DisplayName(display) + " refused a request (" + text + ", request " +
-          std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")");
+  EndWith(Translate("the display DISPLAY=%1% refused a request (%2%, request %3%.%4%)", DisplayName(display), text,
+                    static_cast<int>(error->request_code), static_cast<int>(error->minor_code)));
 }
 
 }  // namespace

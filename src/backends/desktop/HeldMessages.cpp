@@ -8,8 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
+#include <string>
 
 #include "backends/desktop/ResourceShortage.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -23,6 +26,29 @@ bool opening = false;  // from the holder's start until WindowFailure or its end
 int savedError = -1;   // the real standard error while held
 int heldFile = -1;
 const char* programName = "";
+// The fatal-signal handler's words, translated beforehand (it cannot look
+// them up): the failure for each of kFatalSignals, and what leads in what the
+// libraries said. English until then, and nothing allocated before main: a
+// tight memory limit must not end the program before it can say so.
+std::array<const char*, kFatalSignals.size()> gaveUpWording{
+    ForTranslation("cannot open the window: a library gave up (SIGABRT)"),
+    ForTranslation("cannot open the window: a library gave up (SIGSEGV)"),
+    ForTranslation("cannot open the window: a library gave up (SIGBUS)"),
+    ForTranslation("cannot open the window: a library gave up (SIGFPE)")};
+const char* saidWording = ForTranslation("the libraries said:");
+std::array<std::string, kFatalSignals.size() + 1> translatedWording;  // what the pointers above lead to
+
+void TranslateHandlerWording() {
+  if (!translatedWording.back().empty()) return;
+  try {
+    for (std::size_t k = 0; k < kFatalSignals.size(); ++k) translatedWording[k] = Translate(gaveUpWording[k]);
+    translatedWording.back() = Translate(saidWording);
+  } catch (const std::bad_alloc&) {
+    return;  // English it is
+  }
+  for (std::size_t k = 0; k < kFatalSignals.size(); ++k) gaveUpWording[k] = translatedWording[k].c_str();
+  saidWording = translatedWording.back().c_str();
+}
 std::array<struct sigaction, kFatalSignals.size()> fatalBefore{};
 
 void WriteAll(int fd, const char* text, std::size_t size) {
@@ -164,14 +190,17 @@ void OnFatalSignal(int signalNumber) {
     line.Add(programName);
     line.Add(": ");
     line.Add(fatalCause.data());
-    line.Add(": cannot open the window: a library gave up (");
-    line.Add(signalNumber == SIGABRT ? "SIGABRT" : signalNumber == SIGSEGV ? "SIGSEGV" : signalNumber == SIGBUS ? "SIGBUS" : "SIGFPE");
-    line.Add(")");
+    line.Add(": ");
+    for (std::size_t k = 0; k < kFatalSignals.size(); ++k) {
+      if (kFatalSignals[k] == signalNumber) line.Add(gaveUpWording[k]);
+    }
     if (heldFile >= 0) {
       OneLineText& said = fatalSaid;
       said.AddHeld(heldFile);
       if (said.HeldAny()) {
-        line.Add("; the libraries said: ");
+        line.Add("; ");
+        line.Add(saidWording);
+        line.Add(" ");
         line.Add(said.Text());
       }
     }
@@ -199,6 +228,8 @@ void OnFatalSignal(int signalNumber) {
 
 HeldMessages::HeldMessages(const char* program) {
   programName = program;
+  TranslateHandlerWording();
+  TranslateResourceShortage();
   opening = true;
   // The handler runs on a stack of its own: under an address-space limit the
   // library may have died because the stack itself could not grow.
@@ -251,7 +282,7 @@ std::string WindowFailure(std::string message) {
   said.AddHeld(heldFile);
   close(heldFile);
   heldFile = -1;
-  if (said.HeldAny()) message += std::string("; the libraries said: ") + said.Text();
+  if (said.HeldAny()) message += "; " + Translate("the libraries said:") + " " + said.Text();
   return message;
 }
 

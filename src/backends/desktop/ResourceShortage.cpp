@@ -8,6 +8,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <new>
+#include <string>
+
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -32,6 +36,22 @@ class FixedText {
       number /= 10;
     } while (number != 0 && n > 0);
     return *this << &digits[n];
+  }
+  // `pattern` with its %1% replaced by `number` ("%%" is a percent sign).
+  FixedText& Fill(const char* pattern, std::uint64_t number) {
+    for (const char* p = pattern; *p != '\0'; ++p) {
+      if (p[0] == '%' && p[1] == '1' && p[2] == '%') {
+        *this << number;
+        p += 2;
+      } else if (p[0] == '%' && p[1] == '%') {
+        *this << "%";
+        ++p;
+      } else {
+        const char one[2] = {*p, '\0'};
+        *this << one;
+      }
+    }
+    return *this;
   }
 
  private:
@@ -79,27 +99,55 @@ bool Limited(int resource, rlim_t& limit) {
   return true;
 }
 
+// The causes' wording, English until TranslateResourceShortage: a handler of a
+// fatal signal reads them and cannot look anything up. Nothing here allocates
+// before main, where a tight memory limit would end the program unheard.
+struct ShortageWording {
+  const char* memory = ForTranslation("not enough memory");
+  const char* addressSpace = ForTranslation("not enough memory (the address space is limited to %1% KiB: ulimit -v)");
+  const char* dataSegment = ForTranslation("not enough memory (the data segment is limited to %1% KiB: ulimit -d)");
+  const char* tableFull = ForTranslation("no file descriptor to spare (the system's open-file table is full)");
+  const char* descriptors = ForTranslation("no file descriptor to spare");
+  const char* descriptorLimit = ForTranslation("no file descriptor to spare (at most %1% open: ulimit -n)");
+};
+ShortageWording wording;
+std::array<std::string, 6> translatedWording;  // what `wording` leads to once translated
+
 }  // namespace
+
+void TranslateResourceShortage() {
+  const std::array<const char**, 6> texts{&wording.memory,      &wording.addressSpace, &wording.dataSegment,
+                                          &wording.tableFull,   &wording.descriptors,  &wording.descriptorLimit};
+  if (!translatedWording[0].empty()) return;
+  try {
+    for (std::size_t k = 0; k < texts.size(); ++k) translatedWording[k] = Translate(*texts[k]);
+  } catch (const std::bad_alloc&) {
+    return;  // English it is
+  }
+  for (std::size_t k = 0; k < texts.size(); ++k) *texts[k] = translatedWording[k].c_str();
+}
 
 bool DescribeResourceShortage(char* text, std::size_t size) {
   FixedText out(text, size);
   rlim_t limit = 0;
   if (!MemoryToSpare()) {
-    out << "not enough memory";
     if (Limited(RLIMIT_AS, limit)) {
-      out << " (the address space is limited to " << static_cast<std::uint64_t>(limit / 1024) << " KiB: ulimit -v)";
+      out.Fill(wording.addressSpace, static_cast<std::uint64_t>(limit / 1024));
     } else if (Limited(RLIMIT_DATA, limit)) {
-      out << " (the data segment is limited to " << static_cast<std::uint64_t>(limit / 1024) << " KiB: ulimit -d)";
+      out.Fill(wording.dataSegment, static_cast<std::uint64_t>(limit / 1024));
+    } else {
+      out << wording.memory;
     }
     return true;
   }
   bool tableFull = false;
   if (!DescriptorsToSpare(tableFull)) {
     if (tableFull) {
-      out << "no file descriptor to spare (the system's open-file table is full)";
+      out << wording.tableFull;
+    } else if (Limited(RLIMIT_NOFILE, limit)) {
+      out.Fill(wording.descriptorLimit, static_cast<std::uint64_t>(limit));
     } else {
-      out << "no file descriptor to spare";
-      if (Limited(RLIMIT_NOFILE, limit)) out << " (at most " << static_cast<std::uint64_t>(limit) << " open: ulimit -n)";
+      out << wording.descriptors;
     }
     return true;
   }
@@ -107,7 +155,8 @@ bool DescribeResourceShortage(char* text, std::size_t size) {
 }
 
 std::string ResourceShortage() {
-  std::array<char, 160> text{};
+  TranslateResourceShortage();
+  std::array<char, 400> text{};  // room for a translation's two-byte letters
   return DescribeResourceShortage(text.data(), text.size()) ? std::string(text.data()) : std::string();
 }
 

@@ -25,6 +25,10 @@ inline constexpr std::size_t kMemoryToSpare = std::size_t{8} << 20;
 // a handler of a fatal signal may call it.
 bool DescribeResourceShortage(char* text, std::size_t size);
 
+// Puts the causes' wording into the user's language, before a fatal-signal
+// handler may need it (it cannot look anything up).
+void TranslateResourceShortage();
+
 // The same as a string, "" when nothing runs short.
 std::string ResourceShortage();
 

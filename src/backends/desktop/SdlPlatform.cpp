@@ -18,6 +18,7 @@
 #include "backends/desktop/WindowIcon.h"
 #include "backends/desktop/X11WindowName.h"
 #include "cli/Moment.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -184,14 +185,17 @@ void SdlPlatform::StartVideo() {
   const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
   if (request_.kind != WindowKind::kOwnWindow) {
     // A window given by its X11 id can only be reached through X11.
-    if (!EnvironmentSet("DISPLAY")) throw DisplayUnavailable("cannot draw into the window: no X display (DISPLAY is not set)");
+    if (!EnvironmentSet("DISPLAY")) {
+      throw DisplayUnavailable(Translate("cannot draw into the window: no X display (DISPLAY is not set)"));
+    }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   } else if (!driverChosen) {
     std::string drivers;
     if (EnvironmentSet("DISPLAY")) drivers = "x11";
     if (EnvironmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty()) {
-      throw DisplayUnavailable("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+      throw DisplayUnavailable(
+          Translate("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
@@ -200,17 +204,19 @@ void SdlPlatform::StartVideo() {
     std::string where;
     if (EnvironmentSet("DISPLAY")) where += " DISPLAY=" + EnvironmentValue("DISPLAY");
     if (EnvironmentSet("WAYLAND_DISPLAY")) where += " WAYLAND_DISPLAY=" + EnvironmentValue("WAYLAND_DISPLAY");
-    throw DisplayUnavailable("cannot open the window: cannot connect to the display" + where + " (" +
-                             SDL_GetError() + ")");
+    throw DisplayUnavailable(
+        Translate("cannot open the window: cannot connect to the display%1% (%2%)", where, SDL_GetError()));
   }
   videoStarted_ = true;
   EndOnLostDisplay(kProgram);  // over the handlers SDL set
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (request_.kind != WindowKind::kOwnWindow && driver != "x11") {
-    throw DisplayUnavailable("cannot draw into the window: SDL chose the video driver '" + driver + "', not x11");
+    throw DisplayUnavailable(
+        Translate("cannot draw into the window: SDL chose the video driver '%1%', not x11", driver));
   }
   if (!driverChosen && driver != "x11" && driver != "wayland") {
-    throw DisplayUnavailable("cannot open the window: no display (SDL chose the video driver '" + driver + "')");
+    throw DisplayUnavailable(
+        Translate("cannot open the window: no display (SDL chose the video driver '%1%')", driver));
   }
   SDL_StopTextInput();  // key presses only, no text or input-method events
 }
@@ -289,7 +295,7 @@ void SdlPlatform::OpenWindow() {
   if (!ready) {
     const std::string reason = SDL_GetError();
     CloseWindow();
-    throw DisplayUnavailable("cannot open the window: " + reason);
+    throw DisplayUnavailable(Translate("cannot open the window: %1%", reason));
   }
   SetX11WindowName(window_, kWindowTitle);
   SetShowWindowIcon(window_);
@@ -304,20 +310,21 @@ void SdlPlatform::OpenWindow() {
 void SdlPlatform::AdoptWindow() {
   const bool root = request_.kind == WindowKind::kRootWindow;
   const std::uint32_t id = root ? X11RootWindow() : request_.foreignWindow;
-  const std::string name = root ? "the root window" : "window " + HexWindowId(id);
+  // Translators: these fill in the %1% of "cannot draw into %1%: ...".
+  const std::string name = root ? Translate("the root window") : Translate("window %1%", HexWindowId(id));
   if (id == 0 || !X11WindowExists(id)) {
-    throw DisplayUnavailable("cannot draw into " + name + ": there is no such window on DISPLAY=" +
-                             EnvironmentValue("DISPLAY"));
+    throw DisplayUnavailable(
+        Translate("cannot draw into %1%: there is no such window on DISPLAY=%2%", name, EnvironmentValue("DISPLAY")));
   }
   // SDL takes the X11 id in the place of a pointer.
   window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
-  if (window_ == nullptr) throw DisplayUnavailable("cannot draw into " + name + ": " + SDL_GetError());
+  if (window_ == nullptr) throw DisplayUnavailable(Translate("cannot draw into %1%: %2%", name, SDL_GetError()));
   foreignWatch_.Start(window_);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->format->BytesPerPixel != 4) {
-    const std::string reason = surface == nullptr ? SDL_GetError() : "its pixels are not 32-bit";
+    const std::string reason = surface == nullptr ? SDL_GetError() : Translate("its pixels are not 32-bit");
     CloseWindow();
-    throw DisplayUnavailable("cannot draw into " + name + ": " + reason);
+    throw DisplayUnavailable(Translate("cannot draw into %1%: %2%", name, reason));
   }
   presentation_ = Presentation::kWindowSurface;
 }

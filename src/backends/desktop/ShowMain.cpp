@@ -10,6 +10,7 @@
 
 #include "backends/desktop/SdlPlatform.h"
 #include "backends/desktop/ShowOptions.h"
+#include "backends/desktop/StartupGuard.h"
 #include "backends/desktop/StopSignals.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
@@ -19,6 +20,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/Moment.h"
 #include "cli/StandardStreams.h"
+#include "cli/Translate.h"
 #include "cli/YearOption.h"
 
 namespace {
@@ -26,6 +28,9 @@ namespace {
 constexpr const char* kProgram = "newyear-show";
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
+
+// Made before every other static object of the program, CLI11's among them.
+[[gnu::init_priority(101)]] const newyear::StartupGuard startupGuard(kProgram);
 
 // The help or the version. Whether it could be written is checked when
 // standard output is closed at exit (CheckStandardOutputAtExit).
@@ -57,7 +62,9 @@ int RunShow(newyear::Scene& scene, newyear::SdlPlatform& platform, std::int32_t 
 }  // namespace
 
 int main(int argc, char** argv) {
+  newyear::StartupGuard::Release();
   newyear::OpenStandardDescriptors();
+  newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(kProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "cli/Translate.h"
+
 namespace newyear {
 
 namespace {
@@ -88,10 +90,11 @@ DisplayChoice ChooseDisplay(int wanted, const std::vector<ScreenRect>& displays)
     listed += (k == 0 ? "" : ", ") + std::to_string(k) + ": " + std::to_string(d.w) + "x" + std::to_string(d.h) +
               "+" + std::to_string(d.x) + "+" + std::to_string(d.y);
   }
-  choice.refusal = "--display " + std::to_string(wanted) + ": there is no such display; SDL lists " +
-                   (displays.empty() ? std::string("none") : std::to_string(displays.size()) +
-                                                               (displays.size() == 1 ? " display (" : " displays (") +
-                                                               listed + ")");
+  choice.refusal = displays.empty()
+                       ? Translate("--display %1%: there is no such display; SDL lists none", wanted)
+                       : TranslatePlural("--display %1%: there is no such display; SDL lists %2% display (%3%)",
+                                         "--display %1%: there is no such display; SDL lists %2% displays (%3%)",
+                                         displays.size(), wanted, displays.size(), listed);
   return choice;
 }
 

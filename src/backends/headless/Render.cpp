@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "backends/headless/VirtualPlatform.h"
+#include "cli/Translate.h"
 #include "core/show/Program.h"
 
 namespace newyear {
@@ -22,7 +23,8 @@ void RenderFrames(const RenderRange& range, const std::vector<FrameWriter*>& wri
   platform.PressKeyAfterFrames(range.last);
   ShowRun run;
   run.restartTick = range.restartTick;
-  if (RunProgram(*scene, platform, range.year, run) != kExitOk) throw std::runtime_error("the frame block could not be had");
+  if (RunProgram(*scene, platform, range.year, run) != kExitOk)
+    throw std::runtime_error(Translate("the frame block could not be had"));
   for (FrameWriter* writer : writers) writer->Finish();
 }
 

@@ -9,6 +9,7 @@
 #include "cli/OutputFile.h"
 #include "cli/ProgressBar.h"
 #include "cli/StandardStreams.h"
+#include "cli/Translate.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ int Failure(const std::string& message) {
 
 int main(int argc, char** argv) try {
   newyear::OpenStandardDescriptors();
+  newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(newyear::kRenderProgram);
   newyear::RemoveTemporaryFilesOnSignals();
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/Moment.h"
+#include "cli/Translate.h"
 #include "cli/YearOption.h"
 #include "core/show/NumberTiming.h"
 #include "core/writing/Year.h"
@@ -19,90 +20,96 @@ namespace newyear {
 RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
   RenderCommandLine parsed;
   RenderOptions& options = parsed.options;
-  CLI::App app{
-      "Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
-      "Frame f is the 320x200 picture presented at the end of the show's f-th frame.\n"
-      "Outputs (any combination, at least one):\n"
-      "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
-      "  --rgb   each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
-      "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
-      "  --png   one 8-bit palettised PNG per frame;\n"
-      "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
-      "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
-      "Every file is written under a temporary name and renamed when complete;\n"
-      "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.\n"
-      "No two outputs may name the same destination: one file (also by another name, as ./x\n"
-      "or through a linked folder), one descriptor, device or pipe, or one of the PNG files.",
-      kRenderProgram};
+  CLI::App app{Translate("Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
+                         "Frame f is the 320x200 picture presented at the end of the show's f-th frame.\n"
+                         "Outputs (any combination, at least one):\n"
+                         "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
+                         "  --rgb   each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
+                         "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
+                         "  --png   one 8-bit palettised PNG per frame;\n"
+                         "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
+                         "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
+                         "Every file is written under a temporary name and renamed when complete;\n"
+                         "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.\n"
+                         "No two outputs may name the same destination: one file (also by another name, as ./x\n"
+                         "or through a linked folder), one descriptor, device or pipe, or one of the PNG files."),
+               kRenderProgram};
   AddVersionFlag(app, kRenderProgram, NEWYEAR_VERSION);
   app.option_defaults()->always_capture_default();
   CLI::Option* framesOption =
-      app.add_option("--frames,-n", options.frames,
-                     "Last frame to render; the show always starts at frame 1. Required, except with --gif or "
-                     "--video, which then take one show cycle: frames 1..235, up to the show reset")
+      app.add_option(
+             "--frames,-n", options.frames,
+             Translate("Last frame to render; the show always starts at frame 1. Required, except with --gif or "
+                       "--video, which then take one show cycle: frames 1..235, up to the show reset"))
           ->transform(CountValidator(1, kMaxFrames))
           ->type_name("N")
           ->default_str("");
-  app.add_option("--from", options.from, "First frame to write; the frames before it are computed but not written")
+  app.add_option("--from", options.from,
+                 Translate("First frame to write; the frames before it are computed but not written"))
       ->transform(CountValidator(1, kMaxFrames))
       ->type_name("K");
   CLI::Option* rawOption =
-      app.add_option("--raw", options.rawPath, "Write the raw frames to FILE ('-' for standard output)")
-          ->type_name("FILE");
+      app.add_option("--raw", options.rawPath, Translate("Write the raw frames to FILE ('-' for standard output)"))
+          ->type_name(Translate("FILE"));
   CLI::Option* gifOption =
-      app.add_option("--gif", options.gifPath, "Write an animated GIF to FILE ('-' for standard output)")
-          ->type_name("FILE");
+      app.add_option("--gif", options.gifPath, Translate("Write an animated GIF to FILE ('-' for standard output)"))
+          ->type_name(Translate("FILE"));
   CLI::Option* rgbOption =
-      app.add_option("--rgb", options.rgbPath,
-                     "Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
-                     "video and image tools")
-          ->type_name("FILE");
+      app.add_option(
+             "--rgb", options.rgbPath,
+             Translate("Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
+                       "video and image tools"))
+          ->type_name(Translate("FILE"));
   CLI::Option* videoOption =
-      app.add_option("--video", options.videoPath,
-                     "Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
-                     "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
-                     "frame's timestamp is its tick")
-          ->type_name("FILE");
+      app.add_option(
+             "--video", options.videoPath,
+             Translate("Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
+                       "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
+                       "frame's timestamp is its tick"))
+          ->type_name(Translate("FILE"));
   CLI::Option* pngOption =
-      app.add_option("--png", options.pngPattern,
-                     "Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
-                     "conversion for the frame number, e.g. frame-%04d.png ('%%' is a percent sign)")
-          ->type_name("PATTERN");
+      app.add_option(
+             "--png", options.pngPattern,
+             Translate("Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
+                       "conversion for the frame number, e.g. frame-%04d.png ('%%' is a percent sign)"))
+          ->type_name(Translate("PATTERN"));
   CLI::Option* scaleOption =
-      app.add_option("--scale", options.scale,
-                     "Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for "
-                     "video)")
+      app.add_option(
+             "--scale", options.scale,
+             Translate("Enlarge each pixel N times in GIF, PNG and video output (default 1 for GIF and PNG, 4 for "
+                       "video)"))
           ->transform(CountValidator(kMinScale, kMaxScale))
           ->type_name("N")
           ->default_str("");
   bool aspect = true;
   CLI::Option* aspectOption = app.add_flag(
       "--aspect", aspect,
-      "The default: GIF, PNG and video output get the VGA screen's 4:3 shape, every 5 rows become 6 "
-      "(320x240 at scale 1, 1280x960 at scale 4)");
+      Translate("The default: GIF, PNG and video output get the VGA screen's 4:3 shape, every 5 rows become 6 "
+                "(320x240 at scale 1, 1280x960 at scale 4)"));
   CLI::Option* noAspectOption =
       app.add_flag("--no-aspect", options.noAspect,
-                   "Keep the bare 320x200 pixels (times the scale); PNG files and videos then record the 5:6 "
-                   "pixel shape instead (pHYs, sample aspect ratio)")
+                   Translate("Keep the bare 320x200 pixels (times the scale); PNG files and videos then record the 5:6 "
+                             "pixel shape instead (pHYs, sample aspect ratio)"))
           ->excludes(aspectOption);
   AddYearOption(app, options.year);
   app.add_option("--start-time", options.startTime,
-                 "The local date and time at which the rendered show starts (start-up and frame 1, tick 0), "
-                 "YYYY-MM-DDTHH:MM[:SS]; its date is the one --year next goes by")
-      ->type_name("DATE-TIME")
+                 Translate("The local date and time at which the rendered show starts (start-up and frame 1, tick 0), "
+                           "YYYY-MM-DDTHH:MM[:SS]; its date is the one --year next goes by"))
+      ->type_name(Translate("DATE-TIME"))
       ->check(CLI::Validator(
           [](const std::string& text) {
             const std::optional<MomentText> moment = ParseMoment(text);
             return moment && moment->dated ? std::string()
-                                           : "a start time is YYYY-MM-DDTHH:MM[:SS], not '" + text + "'";
+                                           : Translate("a start time is YYYY-MM-DDTHH:MM[:SS], not '%1%'", text);
           },
           "", "StartTime"));
-  app.add_option("--at", options.at,
-                 "With --start-time: start a new cycle of the show so that the number's last point is written in "
-                 "the first frame at or after TIME, as newyear-show --at does: HH:MM[:SS] (the next such moment "
-                 "from the start) or YYYY-MM-DDTHH:MM[:SS]")
-      ->type_name("TIME");
-  app.footer(
+  app.add_option(
+         "--at", options.at,
+         Translate("With --start-time: start a new cycle of the show so that the number's last point is written in "
+                   "the first frame at or after TIME, as newyear-show --at does: HH:MM[:SS] (the next such moment "
+                   "from the start) or YYYY-MM-DDTHH:MM[:SS]"))
+      ->type_name(Translate("TIME"));
+  app.footer(Translate(
       "Examples:\n"
       "  newyear-render --video greeting.mp4\n"
       "  newyear-render --gif greeting.gif\n"
@@ -110,7 +117,7 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "  newyear-render --frames 300 --raw frames.raw\n"
       "  newyear-render --year 2027 --gif greeting-2027.gif\n"
       "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next --frames 1200 --from 1050 \\\n"
-      "                 --png 'midnight-%04d.png'");
+      "                 --png 'midnight-%04d.png'"));
 
   parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
   options.raw = rawOption->count() > 0;
@@ -132,7 +139,7 @@ std::string EmptyName(const RenderOptions& options) {
       {options.png, &options.pngPattern}, {options.video, &options.videoPath}};
   const char* names[] = {"--raw", "--rgb", "--gif", "--png", "--video"};
   for (std::size_t k = 0; k < std::size(named); ++k) {
-    if (named[k].first && named[k].second->empty()) return std::string(names[k]) + ": an empty name names no file";
+    if (named[k].first && named[k].second->empty()) return Translate("%1%: an empty name names no file", names[k]);
   }
   return "";
 }
@@ -141,23 +148,23 @@ std::string EmptyName(const RenderOptions& options) {
 std::string OptionsRefusal(const RenderOptions& options) {
   if (std::string empty = EmptyName(options); !empty.empty()) return empty;
   if (!options.raw && !options.rgb && !options.gif && !options.png && !options.video) {
-    return "choose at least one output: --raw, --rgb, --gif, --png or --video";
+    return Translate("choose at least one output: --raw, --rgb, --gif, --png or --video");
   }
   if (options.video && !VideoFormatFromPath(options.videoPath)) {
-    return "--video '" + options.videoPath + "': the name must end in .mp4, .webm or .mkv";
+    return Translate("--video '%1%': the name must end in .mp4, .webm or .mkv", options.videoPath);
   }
   if (options.frames == 0 && !options.gif && !options.video) {
-    return "--frames is required, except with --gif or --video (one show cycle)";
+    return Translate("--frames is required, except with --gif or --video (one show cycle)");
   }
   const std::int64_t last = options.frames == 0 ? kShowCycleLastFrame : options.frames;
   if (options.from > last) {
-    return "--from " + std::to_string(options.from) + " is after the last frame " + std::to_string(last);
+    return Translate("--from %1% is after the last frame %2%", options.from, last);
   }
   if ((options.scaleGiven || options.aspectGiven) && !options.gif && !options.png && !options.video) {
-    return "--scale, --aspect and --no-aspect apply to --gif, --png and --video output only";
+    return Translate("--scale, --aspect and --no-aspect apply to --gif, --png and --video output only");
   }
   if (!options.at.empty() && options.startTime.empty()) {
-    return "--at needs --start-time: the rendered show's clock has no time of day of its own";
+    return Translate("--at needs --start-time: the rendered show's clock has no time of day of its own");
   }
   return "";
 }
@@ -172,7 +179,8 @@ StartAndCue ResolveStart(const RenderOptions& options) {
   StartAndCue times;
   if (options.startTime.empty()) return times;
   times.startSeconds = LocalSeconds(ParseMoment(options.startTime).value_or(MomentText{}));
-  if (!times.startSeconds) times.refusal = "--start-time " + options.startTime + ": the local clock skips that time";
+  if (!times.startSeconds)
+    times.refusal = Translate("%1%: the local clock skips that time", "--start-time " + options.startTime);
   return times;
 }
 
@@ -196,17 +204,16 @@ std::string SamePlaceRefusal(const OutputPlan& plan) {
   for (std::size_t a = 0; a < outputs.size(); ++a) {
     for (std::size_t b = a + 1; b < outputs.size(); ++b) {
       if (outputs[a].destination.SamePlaceAs(outputs[b].destination)) {
-        return std::string(outputs[a].option) + " '" + outputs[a].destination.Path() + "' and " + outputs[b].option +
-               " '" + outputs[b].destination.Path() + "' name the same destination";
+        return Translate("%1% '%2%' and %3% '%4%' name the same destination", outputs[a].option,
+                         outputs[a].destination.Path(), outputs[b].option, outputs[b].destination.Path());
       }
     }
   }
   if (!plan.pattern) return "";
   for (const NamedOutput& output : outputs) {
     if (const auto frame = FrameReaching(*plan.pattern, plan.range.first, plan.range.last, output.destination)) {
-      return "--png '" + plan.pattern->Text() + "' names '" + plan.pattern->Format(*frame) + "' for frame " +
-             std::to_string(*frame) + ", the destination of " + output.option + " '" + output.destination.Path() +
-             "'";
+      return Translate("--png '%1%' names '%2%' for frame %3%, the destination of %4% '%5%'", plan.pattern->Text(),
+                       plan.pattern->Format(*frame), *frame, output.option, output.destination.Path());
     }
   }
   return "";
@@ -250,10 +257,9 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
   }
   if (options.video) {
     plan.video = true;
-    plan.outputs.push_back({"--video", Destination::Find(options.videoPath).OnlyAFile(kVideoNeedsAFile),
-                            [videoScale](const Destination& d) {
-                              return std::make_unique<VideoExport>(d, videoScale);
-                            }});
+    plan.outputs.push_back(
+        {"--video", Destination::Find(options.videoPath).OnlyAFile(Translate(kVideoNeedsAFile)),
+         [videoScale](const Destination& d) { return std::make_unique<VideoExport>(d, videoScale); }});
   }
   if (options.gif) {
     const ScaleOptions scale = plan.scale;
@@ -299,7 +305,7 @@ class NamedWriter final : public FrameWriter {
     }
   }
   static OutputError NotEnoughMemory(const std::string& path) {
-    return OutputError(Refusal("write", path, "not enough memory"));
+    return OutputError(Refusal("write", path, Translate("not enough memory")));
   }
 
  private:
