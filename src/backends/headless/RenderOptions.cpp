@@ -187,7 +187,6 @@ StartAndCue ResolveStart(const RenderOptions& options) {
 // With --at, the tick in which the new cycle begins, counted from the start time.
 void ResolveCue(const RenderOptions& options, std::int32_t year, StartAndCue& times) {
   if (options.at.empty() || !times.startSeconds) return;
-  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
   const std::int64_t startNs = *times.startSeconds * kNanosecondsPerSecond;
   const ResolvedMoment at = ResolveMoment("--at", options.at, startNs);
   if (!at.seconds) {
