@@ -12,6 +12,7 @@
 #include "backends/desktop/DisplayLoss.h"
 #include "backends/desktop/GpuProbe.h"
 #include "backends/desktop/HeldMessages.h"
+#include "backends/desktop/StartupGuard.h"
 #include "backends/desktop/KeyFilter.h"
 #include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
@@ -234,6 +235,7 @@ void SdlPlatform::EnterGraphicsMode() {
       throw DisplayUnavailable(WindowFailure(e.what()));
     }
   }
+  StartupGuard::ReleaseSignals();
   Redraw();
   clock_.Start(MonotonicNow());
 }

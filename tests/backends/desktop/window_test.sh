@@ -905,7 +905,8 @@ EOF_SETTINGS
     }
     saver xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
     helper_pids+=($!)
-    for _ in $(seq 100); do
+    # Up to 30 s: on a busy machine the daemon takes a while to answer.
+    for _ in $(seq 300); do
       if saver xscreensaver-command -time >/dev/null 2>&1; then break; fi
       sleep 0.1
     done
