@@ -1,6 +1,6 @@
 #include "backends/desktop/StartupGuard.h"
 
-#include <signal.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <array>
@@ -69,7 +69,7 @@ void OnStartupSignal(int signalNumber) {
 StartupGuard::StartupGuard(const char* program) {
   guardedProgram = program;
   before = std::set_terminate(OnStartupTerminate);
-  static std::array<char, 64 * 1024> signalStack{};
+  static std::array<char, std::size_t{64} * 1024> signalStack{};
   stack_t alternate{};
   alternate.ss_sp = signalStack.data();
   alternate.ss_size = signalStack.size();

@@ -470,7 +470,9 @@ case "$case_name" in
     if sanitized; then echo "left out in a sanitizer build"; echo "PASS ($case_name)"; exit 0; fi
     start_display
     refused=0
-    for kb in $(seq 24000 250 30000) 24600 24700 $((40 * 1024)) $((60 * 1024)) $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
+    program_ran=false  # whether a smaller limit already let the program's own code run
+    for kb in $({ seq 24000 250 30000; echo 24600; echo 24700; } | sort -n) $((40 * 1024)) $((60 * 1024)) \
+      $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
       start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
       if running; then
@@ -488,6 +490,14 @@ case "$case_name" in
         echo "$kb KiB: the loader: $(cat "$work/show.err")"
         continue
       fi
+      # Below every limit at which the program began, the loader may also die
+      # of SIGSEGV while it sets up the first thread, silently, before any
+      # code of the program runs (glibc's init_tls): nothing of ours can catch it.
+      if [ "$show_status" -eq 139 ] && ! $program_ran && [ ! -s "$work/show.err" ]; then
+        echo "$kb KiB: the loader died before the program began (SIGSEGV)"
+        continue
+      fi
+      program_ran=true
       # No room left for the frame block, before any window: the show's own run-time error.
       if [ "$show_status" -eq 203 ] && grep -qx 'Runtime error 203 at Program.cpp:[0-9]*\.' "$work/show.err"; then
         echo "$kb KiB: $(cat "$work/show.err") (status 203)"
