@@ -233,11 +233,7 @@ HeldMessages::HeldMessages(const char* program) {
   opening = true;
   // The handler runs on a stack of its own: under an address-space limit the
   // library may have died because the stack itself could not grow.
-  static std::array<char, std::size_t{64} * 1024> fatalStack{};
-  stack_t alternate{};
-  alternate.ss_sp = fatalStack.data();
-  alternate.ss_size = fatalStack.size();
-  sigaltstack(&alternate, nullptr);
+  UseAlternateSignalStack();
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   action.sa_flags = SA_ONSTACK;

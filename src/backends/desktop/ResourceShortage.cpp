@@ -1,5 +1,7 @@
 #include "backends/desktop/ResourceShortage.h"
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -152,6 +154,17 @@ bool DescribeResourceShortage(char* text, std::size_t size) {
     return true;
   }
   return false;
+}
+
+bool UseAlternateSignalStack() {
+  static std::array<char, std::size_t{64} * 1024> stack{};
+  static const bool given = [] {
+    stack_t alternate{};
+    alternate.ss_sp = stack.data();
+    alternate.ss_size = stack.size();
+    return sigaltstack(&alternate, nullptr) == 0;
+  }();
+  return given;
 }
 
 std::string ResourceShortage() {

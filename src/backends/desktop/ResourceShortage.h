@@ -32,4 +32,10 @@ void TranslateResourceShortage();
 // The same as a string, "" when nothing runs short.
 std::string ResourceShortage();
 
+// Gives this thread a signal stack of its own, once, for the handlers that
+// report a shortage (installed with SA_ONSTACK): under an address-space
+// limit the fault may be the stack itself failing to grow. False when the
+// kernel refuses it.
+bool UseAlternateSignalStack();
+
 }  // namespace newyear

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "backends/desktop/ResourceShortage.h"
+#include "cli/ConsoleText.h"
 
 namespace newyear {
 
@@ -23,27 +23,21 @@ constexpr std::array kStackSignals{SIGSEGV, SIGBUS};
 std::array<struct sigaction, kStackSignals.size()> signalsBefore{};
 bool catchingSignals = false;
 
-void WriteText(const char* text) {
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t n = write(STDERR_FILENO, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<std::size_t>(n);
-  }
+// The one line naming the shortage and status 1, when something runs short.
+// No allocation: there is no memory to be had. English: the translations are
+// started in main.
+void EndIfShort() {
+  std::array<char, 400> cause{};
+  if (!DescribeResourceShortage(cause.data(), cause.size())) return;
+  WriteStandardError(guardedProgram);
+  WriteStandardError(": ");
+  WriteStandardError(cause.data());
+  WriteStandardError(": cannot start the program\n");
+  _exit(kExitStartFailed);
 }
 
-// No allocation from here on: there is no memory to be had.
 [[noreturn]] void OnStartupTerminate() {
-  std::array<char, 400> cause{};
-  if (DescribeResourceShortage(cause.data(), cause.size())) {
-    // English: the translations are started in main.
-    WriteText(guardedProgram);
-    WriteText(": ");
-    WriteText(cause.data());
-    WriteText(": cannot start the program\n");
-    _exit(kExitStartFailed);
-  }
+  EndIfShort();
   if (before != nullptr) before();
   std::abort();
 }
@@ -52,14 +46,7 @@ void WriteText(const char* text) {
 // the program dies of SIGSEGV wherever it is (the dynamic linker resolving a
 // symbol, say). On a stack of its own, the same one line as above.
 void OnStartupSignal(int signalNumber) {
-  std::array<char, 400> cause{};
-  if (DescribeResourceShortage(cause.data(), cause.size())) {
-    WriteText(guardedProgram);
-    WriteText(": ");
-    WriteText(cause.data());
-    WriteText(": cannot start the program\n");
-    _exit(kExitStartFailed);
-  }
+  EndIfShort();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);  // delivered as this handler returns
 }
@@ -69,11 +56,7 @@ void OnStartupSignal(int signalNumber) {
 StartupGuard::StartupGuard(const char* program) {
   guardedProgram = program;
   before = std::set_terminate(OnStartupTerminate);
-  static std::array<char, std::size_t{64} * 1024> signalStack{};
-  stack_t alternate{};
-  alternate.ss_sp = signalStack.data();
-  alternate.ss_size = signalStack.size();
-  if (sigaltstack(&alternate, nullptr) != 0) return;
+  if (!UseAlternateSignalStack()) return;
   struct sigaction action {};
   action.sa_handler = OnStartupSignal;
   action.sa_flags = SA_ONSTACK;
