@@ -131,6 +131,30 @@ expect_own_line() {
   if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$work/show.err"); then fail "a control character in the line"; fi
 }
 
+# After a show started under a limit: true when it ran (then it is stopped
+# with SIGTERM and must end with 143) or when the dynamic loader refused it
+# with its own line and status 127 (at the very edge the loader maps the
+# libraries but not its own data, and says only "out of memory", or that it
+# cannot allocate the first thread's TLS); false, with the show ended and
+# its status in show_status, otherwise.
+ran_or_loader_refused() {
+  local label="$1"
+  if running; then
+    kill -s TERM "$show_pid"
+    wait_show "$exit_limit_ms"
+    expect_status 143
+    echo "$label: ran"
+    return 0
+  fi
+  wait_show 0
+  if [ "$show_status" -eq 127 ] &&
+    grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
+    echo "$label: the loader: $(cat "$work/show.err")"
+    return 0
+  fi
+  return 1
+}
+
 # A sanitizer's shadow memory does not fit under an address-space limit.
 sanitized() { grep -q __asan_init "$NEWYEAR_SHOW"; }
 
@@ -475,21 +499,7 @@ case "$case_name" in
       $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
       start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
-      if running; then
-        kill -s TERM "$show_pid"
-        wait_show "$exit_limit_ms"
-        expect_status 143
-        echo "$kb KiB: ran"
-        continue
-      fi
-      wait_show 0
-      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory",
-      # or that it cannot allocate the first thread's TLS.)
-      if [ "$show_status" -eq 127 ] &&
-        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
-        echo "$kb KiB: the loader: $(cat "$work/show.err")"
-        continue
-      fi
+      ran_or_loader_refused "$kb KiB" && continue
       # Below every limit at which the program began, the loader may also die
       # of SIGSEGV while it sets up the first thread, silently, before any
       # code of the program runs (glibc's init_tls): nothing of ours can catch it.
@@ -525,20 +535,7 @@ case "$case_name" in
     for n in 4 5 6 7 8 10 16; do
       start_show bash -c "ulimit -n $n && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
-      if running; then
-        kill -s TERM "$show_pid"
-        wait_show "$exit_limit_ms"
-        expect_status 143
-        echo "$n descriptors: ran"
-        continue
-      fi
-      wait_show 0
-      # (At the very edge the loader maps the libraries but not its own data, and says only "out of memory".)
-      if [ "$show_status" -eq 127 ] &&
-        grep -qE "error while loading shared libraries|^out of memory$|^cannot allocate TLS data structures" "$work/show.err"; then
-        echo "$n descriptors: the loader: $(cat "$work/show.err")"
-        continue
-      fi
+      ran_or_loader_refused "$n descriptors" && continue
       expect_status 1
       expect_own_line
       grep -q "^newyear-show: no file descriptor to spare (at most $n open: ulimit -n): " "$work/show.err" ||
