@@ -60,8 +60,10 @@ class OutputSafety : public ::testing::Test {
   // exit: such a build leaves out the cases that limit either.
   static bool LimitFits(const std::string& command) {
     if (command.find("ulimit -v") == std::string::npos && command.find("ulimit -u") == std::string::npos) return true;
-    const std::string program = ReadFileText(ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER));
-    if (program.find("__asan_init") == std::string::npos) return true;
+    static const bool sanitized =
+        ReadFileText(ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER)).find("__asan_init") !=
+        std::string::npos;
+    if (!sanitized) return true;
     std::printf("left out (a sanitizer build cannot run under this limit): %s\n", command.c_str());
     return false;
   }
