@@ -913,14 +913,36 @@ EOF_SETTINGS
     saver() {
       "${as_user[@]}" env DISPLAY="$DISPLAY" HOME="$home" PATH="$work/hacks:$PATH" "$@"
     }
-    saver xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
-    helper_pids+=($!)
-    # Up to 30 s: on a busy machine the daemon takes a while to answer.
-    for _ in $(seq 300); do
-      if saver xscreensaver-command -time >/dev/null 2>&1; then break; fi
-      sleep 0.1
+    # The daemon now and then stops short of answering on a busy machine
+    # (its log ends before it reaches the display's input devices), so an
+    # attempt that has not answered in 15 s is ended and the daemon started
+    # again, up to three times; each attempt's log is kept for the failure.
+    answered=""
+    for attempt in 1 2 3; do
+      saver xscreensaver -no-splash -verbose >"$work/xscreensaver-$attempt.log" 2>&1 &
+      daemon_pid=$!
+      helper_pids+=("$daemon_pid")
+      for _ in $(seq 150); do
+        if saver xscreensaver-command -time >/dev/null 2>&1; then answered=$attempt; break; fi
+        kill -0 "$daemon_pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      [ -z "$answered" ] || break
+      if kill -0 "$daemon_pid" 2>/dev/null; then
+        echo "xscreensaver attempt $attempt: no answer in 15 s, started again"
+        kill "$daemon_pid" 2>/dev/null || true
+        wait "$daemon_pid" 2>/dev/null || true
+      else
+        wait "$daemon_pid" && status=0 || status=$?
+        echo "xscreensaver attempt $attempt: the daemon ended with status $status before answering"
+      fi
     done
-    saver xscreensaver-command -activate >/dev/null || fail "xscreensaver does not answer: $(tail -n 5 "$work/xscreensaver.log")"
+    if [ -z "$answered" ]; then
+      for log in "$work"/xscreensaver-*.log; do echo "--- $(basename "$log"):" >&2; tail -n 8 "$log" >&2; done
+      fail "xscreensaver did not answer in three attempts"
+    fi
+    daemon_log="$work/xscreensaver-$answered.log"
+    saver xscreensaver-command -activate >/dev/null || fail "xscreensaver does not activate: $(tail -n 5 "$daemon_log")"
     # The show that xscreensaver started on this display (other tests may run shows of their own).
     hack=""
     for _ in $(seq 100); do
@@ -930,7 +952,7 @@ EOF_SETTINGS
       if [ -n "$hack" ]; then break; fi
       sleep 0.1
     done
-    [ -n "$hack" ] || fail "xscreensaver did not start the show: $(grep -i 'newyear\|hack' "$work/xscreensaver.log" | tail -n 5)"
+    [ -n "$hack" ] || fail "xscreensaver did not start the show: $(grep -i 'newyear\|hack' "$daemon_log" | tail -n 5)"
     window="$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')"
     [ -n "$window" ] || fail "the hack has no XSCREENSAVER_WINDOW"
     echo "xscreensaver started the show (pid $hack) in window $window"
