@@ -102,23 +102,37 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
   const std::int64_t x = body.x * kOne;
   const std::int64_t y = body.y * kOne;
   const std::array<TailStep, kTailSteps>& steps = TailSteps();
+  RandomSource source = random;  // a local, which the stores cannot touch: its state stays in a register
   // The draws do not depend on the marks: nine blocks of nine, each worked
   // out from one state.
   static_assert(kTailSteps % 9 == 0);
   for (std::size_t block = 0; block < steps.size(); block += 9) {
-    const std::array<std::uint32_t, 9> states = random.NextStates<9>();
+    const std::array<std::uint32_t, 9> states = source.NextStates<9>();
     for (std::size_t k = 0; k < 9; ++k) {
       const TailStep& step = steps[block + k];
       const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? 132 : 148) - step.fade);
       const std::int64_t markX = x - body.vx * step.fixedT;
       const std::int64_t markY = y - body.vy * step.fixedT;
-      if (CutsAlone(markX) && CutsAlone(markY)) {
+      // Most steps: both fractions cut alone, and the mark in columns
+      // 0..318 and rows 1..197, which puts its neighbours in column 319 at
+      // most and rows 0..198. Then the marks are three stores at fixed
+      // distances apart, with no bound to test.
+      const std::int64_t column = markX >> kTailFractionBits;
+      const std::int64_t row = markY >> kTailFractionBits;
+      const bool cutAlone = CutsAlone(markX) && CutsAlone(markY);
+      if (cutAlone && OnScreen(column, detail::kClipColumns - 1) && OnScreen(row - 1, detail::kClipRows - 2)) {
+        std::uint8_t* const mark = frame + column + kScreenWidth * row;
+        mark[0] = color;
+        mark[kScreenWidth + 1] = color;
+        mark[1 - kScreenWidth] = color;
+      } else if (cutAlone) {
         PlotMarksCutAlone(frame, markX, markY, color);
       } else {
         PlotMarksRounded(frame, markX, markY, color);
       }
     }
   }
+  random = source;
 }
 
 }  // namespace
