@@ -49,11 +49,7 @@ class RandomSource {
   // then stands after the N-th. Scale() of each gives the N results.
   template <std::size_t N>
   std::array<std::uint32_t, N> NextStates() {
-    static constexpr std::array<Jump, N> jumps = [] {
-      std::array<Jump, N> table{};
-      for (std::size_t k = 0; k < N; ++k) table[k] = JumpOf(static_cast<std::uint32_t>(k + 1));
-      return table;
-    }();
+    constexpr const std::array<Jump, N>& jumps = kBlockJumps<N>;
     std::array<std::uint32_t, N> states{};
     for (std::size_t k = 0; k < N; ++k) states[k] = state_ * jumps[k].multiplier + jumps[k].increment;
     state_ = states[N - 1];
@@ -88,30 +84,19 @@ class RandomSource {
   // state in its low 32 bits; the product of that with n holds
   // Scale(state, n) in its high 32 bits.
   std::uint64_t NextResultBytesSse2(std::uint16_t n) {
-    static constexpr std::array<Jump, 8> jumps = [] {
-      std::array<Jump, 8> table{};
-      for (std::size_t k = 0; k < table.size(); ++k) table[k] = JumpOf(static_cast<std::uint32_t>(k + 1));
-      return table;
-    }();
     const __m128i state = _mm_set1_epi32(static_cast<int>(state_));
     const __m128i range = _mm_set1_epi32(n);
-    // Draws a and b (0-based), each as its product with n in a 64-bit lane.
-    const auto scaledPair = [&](std::size_t a, std::size_t b) {
-      const __m128i multipliers =
-          _mm_set_epi32(0, static_cast<int>(jumps[b].multiplier), 0, static_cast<int>(jumps[a].multiplier));
-      const __m128i increments =
-          _mm_set_epi32(0, static_cast<int>(jumps[b].increment), 0, static_cast<int>(jumps[a].increment));
-      return _mm_mul_epu32(_mm_add_epi32(_mm_mul_epu32(state, multipliers), increments), range);
-    };
     // The results of draws 0 and 2 moved down into 32-bit lanes 0 and 2, those
     // of 1 and 3 kept in lanes 1 and 3: one OR puts draws 0..3 in order.
     const __m128i highHalves = _mm_set_epi32(-1, 0, -1, 0);
-    const __m128i first = _mm_or_si128(_mm_srli_epi64(scaledPair(0, 2), 32), _mm_and_si128(scaledPair(1, 3), highHalves));
-    const __m128i second = _mm_or_si128(_mm_srli_epi64(scaledPair(4, 6), 32), _mm_and_si128(scaledPair(5, 7), highHalves));
+    const __m128i first = _mm_or_si128(_mm_srli_epi64(ScaledPair(state, range, 0, 2), 32),
+                                       _mm_and_si128(ScaledPair(state, range, 1, 3), highHalves));
+    const __m128i second = _mm_or_si128(_mm_srli_epi64(ScaledPair(state, range, 4, 6), 32),
+                                        _mm_and_si128(ScaledPair(state, range, 5, 7), highHalves));
     // To 16 bits, then to 8: no result is above 255, so neither saturates.
     const __m128i words = _mm_packs_epi32(first, second);
     const __m128i bytes = _mm_packus_epi16(words, words);
-    state_ = state_ * jumps[7].multiplier + jumps[7].increment;
+    state_ = state_ * kBlockJumps<8>[7].multiplier + kBlockJumps<8>[7].increment;
     draws_ += 8;
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
   }
@@ -130,6 +115,27 @@ class RandomSource {
   std::uint64_t Draws() const { return draws_; }
 
  private:
+  // The jumps from a state to each of the next N, 1 to N steps.
+  template <std::size_t N>
+  static constexpr std::array<Jump, N> kBlockJumps = [] {
+    std::array<Jump, N> table{};
+    for (std::size_t k = 0; k < N; ++k) table[k] = JumpOf(static_cast<std::uint32_t>(k + 1));
+    return table;
+  }();
+
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Draws a and b (0-based) of a block of eight from `state` (in every
+  // lane): each as its product with `range`, in a 64-bit lane.
+  static __m128i ScaledPair(__m128i state, __m128i range, std::size_t a, std::size_t b) {
+    constexpr const std::array<Jump, 8>& jumps = kBlockJumps<8>;
+    const __m128i multipliers =
+        _mm_set_epi32(0, static_cast<int>(jumps[b].multiplier), 0, static_cast<int>(jumps[a].multiplier));
+    const __m128i increments =
+        _mm_set_epi32(0, static_cast<int>(jumps[b].increment), 0, static_cast<int>(jumps[a].increment));
+    return _mm_mul_epu32(_mm_add_epi32(_mm_mul_epu32(state, multipliers), increments), range);
+  }
+#endif
+
   std::uint32_t state_ = 0;
   std::uint64_t draws_ = 0;
 };
