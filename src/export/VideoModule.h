@@ -66,7 +66,7 @@ struct VideoModule {
 
 // Changed whenever anything above changes, so that a module of another build
 // is refused rather than called.
-inline constexpr const char* kVideoModuleInterface = "newyear-video 3";
+inline constexpr const char* kVideoModuleInterface = "newyear-video 4";
 inline constexpr const char* kVideoModuleSymbol = "NewyearVideoModule";
 inline constexpr const char* kVideoModuleFile = "newyear-video.so";
 extern "C" {

@@ -51,6 +51,10 @@ struct VideoSettings {
   Ratio pixelShape{1, 1};
   // Encoder threads; 0 lets the encoder choose.
   int threads = 0;
+  // The video is coded in runs of this many pictures, each starting with a
+  // key picture and referring to no other run, so that several runs are
+  // encoded side by side; 0 takes the module's own length.
+  int runPictures = 0;
 };
 
 struct VideoModule;

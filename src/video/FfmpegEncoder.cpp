@@ -58,11 +58,11 @@ struct Option {
 // no psychovisual shifts), which keeps greys grey where coloured trails
 // crossed them; it keeps its small residuals (no early skip by luma alone, no
 // dropping of blocks with few small coefficients), does not smooth the
-// pixels' edges (no deblocking) and gives chroma a finer step. VP9 runs one
-// speed step slower than its fastest with a sharper loop filter. Both at the
-// size the old settings gave plus at most 10 %. FFV1 takes its fastest coder,
-// in 24 slices so that it keeps every core busy (bench/export has the times,
-// sizes and colour figures).
+// pixels' edges (no deblocking) and gives chroma a finer step; two reference
+// pictures pay for the key picture that starts each run (see Run). VP9 runs
+// one speed step slower than its fastest with a sharper loop filter. Both at
+// the size the old settings gave plus at most 10 %. FFV1 takes its fastest
+// coder, in 24 slices (bench/export has the times, sizes and colour figures).
 struct FormatInfo {
   VideoFormat format;
   const char* muxer;
@@ -80,9 +80,9 @@ const FormatInfo kFormats[] = {
      "H.264",
      AV_PIX_FMT_YUV420P,
      {{{"preset", "veryfast"},
-       {"crf", "28.5"},
+       {"crf", "27.8"},
        {"x264-params",
-        "me=dia:subme=7:trellis=2:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6"},
+        "me=dia:subme=7:ref=2:trellis=2:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6"},
        {nullptr, nullptr},
        {nullptr, nullptr},
        {nullptr, nullptr}}},
@@ -243,32 +243,92 @@ void FreeIoContext(AVIOContext*& io) {
   avio_context_free(&io);
 }
 
-// The FFmpeg side. The caller's thread makes each picture into a frame of a
-// small pool; a thread of the encoder's own hands the frames to the codec and
-// the packets to the muxer, so the two overlap. FFmpeg is C: nothing may be
-// thrown through it, so a failed write is remembered here and reported once
-// FFmpeg has returned, and whatever fails on the encoding thread is reported
-// by the caller's next call.
+// Pictures to a run unless the settings say otherwise: a cycle of the show
+// (235 pictures) is three runs, encoded side by side.
+constexpr std::size_t kRunPictures = 80;
+// Runs encoded at once at most, and the cores a run takes where the settings
+// leave both to the machine: each encoder keeps about four cores busy by
+// itself, and more runs at once only share the same cores.
+constexpr unsigned kMostRunsAtOnce = 3;
+constexpr unsigned kCoresPerRun = 4;
+// A packet is decoded up to this many pictures before it is shown (H.264's
+// reordering): the timestamps of as many pictures before a run go with it.
+constexpr std::size_t kCarriedTimestamps = 16;
+
+// A stretch of the video coded on its own: it starts with a key picture and
+// refers to no picture of another run, so that runs are encoded side by side
+// and their packets written one run after another. Its encoder numbers the
+// pictures by their place in the whole video (so decoding times run on from
+// one run to the next); the packets get the pictures' own timestamps back.
+struct Run {
+  std::int64_t first = 0;                // the video's index of its first picture
+  std::vector<std::uint8_t> pictures;    // palette indices, one picture after another
+  std::vector<std::int64_t> timestamps;  // of its pictures
+  std::vector<std::int64_t> before;      // of the pictures just before it, the nearest last
+  std::vector<AVPacket*> packets;        // encoded, in decoding order
+  bool encoded = false;
+
+  Run() = default;
+  ~Run() {
+    for (AVPacket*& packet : packets) av_packet_free(&packet);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // The timestamp of the video's picture `index`, as a packet of this run
+  // names it; before the video's first picture, counted back from it.
+  std::optional<std::int64_t> TimestampOf(std::int64_t index) const {
+    const std::int64_t k = index - first;
+    const auto count = static_cast<std::int64_t>(timestamps.size());
+    const auto carried = static_cast<std::int64_t>(before.size());
+    if (k >= 0 && k < count) return timestamps[static_cast<std::size_t>(k)];
+    if (k < 0 && -k <= carried) return before[static_cast<std::size_t>(carried + k)];
+    if (k < 0 && first == 0 && count > 0) return timestamps.front() + k;
+    return std::nullopt;
+  }
+};
+
+// The FFmpeg side. The caller's thread gathers the pictures into runs;
+// threads of the encoder's own each take the next run, make its pictures
+// into frames, encode them with an encoder of the run's own, and write the
+// runs' packets to the muxer in the order of the runs. FFmpeg is C: nothing
+// may be thrown through it, so a failed write is remembered here and reported
+// once FFmpeg has returned, and whatever fails on an encoding thread is
+// reported by the caller's next call.
 class FfmpegEncoder final : public VideoEncoder {
  public:
-  FfmpegEncoder(VideoSink& target, const VideoSettings& settings)
+  FfmpegEncoder(VideoSink& target, const VideoSettings& given)
       : file(&target),
         fd(target.Descriptor()),
-        info(Info(settings.format)),
-        maker(settings.colours, settings.sourceWidth, settings.sourceHeight, settings.scale),
+        info(Info(given.format)),
+        settings(given),
+        maker(given.colours, given.sourceWidth, given.sourceHeight, given.scale),
         width(maker.Width()),
-        height(maker.Height()) {
+        height(maker.Height()),
+        pictureBytes(static_cast<std::size_t>(given.sourceWidth) * static_cast<std::size_t>(given.sourceHeight)),
+        runPictures(given.runPictures > 0 ? static_cast<std::size_t>(given.runPictures) : kRunPictures) {
     try {
-      Open(settings);
-      try {
-        worker = std::thread([this] {
-          pthread_setname_np(pthread_self(), "newyear-encode");
-          Work();
-        });
-      } catch (const std::system_error&) {
-        // No thread may start (a process or memory limit): the caller's encodes each frame as it comes.
+      const unsigned budget = given.threads > 0 ? static_cast<unsigned>(given.threads)
+                                                : std::max(1U, std::thread::hardware_concurrency());
+      const unsigned lanes = std::clamp(budget / kCoresPerRun, 1U, kMostRunsAtOnce);
+      runThreads = given.threads == 1 ? 1 : static_cast<int>(std::max(1U, budget / lanes));
+      Open();
+      mostRuns = lanes + 1;  // one more ready for the first thread that is free
+      for (unsigned k = 0; k < lanes; ++k) {
+        try {
+          workers.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "newyear-encode");
+            Work();
+          });
+        } catch (const std::system_error&) {
+          // No more threads may start (a process or memory limit): those
+          // that did share the runs; with none, the caller encodes each run.
+          break;
+        }
       }
+      if (workers.empty()) mostRuns = 1;
     } catch (...) {
+      Stop();
       Release();
       throw;
     }
@@ -285,38 +345,68 @@ class FfmpegEncoder final : public VideoEncoder {
   std::uint64_t BytesWritten() const override { return size.load(); }
 
  private:
-  // Frames made ahead of the encoder: one being made, one waiting, one being
-  // encoded.
-  static constexpr std::size_t kPoolFrames = 3;
+  // What a thread needs to encode runs: its own frame, packet and picture
+  // maker (which keeps what it worked out).
+  struct Lane {
+    PictureMaker maker;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    explicit Lane(const VideoSettings& s) : maker(s.colours, s.sourceWidth, s.sourceHeight, s.scale) {}
+    ~Lane() {
+      av_frame_free(&frame);
+      av_packet_free(&packet);
+    }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+  };
 
   VideoSink* file = nullptr;
   int fd = -1;
   const FormatInfo& info;
-  PictureMaker maker;
+  VideoSettings settings;
+  PictureMaker maker;  // the caller's, where no thread could start
   int width = 0;
   int height = 0;
+  std::size_t pictureBytes = 0;
+  std::size_t runPictures = 0;
+  int runThreads = 1;
   std::int64_t position = 0;
   std::atomic<std::uint64_t> size{0};
-  std::string writeError;
   AVFormatContext* muxer = nullptr;
-  AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  AVPacket* packet = nullptr;
-  Reader reader;  // the faststart pass's, one at a time
+  AVCodecContext* firstCodec = nullptr;  // opened with the file, for the first run
+  Reader reader;                         // the faststart pass's, one at a time
 
-  std::array<AVFrame*, kPoolFrames> pool{};
-  std::thread worker;
+  mutable std::mutex errorMutex;
+  std::string writeError;
+  std::mutex muxMutex;   // held while packets go to the muxer, one run after another
+  std::mutex openMutex;  // one encoder starts at a time
+
+  // The caller's: the run being gathered and the last timestamps given.
+  std::unique_ptr<Run> filling;
+  std::int64_t nextIndex = 0;
+  std::deque<std::int64_t> recent;
+  std::optional<Lane> callerLane;
+  bool finished = false;
+
+  std::vector<std::thread> workers;
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<AVFrame*> free;     // ready to be made
-  std::deque<AVFrame*> waiting;  // made, for the encoder in this order
-  bool ending = false;           // no more frames: drain and write the index
-  bool stopping = false;         // no more frames, no index: give up
-  bool done = false;             // the encoding thread has finished
-  std::exception_ptr failure;    // what ended it, if not the end
+  std::deque<std::unique_ptr<Run>> runs;  // given and not yet written, in order
+  std::deque<Run*> queued;                // of those, the ones no thread has taken
+  std::size_t mostRuns = 1;               // given and not yet written, at most
+  unsigned encodingNow = 0;
+  bool lean = false;      // no room for encoders side by side: one run at a time, on one thread
+  bool closing = false;   // no more runs will come
+  bool stopping = false;  // no more runs, no index: give up
+  std::atomic<bool> givingUp{false};
+  std::exception_ptr failure;  // what ended the encoding, if anything
 
   [[noreturn]] void Fail(const std::string& what, int code, const std::string& said = "") const {
-    if (!writeError.empty()) throw OutputError(writeError);
+    {
+      const std::scoped_lock lock(errorMutex);
+      if (!writeError.empty()) throw OutputError(writeError);
+    }
     std::string cause = what;
     if (code < 0) cause += ": " + AvErrorText(code);
     std::string detail = TakeLastLogError();
@@ -334,9 +424,14 @@ class FfmpegEncoder final : public VideoEncoder {
     if (code < 0) Fail(Translate(what, value), code);
   }
 
-  // Makes the codec context and opens it with `threads` (0: as the encoder
-  // chooses); gives avcodec_open2's result and what the library said on stderr.
-  int OpenCodec(const AVCodec* encoder, const VideoSettings& settings, int threads, std::string& said) {
+  // Makes a codec context and opens it with `threads` (0: as the encoder
+  // chooses); gives avcodec_open2's result and, where `said` is given, what
+  // the library said on stderr meanwhile (only while no other thread runs:
+  // the progress bar writes there too). The context is the caller's to free,
+  // opened or not.
+  int OpenCodec(AVCodecContext*& codec, int threads, std::string* said) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
+    if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
     codec = avcodec_alloc_context3(encoder);
     if (!codec) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
     codec->width = width;
@@ -363,42 +458,45 @@ class FfmpegEncoder final : public VideoEncoder {
     for (const Option& option : info.encoderOptions) {
       if (option.key) av_dict_set(&options, option.key, option.value, 0);
     }
-    StderrCaught caught;
+    std::optional<StderrCaught> caught;
+    if (said) caught.emplace();
     const int opened = avcodec_open2(codec, encoder, &options);
-    said = caught.Release();
+    if (said) *said = caught->Release();
     const int unused = av_dict_count(options);
     av_dict_free(&options);
     if (opened >= 0 && unused != 0) throw std::logic_error(std::string(info.encoder) + " took not all of its options");
     return opened;
   }
 
-  void Open(const VideoSettings& settings) {
+  void Open() {
     QuietLibraries();
     TakeLastLogError();
     if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
       Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height), 0);
     }
-    const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
-    if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
+    if (!avcodec_find_encoder_by_name(info.encoder)) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
     Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()),
           ForTranslation("cannot start"));
 
     std::string said;
-    int opened = OpenCodec(encoder, settings, settings.threads, said);
-    if (opened < 0 && settings.threads != 1) {
-      // Threads a process or memory limit would not let start: one, as the PNG files fall back.
-      avcodec_free_context(&codec);
+    int opened = OpenCodec(firstCodec, runThreads, &said);
+    if (opened < 0 && runThreads != 1) {
+      // Threads a process or memory limit would not let start: one run at a
+      // time on one thread, as the PNG files fall back.
+      avcodec_free_context(&firstCodec);
       TakeLastLogError();
-      opened = OpenCodec(encoder, settings, 1, said);
+      lean = true;
+      runThreads = 1;
+      opened = OpenCodec(firstCodec, 1, &said);
     }
     if (opened < 0) Fail(Translate("cannot start the %1% encoder", info.label), opened, said);
 
     stream = avformat_new_stream(muxer, nullptr);
     if (!stream) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
-    Check(avcodec_parameters_from_context(stream->codecpar, codec), ForTranslation("cannot start"));
-    stream->time_base = codec->time_base;
-    stream->avg_frame_rate = codec->framerate;
-    stream->sample_aspect_ratio = codec->sample_aspect_ratio;
+    Check(avcodec_parameters_from_context(stream->codecpar, firstCodec), ForTranslation("cannot start"));
+    stream->time_base = firstCodec->time_base;
+    stream->avg_frame_rate = firstCodec->framerate;
+    stream->sample_aspect_ratio = firstCodec->sample_aspect_ratio;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
     if (!buffer) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
@@ -420,30 +518,10 @@ class FfmpegEncoder final : public VideoEncoder {
     const int header = avformat_write_header(muxer, &muxing);
     av_dict_free(&muxing);
     Check(header, ForTranslation("cannot write"));
-
-    packet = av_packet_alloc();
-    if (!packet) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
-    for (AVFrame*& frame : pool) {
-      frame = av_frame_alloc();
-      if (!frame) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
-      frame->format = info.pixelFormat;
-      frame->width = width;
-      frame->height = height;
-      frame->sample_aspect_ratio = codec->sample_aspect_ratio;
-      frame->color_primaries = codec->color_primaries;
-      frame->colorspace = codec->colorspace;
-      frame->color_trc = codec->color_trc;
-      frame->color_range = codec->color_range;
-      frame->chroma_location = codec->chroma_sample_location;
-      Check(av_frame_get_buffer(frame, 0), ForTranslation("cannot start the %1% encoder"), info.label);
-      free.push_back(frame);
-    }
   }
 
   void Release() noexcept {
-    av_packet_free(&packet);
-    for (AVFrame*& frame : pool) av_frame_free(&frame);
-    avcodec_free_context(&codec);
+    avcodec_free_context(&firstCodec);
     if (muxer) {
       FreeIoContext(muxer->pb);
       avformat_free_context(muxer);
@@ -451,60 +529,245 @@ class FfmpegEncoder final : public VideoEncoder {
     }
   }
 
-  // Ends the encoding thread without finishing the file (it is dropped).
+  // Ends the encoding threads without finishing the file (it is dropped).
   void Stop() noexcept {
-    if (!worker.joinable()) return;
     {
       const std::scoped_lock lock(mutex);
       stopping = true;
     }
+    givingUp = true;
     changed.notify_all();
-    worker.join();
+    for (std::thread& worker : workers) {
+      if (worker.joinable()) worker.join();
+    }
+    workers.clear();
   }
 
-  // The encoding thread.
+  void NoteFailure(std::exception_ptr what) {
+    {
+      const std::scoped_lock lock(mutex);
+      if (!failure) failure = std::move(what);
+    }
+    givingUp = true;
+    changed.notify_all();
+  }
+
+  // An encoding thread: runs, one after another, until none are left.
   void Work() noexcept {
     try {
+      Lane lane(settings);
       for (;;) {
-        AVFrame* frame = nullptr;
+        Run* run = nullptr;
         {
           std::unique_lock lock(mutex);
-          changed.wait(lock, [this] { return stopping || ending || !waiting.empty(); });
-          if (stopping) break;
-          if (waiting.empty()) {
-            lock.unlock();
-            End();
-            break;
-          }
-          frame = waiting.front();
-          waiting.pop_front();
+          changed.wait(lock, [this] {
+            return stopping || failure || (!queued.empty() && (!lean || encodingNow == 0)) || (closing && queued.empty());
+          });
+          if (stopping || failure || queued.empty()) break;
+          run = queued.front();
+          queued.pop_front();
+          ++encodingNow;
         }
-        EncodeFrame(frame);
-        changed.notify_all();
+        EncodeTakenRun(*run, lane);
+        WriteReadyRuns();
       }
     } catch (...) {
-      const std::scoped_lock lock(mutex);
-      failure = std::current_exception();
+      NoteFailure(std::current_exception());
+    }
+  }
+
+  // A run this thread has taken (counted in encodingNow): encoded, then no
+  // longer counted, whatever happens.
+  void EncodeTakenRun(Run& run, Lane& lane) {
+    try {
+      EncodeRun(run, lane);
+    } catch (...) {
+      {
+        const std::scoped_lock lock(mutex);
+        --encodingNow;
+      }
+      changed.notify_all();
+      throw;
     }
     {
       const std::scoped_lock lock(mutex);
-      done = true;
+      --encodingNow;
+      run.encoded = true;
     }
     changed.notify_all();
   }
 
-  // One frame into the codec and its packets into the file; the frame is free again after.
-  void EncodeFrame(AVFrame* frame) {
-    Check(avcodec_send_frame(codec, frame), ForTranslation("cannot encode %1%"), info.label);
-    Drain();
-    const std::scoped_lock lock(mutex);
-    free.push_back(frame);
+  // The encoder of a run: the one opened with the file for the first run,
+  // else a new one with the same settings (and so the same headers).
+  AVCodecContext* RunCodec(const Run& run) {
+    if (run.first == 0 && firstCodec) return std::exchange(firstCodec, nullptr);
+    // x264 tells of a failed allocation on stderr itself; here that line
+    // stays there, beside the one this program writes.
+    AVCodecContext* codec = nullptr;
+    int opened = 0;
+    bool alone = false;
+    {
+      const std::scoped_lock lock(openMutex);
+      const bool leanNow = [this] {
+        const std::scoped_lock state(mutex);
+        return lean;
+      }();
+      opened = OpenCodec(codec, leanNow ? 1 : runThreads, nullptr);
+      alone = leanNow;
+    }
+    if (opened < 0 && !alone) {
+      // No room for one more encoder beside the others: from now on one run
+      // at a time, on one thread; this one waits until it is alone.
+      avcodec_free_context(&codec);
+      TakeLastLogError();
+      {
+        std::unique_lock lock(mutex);
+        lean = true;
+        --encodingNow;
+        changed.notify_all();
+        changed.wait(lock, [this] { return encodingNow == 0 || stopping || failure; });
+        ++encodingNow;
+      }
+      const std::scoped_lock lock(openMutex);
+      opened = OpenCodec(codec, 1, nullptr);
+    }
+    if (opened < 0) {
+      avcodec_free_context(&codec);
+      Fail(Translate("cannot start the %1% encoder", info.label), opened);
+    }
+    const AVCodecParameters* first = stream->codecpar;
+    if (codec->extradata_size != first->extradata_size ||
+        (first->extradata_size > 0 && std::memcmp(codec->extradata, first->extradata,
+                                                  static_cast<std::size_t>(first->extradata_size)) != 0)) {
+      avcodec_free_context(&codec);
+      throw std::logic_error(std::string(info.encoder) + " gave another run other headers");
+    }
+    return codec;
   }
 
-  // The last packets, the index and the exact shape.
+  // A frame of the lane's own that the encoder no longer holds.
+  void FreshFrame(Lane& lane) const {
+    if (!lane.frame) lane.frame = av_frame_alloc();
+    if (!lane.frame) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
+    AVFrame* frame = lane.frame;
+    if (frame->buf[0] && av_frame_is_writable(frame)) return;
+    av_frame_unref(frame);
+    frame->format = info.pixelFormat;
+    frame->width = width;
+    frame->height = height;
+    frame->sample_aspect_ratio = AVRational{settings.pixelShape.num, settings.pixelShape.den};
+    frame->color_primaries = AVCOL_PRI_BT709;
+    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
+      frame->colorspace = AVCOL_SPC_BT709;
+      frame->color_trc = AVCOL_TRC_BT709;
+      frame->color_range = AVCOL_RANGE_MPEG;
+      frame->chroma_location = AVCHROMA_LOC_LEFT;
+    } else {
+      frame->colorspace = AVCOL_SPC_RGB;
+      frame->color_trc = AVCOL_TRC_IEC61966_2_1;
+      frame->color_range = AVCOL_RANGE_JPEG;
+    }
+    Check(av_frame_get_buffer(frame, 0), ForTranslation("cannot start the %1% encoder"), info.label);
+  }
+
+  void EncodeRun(Run& run, Lane& lane) {
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> codec(RunCodec(run), [](AVCodecContext* c) {
+      avcodec_free_context(&c);
+    });
+    if (!lane.packet) lane.packet = av_packet_alloc();
+    if (!lane.packet) Fail(Translate("cannot start the %1% encoder", info.label), AVERROR(ENOMEM));
+    for (std::size_t k = 0; k < run.timestamps.size(); ++k) {
+      if (givingUp) return;
+      FreshFrame(lane);
+      AVFrame* frame = lane.frame;
+      const std::uint8_t* picture = run.pictures.data() + k * pictureBytes;
+      if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
+        lane.maker.MakeYuv420(picture, {frame->data[0], frame->linesize[0]}, {frame->data[1], frame->linesize[1]},
+                              {frame->data[2], frame->linesize[2]});
+      } else {
+        lane.maker.MakeBgr0(picture, {frame->data[0], frame->linesize[0]});
+      }
+      frame->pts = run.first + static_cast<std::int64_t>(k);
+      Check(avcodec_send_frame(codec.get(), frame), ForTranslation("cannot encode %1%"), info.label);
+      Drain(codec.get(), run, lane.packet);
+    }
+    Check(avcodec_send_frame(codec.get(), nullptr), ForTranslation("cannot encode %1%"), info.label);
+    Drain(codec.get(), run, lane.packet);
+    std::vector<std::uint8_t>().swap(run.pictures);
+  }
+
+  // The packets the encoder has ready, kept with the run at their pictures' timestamps.
+  void Drain(AVCodecContext* codec, Run& run, AVPacket* packet) {
+    for (;;) {
+      const int got = avcodec_receive_packet(codec, packet);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+      Check(got, ForTranslation("cannot encode %1%"), info.label);
+      const std::optional<std::int64_t> shown = run.TimestampOf(packet->pts);
+      const std::optional<std::int64_t> decoded =
+          packet->dts == AV_NOPTS_VALUE ? shown : run.TimestampOf(packet->dts);
+      if (!shown || !decoded) {
+        av_packet_unref(packet);
+        throw std::logic_error(std::string(info.encoder) + " gave a packet outside its run");
+      }
+      packet->pts = *shown;
+      packet->dts = *decoded;
+      packet->duration = 1;  // every picture lasts one unit
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      AVPacket* kept = av_packet_alloc();
+      if (!kept) {
+        av_packet_unref(packet);
+        Fail(Translate("cannot encode %1%", info.label), AVERROR(ENOMEM));
+      }
+      av_packet_move_ref(kept, packet);
+      run.packets.push_back(kept);
+    }
+  }
+
+  // Every encoded run at the head of the line to the muxer, in order.
+  void WriteReadyRuns() {
+    const std::scoped_lock writing(muxMutex);
+    for (;;) {
+      std::unique_ptr<Run> run;
+      {
+        const std::scoped_lock lock(mutex);
+        if (runs.empty() || !runs.front()->encoded) return;
+        run = std::move(runs.front());
+        runs.pop_front();
+      }
+      changed.notify_all();  // room for the caller's next run
+      for (AVPacket* packet : run->packets) {
+        if (givingUp) return;
+        Check(av_interleaved_write_frame(muxer, packet), ForTranslation("cannot write"));
+      }
+    }
+  }
+
+  // The run being gathered, to the encoding threads (or, with none, encoded
+  // here); waits while as many runs as may be are waiting already.
+  void GiveRun() {
+    Run* run = filling.get();
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [this] { return failure || runs.size() < mostRuns; });
+      if (failure) std::rethrow_exception(failure);
+      runs.push_back(std::move(filling));
+      queued.push_back(run);
+      if (workers.empty()) {
+        queued.pop_front();
+        ++encodingNow;
+      }
+    }
+    changed.notify_all();
+    if (workers.empty()) {
+      if (!callerLane) callerLane.emplace(settings);
+      EncodeTakenRun(*run, *callerLane);
+      WriteReadyRuns();
+    }
+  }
+
+  // The index and the exact shape, once every packet is written.
   void End() {
-    Check(avcodec_send_frame(codec, nullptr), ForTranslation("cannot encode %1%"), info.label);
-    Drain();
     Check(av_write_trailer(muxer), ForTranslation("cannot write"));
     avio_flush(muxer->pb);
     Check(muxer->pb->error, ForTranslation("cannot write"));
@@ -513,10 +776,14 @@ class FfmpegEncoder final : public VideoEncoder {
 
   static int Write(void* opaque, std::uint8_t* data, int bytes) {
     auto* self = static_cast<FfmpegEncoder*>(opaque);
-    if (!self->writeError.empty()) return AVERROR(EIO);
+    {
+      const std::scoped_lock lock(self->errorMutex);
+      if (!self->writeError.empty()) return AVERROR(EIO);
+    }
     try {
       self->file->Write(data, static_cast<std::size_t>(bytes));
     } catch (const std::exception& e) {
+      const std::scoped_lock lock(self->errorMutex);
       self->writeError = e.what();
       return AVERROR(EIO);
     }
@@ -615,79 +882,49 @@ class FfmpegEncoder final : public VideoEncoder {
     }
   }
 
-  // Hands every packet the encoder has ready to the muxer.
-  void Drain() {
-    for (;;) {
-      const int got = avcodec_receive_packet(codec, packet);
-      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
-      Check(got, ForTranslation("cannot encode %1%"), info.label);
-      packet->duration = 1;  // every picture lasts one unit
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      Check(av_interleaved_write_frame(muxer, packet), ForTranslation("cannot write"));
-    }
-  }
-
-  // What the encoding thread failed with, on the caller's thread.
-  void ThrowFailure() {
-    if (failure) std::rethrow_exception(failure);
-  }
 };
 
 void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) {
-  AVFrame* frame = nullptr;
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return done || !free.empty(); });
-    ThrowFailure();
-    if (done) throw std::logic_error("video already finished");
-    frame = free.front();
-    free.pop_front();
-  }
-  // A codec that still holds the frame's pictures gets them copied away.
-  const int writable = av_frame_is_writable(frame) ? 0 : av_frame_make_writable(frame);
-  if (writable >= 0) {
-    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
-      maker.MakeYuv420(picture, {frame->data[0], frame->linesize[0]}, {frame->data[1], frame->linesize[1]},
-                       {frame->data[2], frame->linesize[2]});
-    } else {
-      maker.MakeBgr0(picture, {frame->data[0], frame->linesize[0]});
-    }
-    frame->pts = timestamp;
-  }
   {
     const std::scoped_lock lock(mutex);
-    (writable < 0 ? free : waiting).push_back(frame);
+    if (failure) std::rethrow_exception(failure);
   }
-  changed.notify_all();
-  Check(writable, ForTranslation("cannot encode %1%"), info.label);
-  if (!worker.joinable()) {
-    AVFrame* next = nullptr;
-    {
-      const std::scoped_lock lock(mutex);
-      next = waiting.front();
-      waiting.pop_front();
-    }
-    EncodeFrame(next);
+  if (finished) throw std::logic_error("video already finished");
+  if (!filling) {
+    filling = std::make_unique<Run>();
+    filling->first = nextIndex;
+    filling->before.assign(recent.begin(), recent.end());
   }
+  filling->pictures.insert(filling->pictures.end(), picture, picture + pictureBytes);
+  filling->timestamps.push_back(timestamp);
+  ++nextIndex;
+  recent.push_back(timestamp);
+  if (recent.size() > kCarriedTimestamps) recent.pop_front();
+  if (filling->timestamps.size() == runPictures) GiveRun();
 }
 
 void FfmpegEncoder::Finish() {
-  if (!worker.joinable()) {
-    if (done) return;
-    End();
-    const std::scoped_lock lock(mutex);
-    done = true;
-    return;
-  }
+  if (finished) return;
+  if (filling) GiveRun();
   {
     std::unique_lock lock(mutex);
-    ending = true;
+    closing = true;
     changed.notify_all();
-    changed.wait(lock, [this] { return done; });
+    changed.wait(lock, [this] { return failure || (runs.empty() && encodingNow == 0); });
   }
-  worker.join();
-  ThrowFailure();
+  for (std::thread& worker : workers) worker.join();
+  workers.clear();
+  {
+    const std::scoped_lock lock(mutex);
+    if (failure) std::rethrow_exception(failure);
+  }
+  if (firstCodec) {
+    // No picture came: the first run's encoder is drained empty.
+    Check(avcodec_send_frame(firstCodec, nullptr), ForTranslation("cannot encode %1%"), info.label);
+    avcodec_free_context(&firstCodec);
+  }
+  End();
+  finished = true;
 }
 
 std::unique_ptr<VideoEncoder> OpenEncoder(const VideoSettings& settings, VideoSink& sink) {

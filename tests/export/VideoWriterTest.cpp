@@ -82,7 +82,10 @@ TEST_P(VideoFormats, PicturesReadBackAtTheirTicks) {
   constexpr int kFrameWidth = 40;
   constexpr int kFrameHeight = 30;
   const std::string path = folder_ + "/" + c.file;
-  const VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth, kFrameHeight, kBlock);
+  // Runs of five: the pictures are coded in three runs side by side (5, 5
+  // and 2), each read back where it belongs.
+  VideoSettings settings = Settings(*VideoFormatFromPath(path), kFrameWidth, kFrameHeight, kBlock);
+  settings.runPictures = 5;
   std::vector<IndexedImage> frames;
   {
     VideoWriter video(path, settings, Module());
@@ -140,6 +143,33 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoFormats,
                                            FormatCase{"Webm", "v.webm", "vp9", "yuv420p", false, 0.0005},
                                            FormatCase{"Mkv", "v.mkv", "ffv1", "bgr0", true, 0.0005}),
                          [](const ::testing::TestParamInfo<FormatCase>& param) { return param.param.name; });
+
+// Timestamps with gaps, across runs of four: every picture keeps its own
+// (the encoders count the pictures, the packets get the timestamps back),
+// with H.264's reordering across the runs' edges.
+TEST(VideoRuns, PicturesKeepTheirTimestampsAcrossRuns) {
+  const std::string folder = MakeTempFolder();
+  const std::vector<std::int64_t> given = {0, 1, 2, 9, 10, 11, 12, 20, 21, 22, 40, 41, 42, 43};
+  for (const char* file : {"v.mp4", "v.webm", "v.mkv"}) {
+    SCOPED_TRACE(file);
+    const std::string path = folder + "/" + file;
+    VideoSettings settings = Settings(*VideoFormatFromPath(path), 32, 24, 2);
+    settings.runPictures = 4;
+    {
+      VideoWriter video(path, settings, Module());
+      for (std::size_t k = 0; k < given.size(); ++k) video.WriteImage(TestFrame(32, 24, static_cast<int>(k)), given[k]);
+      video.Finish();
+    }
+    const VideoInfo info = ReadVideo(path);
+    ASSERT_EQ(info.timestamps.size(), given.size());
+    for (std::size_t k = 0; k < given.size(); ++k) {
+      const double want = static_cast<double>(given[k]) * 32768 / 596591;
+      const double got = static_cast<double>(info.timestamps[k]) * info.timeBase.num / info.timeBase.den;
+      EXPECT_NEAR(got, want, 0.0005 + 1e-9) << "picture " << k;
+    }
+  }
+  RemoveTree(folder);
+}
 
 TEST(VideoFormatFromPath, TheExtensionChooses) {
   struct Case {

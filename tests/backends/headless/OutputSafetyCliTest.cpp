@@ -375,15 +375,16 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
        "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 40 --png u/p%02d.png'",
        "[ \"$(ls u/p*.png | wc -l)\" = 40 ]"},
-      // The encoder falls back to one thread of its own, then to the calling thread.
+      // The encoder falls back to one thread of its own, then to the calling
+      // thread; 130 pictures are three runs, encoded one after another.
       {"an mp4 with no room for a thread",
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
-       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 30 --video u/v.mp4'",
-       "[ -s u/v.mp4 ]"},
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 130 --video u/v.mp4 --scale 1'",
+       "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.mp4)\" = 130 ]"},
       {"an mkv with room for one thread more",
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
-       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 30 --video u/v.mkv'",
-       "[ -s u/v.mkv ]"},
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 130 --video u/v.mkv --scale 1'",
+       "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.mkv)\" = 130 ]"},
       {"an mp4 with its stack limit of 4 GB", "",
        "ulimit -s 4000000; \"$R\" --frames 30 --video v.mp4 --scale 1", "[ -s v.mp4 ]"},
   };
