@@ -99,6 +99,33 @@ TEST(Random, JumpsAndBlocksMatchPlainDraws) {
   }
 }
 
+// Eight results a byte each: from many states, for ranges up to the largest
+// whose results fit a byte, each byte must be what that draw of Random(n)
+// gives, and the source must stand where eight plain draws leave it.
+TEST(Random, ResultBytesMatchPlainDraws) {
+  const std::uint16_t ranges[] = {0, 1, 2, 3, 10, 15, 16, 17, 100, 255, 256};
+  RandomSource walker;
+  for (int start = 0; start < 300; ++start) {
+    const std::uint16_t gap = walker.Random(37);
+    for (std::uint16_t k = 0; k < gap; ++k) walker.Random(2);
+    for (const std::uint16_t n : ranges) {
+      RandomSource bytes = walker;
+      RandomSource plain = walker;
+      const std::uint64_t results = bytes.NextResultBytes(n);
+      for (int k = 0; k < 8; ++k) {
+        ASSERT_EQ((results >> (8 * k)) & 0xFFU, plain.Random(n))
+            << "draw " << k + 1 << " of Random(" << n << ") from state " << walker.State();
+      }
+      ASSERT_EQ(bytes.State(), plain.State());
+      ASSERT_EQ(bytes.Draws(), plain.Draws());
+      RandomSource rule = walker;
+      ASSERT_EQ(rule.NextResultBytesPlain(n), results) << "Random(" << n << ") from state " << walker.State();
+      ASSERT_EQ(rule.State(), plain.State());
+      ASSERT_EQ(rule.Draws(), plain.Draws());
+    }
+  }
+}
+
 TEST(Random, JumpOfZeroStepsIsTheIdentity) {
   constexpr RandomSource::Jump none = RandomSource::JumpOf(0);
   EXPECT_EQ(none.multiplier, 1U);

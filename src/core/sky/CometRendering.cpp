@@ -52,15 +52,21 @@ std::optional<WholeBody> WholeBodyOf(const Body& body) {
 }
 
 // Whether a store of m / 2^43, or of that plus or minus a whole number,
-// keeps its whole part (Real6::TruncFixedInRange): the store adds at most
-// 2^22 units before it cuts, so a fraction further than that below the next
-// whole number cannot carry. In two's complement the low bits are the
-// fraction above the floor, for negative values too.
-bool CutsAlone(std::int64_t m) {
+// keeps its whole part (Real6::TruncFixedInRange) when the store adds at most
+// 2^roundingBits units before it cuts: a fraction further than that below
+// the next whole number cannot carry. In two's complement the low bits are
+// the fraction above the floor, for negative values too.
+bool CutsAlone(std::int64_t m, int roundingBits) {
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << kTailFractionBits) - 1U;
-  constexpr std::uint64_t kMostRounding = std::uint64_t{1} << 22;
-  return (static_cast<std::uint64_t>(m) & kFraction) <= kFraction - kMostRounding;
+  return (static_cast<std::uint64_t>(m) & kFraction) <= kFraction - (std::uint64_t{1} << roundingBits);
 }
+
+// A store keeps 40 significant bits: of a value of magnitude below 2^b units
+// it adds at most 2^(b - 41). So at most 2^22 to any mark (below 2^63), and
+// at most 2^11 to one whose whole part is below 512 (below 2^52), as every
+// mark inside the screen is.
+constexpr int kAnyRounding = 22;
+constexpr int kOnScreenRounding = 11;
 
 bool OnScreen(std::int64_t whole, std::int32_t limit) { return static_cast<std::uint64_t>(whole) < static_cast<std::uint64_t>(limit); }
 
@@ -102,23 +108,38 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
   const std::int64_t x = body.x * kOne;
   const std::int64_t y = body.y * kOne;
   const std::array<TailStep, kTailSteps>& steps = TailSteps();
+  RandomSource source = random;  // a local, which the stores cannot touch: its state stays in a register
   // The draws do not depend on the marks: nine blocks of nine, each worked
   // out from one state.
   static_assert(kTailSteps % 9 == 0);
   for (std::size_t block = 0; block < steps.size(); block += 9) {
-    const std::array<std::uint32_t, 9> states = random.NextStates<9>();
+    const std::array<std::uint32_t, 9> states = source.NextStates<9>();
     for (std::size_t k = 0; k < 9; ++k) {
       const TailStep& step = steps[block + k];
       const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? 132 : 148) - step.fade);
       const std::int64_t markX = x - body.vx * step.fixedT;
       const std::int64_t markY = y - body.vy * step.fixedT;
-      if (CutsAlone(markX) && CutsAlone(markY)) {
+      // Most steps: the mark's floor in columns 0..318 and rows 1..197,
+      // which puts its neighbours' in column 319 at most and rows 0..198,
+      // and both fractions cutting alone in stores of marks inside the
+      // screen. Then the marks are three stores at fixed distances apart,
+      // with no bound to test.
+      const std::int64_t column = markX >> kTailFractionBits;
+      const std::int64_t row = markY >> kTailFractionBits;
+      if (OnScreen(column, detail::kClipColumns - 1) && OnScreen(row - 1, detail::kClipRows - 2) &&
+          CutsAlone(markX, kOnScreenRounding) && CutsAlone(markY, kOnScreenRounding)) {
+        std::uint8_t* const mark = frame + column + kScreenWidth * row;
+        mark[0] = color;
+        mark[kScreenWidth + 1] = color;
+        mark[1 - kScreenWidth] = color;
+      } else if (CutsAlone(markX, kAnyRounding) && CutsAlone(markY, kAnyRounding)) {
         PlotMarksCutAlone(frame, markX, markY, color);
       } else {
         PlotMarksRounded(frame, markX, markY, color);
       }
     }
   }
+  random = source;
 }
 
 }  // namespace

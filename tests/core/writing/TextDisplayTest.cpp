@@ -76,6 +76,47 @@ TEST(DrawTextPixels, SparkleDrawsFromTheBottomOfEachRampByTheCountdown) {
   }
 }
 
+// `count` pixels, all on places of their own, shimmering (countdown 0) or at
+// that step of the sparkle: each pixel in the colour of its own draw, the
+// source after one draw a pixel.
+void ExpectEveryPixelTakesItsOwnDraw(std::int32_t count, std::int32_t countdown) {
+  BareScene t;
+  Scene& s = *t.scene;
+  s.textPixelCount = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    AddTextPixel(s, TextPixel{static_cast<std::int16_t>(3 + 5 * k), static_cast<std::int16_t>(199 - 3 * k), k % 3 == 1});
+  }
+  s.sparkling = countdown > 0;
+  s.sparkleCountdown = countdown;
+  for (int k = 0; k < count + countdown; ++k) s.random.Random(1);
+  RandomSource predict = s.random;
+  std::vector<int> colors;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const bool lettering = s.textPixels[k].lettering;
+    colors.push_back(s.sparkling ? (lettering ? 100 : 148) + predict.Random(static_cast<std::uint16_t>(countdown))
+                                 : (lettering ? 115 : 163) - predict.Random(10));
+  }
+  DrawTextPixels(s, s.random);
+  EXPECT_EQ(s.random.State(), predict.State());
+  EXPECT_EQ(s.random.Draws(), predict.Draws());
+  for (std::int32_t k = 1; k <= count; ++k) {
+    EXPECT_EQ(t.At(s.textPixels[k].x, s.textPixels[k].y), colors[static_cast<std::size_t>(k - 1)]) << "pixel " << k;
+  }
+  EXPECT_EQ(t.Touched(), count);
+}
+
+// Counts around the blocks of eight the draws are made in, shimmering and at
+// every step of the sparkle.
+TEST(DrawTextPixels, EveryPixelTakesItsOwnDrawWhateverTheCount) {
+  const std::int32_t counts[] = {1, 7, 8, 9, 15, 16, 17, 61};
+  for (const std::int32_t count : counts) {
+    for (std::int32_t countdown = 0; countdown <= 15; ++countdown) {
+      SCOPED_TRACE(::testing::Message() << count << " pixels, countdown " << countdown);
+      ExpectEveryPixelTakesItsOwnDraw(count, countdown);
+    }
+  }
+}
+
 TEST(DrawTextPixels, WrittenTextShimmersInTheShow) {
   // Frame 60: writers 1 and 2 have written part of their zeros; one draw per pixel.
   TestShow show;
