@@ -96,8 +96,7 @@ class RandomSource {
     // To 16 bits, then to 8: no result is above 255, so neither saturates.
     const __m128i words = _mm_packs_epi32(first, second);
     const __m128i bytes = _mm_packus_epi16(words, words);
-    state_ = state_ * kBlockJumps<8>[7].multiplier + kBlockJumps<8>[7].increment;
-    draws_ += 8;
+    Skip<8>();
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
   }
 #endif
