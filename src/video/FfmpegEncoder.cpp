@@ -302,9 +302,9 @@ class FfmpegEncoder final : public VideoEncoder {
         fd(target.Descriptor()),
         info(Info(given.format)),
         settings(given),
-        maker(given.colours, given.sourceWidth, given.sourceHeight, given.scale),
-        width(maker.Width()),
-        height(maker.Height()),
+        callerLane(given),
+        width(callerLane.maker.Width()),
+        height(callerLane.maker.Height()),
         pictureBytes(static_cast<std::size_t>(given.sourceWidth) * static_cast<std::size_t>(given.sourceHeight)),
         runPictures(given.runPictures > 0 ? static_cast<std::size_t>(given.runPictures) : kRunPictures) {
     try {
@@ -364,7 +364,7 @@ class FfmpegEncoder final : public VideoEncoder {
   int fd = -1;
   const FormatInfo& info;
   VideoSettings settings;
-  PictureMaker maker;  // the caller's, where no thread could start
+  Lane callerLane;  // the caller's, where no thread could start; it also checks the size
   int width = 0;
   int height = 0;
   std::size_t pictureBytes = 0;
@@ -386,7 +386,6 @@ class FfmpegEncoder final : public VideoEncoder {
   std::unique_ptr<Run> filling;
   std::int64_t nextIndex = 0;
   std::deque<std::int64_t> recent;
-  std::optional<Lane> callerLane;
   bool finished = false;
 
   std::vector<std::thread> workers;
@@ -655,18 +654,14 @@ class FfmpegEncoder final : public VideoEncoder {
     frame->format = info.pixelFormat;
     frame->width = width;
     frame->height = height;
-    frame->sample_aspect_ratio = AVRational{settings.pixelShape.num, settings.pixelShape.den};
-    frame->color_primaries = AVCOL_PRI_BT709;
-    if (info.pixelFormat == AV_PIX_FMT_YUV420P) {
-      frame->colorspace = AVCOL_SPC_BT709;
-      frame->color_trc = AVCOL_TRC_BT709;
-      frame->color_range = AVCOL_RANGE_MPEG;
-      frame->chroma_location = AVCHROMA_LOC_LEFT;
-    } else {
-      frame->colorspace = AVCOL_SPC_RGB;
-      frame->color_trc = AVCOL_TRC_IEC61966_2_1;
-      frame->color_range = AVCOL_RANGE_JPEG;
-    }
+    // Tagged as the stream is (OpenCodec's choices, kept in its parameters).
+    const AVCodecParameters* tags = stream->codecpar;
+    frame->sample_aspect_ratio = tags->sample_aspect_ratio;
+    frame->color_primaries = tags->color_primaries;
+    frame->colorspace = tags->color_space;
+    frame->color_trc = tags->color_trc;
+    frame->color_range = tags->color_range;
+    frame->chroma_location = tags->chroma_location;
     Check(av_frame_get_buffer(frame, 0), ForTranslation("cannot start the %1% encoder"), info.label);
   }
 
@@ -752,16 +747,15 @@ class FfmpegEncoder final : public VideoEncoder {
       changed.wait(lock, [this] { return failure || runs.size() < mostRuns; });
       if (failure) std::rethrow_exception(failure);
       runs.push_back(std::move(filling));
-      queued.push_back(run);
       if (workers.empty()) {
-        queued.pop_front();
-        ++encodingNow;
+        ++encodingNow;  // taken here
+      } else {
+        queued.push_back(run);
       }
     }
     changed.notify_all();
     if (workers.empty()) {
-      if (!callerLane) callerLane.emplace(settings);
-      EncodeTakenRun(*run, *callerLane);
+      EncodeTakenRun(*run, callerLane);
       WriteReadyRuns();
     }
   }
@@ -917,11 +911,6 @@ void FfmpegEncoder::Finish() {
   {
     const std::scoped_lock lock(mutex);
     if (failure) std::rethrow_exception(failure);
-  }
-  if (firstCodec) {
-    // No picture came: the first run's encoder is drained empty.
-    Check(avcodec_send_frame(firstCodec, nullptr), ForTranslation("cannot encode %1%"), info.label);
-    avcodec_free_context(&firstCodec);
   }
   End();
   finished = true;
