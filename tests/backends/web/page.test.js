@@ -218,7 +218,21 @@ function inside(a, viewport) {
 async function checkLayout(page, viewport, { fills }) {
   await page.setViewportSize(viewport);
   await page.waitForFunction(({ width, height }) => innerWidth === width && innerHeight === height, viewport);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  // The page lays out from its own ResizeObserver and media queries, which
+  // run when the browser next renders. A frame callback is no sign of that
+  // here: the fixed clock of some contexts replaces requestAnimationFrame
+  // with a timer. An observer of the test's own reports the stage's size
+  // when the browser renders it, after the page's own observer.
+  await page.evaluate(({ width, height }) => new Promise((resolve) => {
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].contentRect;
+      if (box.width === width && box.height === height) {
+        observer.disconnect();
+        resolve();
+      }
+    });
+    observer.observe(document.getElementById('stage'));
+  }), viewport);
   const state = await pageState(page);
   const looks = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
