@@ -54,11 +54,12 @@ struct Option {
 // What each format is made of. The lossy encoders run at fast settings with
 // a constant quality, tuned for the show's pictures: flat black with single
 // dim pixels, 4 or 5 video pixels to a side. H.264 decides its modes by rate
-// and distortion with chroma counted (sub-pel level 7, trellis quantisation,
-// no psychovisual shifts), which keeps greys grey where coloured trails
-// crossed them; it keeps its small residuals (no early skip by luma alone, no
-// dropping of blocks with few small coefficients), does not smooth the
-// pixels' edges (no deblocking) and gives chroma a finer step; two reference
+// and distortion with chroma counted (sub-pel level 7, no psychovisual
+// shifts) and quantises by trellis the blocks it keeps (not every mode it
+// tries: that took 45 % of the time), which keeps greys grey where coloured
+// trails crossed them; it keeps its small residuals (no early skip by luma
+// alone, no dropping of blocks with few small coefficients), does not smooth
+// the pixels' edges (no deblocking) and gives chroma a finer step; two reference
 // pictures pay for the key picture that starts each run (see Run). VP9 runs
 // one speed step slower than its fastest with a sharper loop filter. Both at
 // the size the old settings gave plus at most 10 %. FFV1 takes its fastest
@@ -80,9 +81,9 @@ const FormatInfo kFormats[] = {
      "H.264",
      AV_PIX_FMT_YUV420P,
      {{{"preset", "veryfast"},
-       {"crf", "27.8"},
+       {"crf", "27.9"},
        {"x264-params",
-        "me=dia:subme=7:ref=2:trellis=2:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6"},
+        "me=dia:subme=7:ref=2:trellis=1:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6"},
        {nullptr, nullptr},
        {nullptr, nullptr},
        {nullptr, nullptr}}},
@@ -345,13 +346,14 @@ class FfmpegEncoder final : public VideoEncoder {
   std::uint64_t BytesWritten() const override { return size.load(); }
 
  private:
-  // What a thread needs to encode runs: its own frame, packet and picture
-  // maker (which keeps what it worked out).
+  // What a thread needs to encode runs: its own frame and packet, and a
+  // picture maker sharing what the others worked out.
   struct Lane {
     PictureMaker maker;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     explicit Lane(const VideoSettings& s) : maker(s.colours, s.sourceWidth, s.sourceHeight, s.scale) {}
+    explicit Lane(const PictureMaker& shared) : maker(shared) {}
     ~Lane() {
       av_frame_free(&frame);
       av_packet_free(&packet);
@@ -554,7 +556,7 @@ class FfmpegEncoder final : public VideoEncoder {
   // An encoding thread: runs, one after another, until none are left.
   void Work() noexcept {
     try {
-      Lane lane(settings);
+      Lane lane(callerLane.maker);
       for (;;) {
         Run* run = nullptr;
         {

@@ -79,8 +79,14 @@ Luma BestLuma(const Rgb& want, int cb, int cr) {
   std::array<double, 3> right{};
   for (std::size_t c = 0; c < 3; ++c) right[c] = 16 + (levels[c] - atBlack[c]) * 219 / 255;
   Luma best{0, std::numeric_limits<double>::infinity()};
+  // A luma tried again cannot win (its miss is the same), so each is tried once.
+  std::array<std::uint64_t, 4> tried{};
   const auto tryLuma = [&](int y) {
     y = std::clamp(y, 0, 255);
+    std::uint64_t& word = tried[static_cast<std::size_t>(y) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(y) % 64);
+    if ((word & bit) != 0) return;
+    word |= bit;
     const double miss = Miss(want, y, cb, cr);
     if (miss < best.miss || (miss == best.miss && y < best.y)) best = {y, miss};
   };
@@ -128,7 +134,8 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
       scale_(scale.scale),
       width_(ScaledWidth(sourceWidth, scale)),
       height_(ScaledHeight(sourceHeight, scale)),
-      colours_(colours) {
+      colours_(colours),
+      meetings_(std::make_shared<Meetings>(std::size_t{256} * 256)) {
   if (sourceWidth < 1 || sourceHeight < 1 || scale.scale < 1 || height_ < 1) {
     throw std::invalid_argument("no picture to make");
   }
@@ -149,25 +156,37 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
   }
 }
 
+PictureMaker::Meeting PictureMaker::Meet(std::uint8_t upper, std::uint8_t lower) const {
+  std::atomic<std::uint64_t>& kept = (*meetings_)[std::size_t{upper} * 256 + lower];
+  std::uint64_t value = kept.load(std::memory_order_relaxed);
+  if ((value & kKnown) == 0) {
+    const Meeting met = WorkOutMeeting(upper, lower);
+    value = kKnown | std::uint64_t{met.cb} | std::uint64_t{met.cr} << 8 | std::uint64_t{met.upperY} << 16 |
+            std::uint64_t{met.lowerY} << 24;
+    kept.store(value, std::memory_order_relaxed);
+  }
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
 // The chroma sample and the two lumas for an upper colour meeting a lower one:
 // the rounded mean of their chroma (with each colour's best luma under it) and
 // points on the line between the two colours' chroma are tried, then the
 // neighbourhood of the best of them; the least squared error over both
-// colours wins, the first found of equals.
-const PictureMaker::Meeting& PictureMaker::Meet(std::uint8_t upper, std::uint8_t lower) {
-  const std::size_t at = std::size_t{upper} * 256 + lower;
-  if (meetings_.empty()) {
-    meetings_.resize(std::size_t{256} * 256);
-    met_.resize(std::size_t{256} * 256);
-  }
-  if (met_[at]) return meetings_[at];
+// colours wins, the first found of equals. A chroma tried again cannot win,
+// so each is tried once.
+PictureMaker::Meeting PictureMaker::WorkOutMeeting(std::uint8_t upper, std::uint8_t lower) const {
   const Rgb& a = colours_[upper];
   const Rgb& b = colours_[lower];
   double least = std::numeric_limits<double>::infinity();
   Meeting best{};
+  std::vector<bool> tried(std::size_t{256} * 256);
   const auto tryChroma = [&](int cb, int cr) {
     cb = std::clamp(cb, 0, 255);
     cr = std::clamp(cr, 0, 255);
+    const auto at = static_cast<std::size_t>(cb) * 256 + static_cast<std::size_t>(cr);
+    if (tried[at]) return;
+    tried[at] = true;
     const Luma upperLuma = BestLuma(a, cb, cr);
     const Luma lowerLuma = BestLuma(b, cb, cr);
     const double miss = upperLuma.miss + lowerLuma.miss;
@@ -190,12 +209,10 @@ const PictureMaker::Meeting& PictureMaker::Meet(std::uint8_t upper, std::uint8_t
   for (int db = -kAround; db <= kAround; ++db) {
     for (int dr = -kAround; dr <= kAround; ++dr) tryChroma(cb + db, cr + dr);
   }
-  met_[at] = true;
-  meetings_[at] = best;
-  return meetings_[at];
+  return best;
 }
 
-void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr) {
+void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr) const {
   const auto width = static_cast<std::size_t>(width_);
   for (int row = 0; row < height_; ++row) {
     std::uint8_t* out = y.data + row * y.stride;
@@ -243,12 +260,17 @@ void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView
 
 // A pair of rows in which two source rows meet.
 void PictureMaker::MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
-                                  std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) {
+                                  std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) const {
   const auto width = static_cast<std::size_t>(width_);
   std::uint8_t* lowerY = upperY + strideY;
   for (std::size_t j = 0; j < chromaColumn_.size(); ++j) {
     const std::uint8_t a = upper[chromaColumn_[j]];
     const std::uint8_t b = lower[chromaColumn_[j]];
+    if (a == b) {  // mostly black on black; the mean of one colour is itself
+      outB[j] = cb_[a];
+      outR[j] = cr_[a];
+      continue;
+    }
     const std::size_t x = 2 * j;
     // Both columns of the block from the same source pixel (any even scale),
     // and the colours differ in chroma: the block is shared.
@@ -258,7 +280,7 @@ void PictureMaker::MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t*
       outR[j] = RoundLevel((crExact_[a] + crExact_[b]) / 2);
       continue;
     }
-    const Meeting& meeting = Meet(a, b);
+    const Meeting meeting = Meet(a, b);
     outB[j] = meeting.cb;
     outR[j] = meeting.cr;
     const std::size_t columns = x + 1 < width ? 2 : 1;

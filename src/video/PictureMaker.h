@@ -20,8 +20,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "export/IndexedImage.h"
@@ -60,9 +62,10 @@ class PictureMaker {
 
   // `source` is sourceWidth x sourceHeight indices, row after row. The
   // planes are Width() x Height(), and half that (rounded up) for Cb and Cr.
-  // Not const: the values for two colours meeting are worked out the first
-  // time the pair meets and kept.
-  void MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr);
+  // The values for two colours meeting are worked out the first time the
+  // pair meets and kept; a copy of the maker shares them with its original,
+  // and makers sharing them may make pictures on several threads at once.
+  void MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView cb, PlaneView cr) const;
   void MakeBgr0(const std::uint8_t* source, PlaneView bgr0) const;
 
  private:
@@ -88,11 +91,15 @@ class PictureMaker {
     std::uint8_t upperY;
     std::uint8_t lowerY;
   };
-  const Meeting& Meet(std::uint8_t upper, std::uint8_t lower);
+  // By upper * 256 + lower: the meeting's four values, with kKnown set once
+  // they are worked out (the same values, whichever thread works them out).
+  using Meetings = std::vector<std::atomic<std::uint64_t>>;
+  static constexpr std::uint64_t kKnown = std::uint64_t{1} << 32;
+  Meeting Meet(std::uint8_t upper, std::uint8_t lower) const;
+  Meeting WorkOutMeeting(std::uint8_t upper, std::uint8_t lower) const;
   void MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
-                      std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR);
-  std::vector<Meeting> meetings_;  // by upper * 256 + lower
-  std::vector<bool> met_;
+                      std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) const;
+  std::shared_ptr<Meetings> meetings_;
 };
 
 }  // namespace newyear
