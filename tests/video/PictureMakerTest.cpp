@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/Export.h"
@@ -204,6 +205,49 @@ TEST_P(PictureMakerSizes, Yuv420IsThePlainConversion) {
       EXPECT_GT(shared, 0);
     }
   }
+}
+
+// The encoding threads' makers are copies of one, sharing the meetings each
+// works out, and make pictures at the same time: each picture comes out as a
+// maker of its own makes it, however the threads interleave.
+TEST(PictureMakerCopies, ShareWhatTheyWorkOutAcrossThreads) {
+  const ColourTable colours = EveryColour();
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 40;
+  constexpr unsigned kThreads = 4;
+  constexpr unsigned kPictures = 6;
+  const ScaleOptions scale{4, true};
+  const PictureMaker original(colours, kWidth, kHeight, scale);
+  const auto width = static_cast<std::size_t>(original.Width());
+  const auto height = static_cast<std::size_t>(original.Height());
+  const std::size_t bytes = width * height * 3 / 2;
+  const auto make = [&](const PictureMaker& maker, const std::vector<std::uint8_t>& picture) {
+    std::vector<std::uint8_t> planes(bytes);
+    std::uint8_t* y = planes.data();
+    std::uint8_t* cb = y + width * height;
+    std::uint8_t* cr = cb + width * height / 4;
+    const auto stride = static_cast<std::ptrdiff_t>(width);
+    maker.MakeYuv420(picture.data(), {y, stride}, {cb, stride / 2}, {cr, stride / 2});
+    return planes;
+  };
+  std::vector<std::vector<std::uint8_t>> pictures;
+  std::vector<std::vector<std::uint8_t>> alone;
+  for (unsigned k = 0; k < kThreads * kPictures; ++k) {
+    // Every thread meets the same pairs of colours at first, then pairs of its own.
+    pictures.push_back(Picture(kWidth, kHeight, k < kThreads ? 1 : 100 + k));
+    alone.push_back(make(PictureMaker(colours, kWidth, kHeight, scale), pictures.back()));
+  }
+  std::vector<std::vector<std::uint8_t>> shared(pictures.size());
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t, maker = original] {
+      for (unsigned k = t; k < pictures.size(); k += kThreads) shared[k] = make(maker, pictures[k]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t k = 0; k < pictures.size(); ++k) EXPECT_EQ(shared[k], alone[k]) << "picture " << k;
+  // And the original has them too.
+  EXPECT_EQ(make(original, pictures.back()), alone.back());
 }
 
 // Two colours meeting inside one 2x2 block (a 1-pixel-wide picture at scale 4
