@@ -353,7 +353,7 @@ class FfmpegEncoder final : public VideoEncoder {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     explicit Lane(const VideoSettings& s) : maker(s.colours, s.sourceWidth, s.sourceHeight, s.scale) {}
-    explicit Lane(const PictureMaker& shared) : maker(shared) {}
+    explicit Lane(PictureMaker shared) : maker(std::move(shared)) {}
     ~Lane() {
       av_frame_free(&frame);
       av_packet_free(&packet);

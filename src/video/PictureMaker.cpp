@@ -157,16 +157,19 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
 }
 
 PictureMaker::Meeting PictureMaker::Meet(std::uint8_t upper, std::uint8_t lower) const {
-  std::atomic<std::uint64_t>& kept = (*meetings_)[std::size_t{upper} * 256 + lower];
-  std::uint64_t value = kept.load(std::memory_order_relaxed);
-  if ((value & kKnown) == 0) {
-    const Meeting met = WorkOutMeeting(upper, lower);
-    value = kKnown | std::uint64_t{met.cb} | std::uint64_t{met.cr} << 8 | std::uint64_t{met.upperY} << 16 |
-            std::uint64_t{met.lowerY} << 24;
-    kept.store(value, std::memory_order_relaxed);
+  // cppcheck takes the reference for a copy that the store below overwrites unread.
+  // cppcheck-suppress redundantAssignment
+  std::atomic<std::uint64_t>& entry = (*meetings_)[std::size_t{upper} * 256 + lower];
+  const std::uint64_t kept = entry.load(std::memory_order_relaxed);
+  if ((kept & kKnown) != 0) {
+    return {static_cast<std::uint8_t>(kept), static_cast<std::uint8_t>(kept >> 8),
+            static_cast<std::uint8_t>(kept >> 16), static_cast<std::uint8_t>(kept >> 24)};
   }
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  const Meeting met = WorkOutMeeting(upper, lower);
+  const std::uint64_t packed = kKnown | std::uint64_t{met.cb} | std::uint64_t{met.cr} << 8 |
+                               std::uint64_t{met.upperY} << 16 | std::uint64_t{met.lowerY} << 24;
+  entry.store(packed, std::memory_order_relaxed);
+  return met;
 }
 
 // The chroma sample and the two lumas for an upper colour meeting a lower one:
