@@ -222,7 +222,8 @@ async function checkLayout(page, viewport, { fills }) {
   // run when the browser next renders. A frame callback is no sign of that
   // here: the fixed clock of some contexts replaces requestAnimationFrame
   // with a timer. An observer of the test's own reports the stage's size
-  // when the browser renders it, after the page's own observer.
+  // when the browser renders it, after the page's own observer; a stage that
+  // never takes the size is left to the checks below after 5 s.
   await page.evaluate(({ width, height }) => new Promise((resolve) => {
     const observer = new ResizeObserver((entries) => {
       const box = entries[entries.length - 1].contentRect;
@@ -232,6 +233,10 @@ async function checkLayout(page, viewport, { fills }) {
       }
     });
     observer.observe(document.getElementById('stage'));
+    setTimeout(() => {
+      observer.disconnect();
+      resolve();
+    }, 5000);
   }), viewport);
   const state = await pageState(page);
   const looks = await page.evaluate(() => {
