@@ -475,7 +475,6 @@ class FfmpegEncoder final : public VideoEncoder {
     if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
       Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height), 0);
     }
-    if (!avcodec_find_encoder_by_name(info.encoder)) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
     Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, file->Path().c_str()),
           ForTranslation("cannot start"));
 
