@@ -959,12 +959,22 @@ EOF_SETTINGS
     sleep 1.5
     wid=root
     grab screen
+    # xscreensaver-gfx leaves as it unblanks, so the hack ends an orphan of
+    # PID 1 and stays a zombie until PID 1 reaps it, which a container's
+    # PID 1 may do late or never: a zombie has ended.
+    hack_runs() {
+      local state
+      state="$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\) .*/\1/p' "/proc/$hack/stat" 2>/dev/null)" || return 1
+      [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+    }
     saver xscreensaver-command -deactivate >/dev/null
     for _ in $(seq 50); do
-      if ! kill -0 "$hack" 2>/dev/null; then break; fi
+      if ! hack_runs; then break; fi
       sleep 0.1
     done
-    if kill -0 "$hack" 2>/dev/null; then fail "the show still runs after xscreensaver deactivated"; fi
+    if hack_runs; then
+      fail "the show still runs after xscreensaver deactivated: $(ps -o stat=,ppid= -p "$hack")"
+    fi
     echo "deactivated: the show ended"
     ;;
 
