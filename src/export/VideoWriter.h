@@ -49,7 +49,8 @@ struct VideoSettings {
   Ratio timeBase{1, 25};
   // The shape of one pixel, width to height, recorded for players.
   Ratio pixelShape{1, 1};
-  // Encoder threads; 0 lets the encoder choose.
+  // The threads the encoding may keep busy, shared among the runs encoded
+  // side by side; 0: one for each core of the machine.
   int threads = 0;
   // The video is coded in runs of this many pictures, each starting with a
   // key picture and referring to no other run, so that several runs are

@@ -311,8 +311,9 @@ class FfmpegEncoder final : public VideoEncoder {
     try {
       const unsigned budget = given.threads > 0 ? static_cast<unsigned>(given.threads)
                                                 : std::max(1U, std::thread::hardware_concurrency());
+      // No more lanes than threads in the budget: each run has one at least.
       const unsigned lanes = std::clamp(budget / kCoresPerRun, 1U, kMostRunsAtOnce);
-      runThreads = given.threads == 1 ? 1 : static_cast<int>(std::max(1U, budget / lanes));
+      runThreads = static_cast<int>(budget / lanes);
       Open();
       mostRuns = lanes + 1;  // one more ready for the first thread that is free
       for (unsigned k = 0; k < lanes; ++k) {
@@ -425,11 +426,10 @@ class FfmpegEncoder final : public VideoEncoder {
     if (code < 0) Fail(Translate(what, value), code);
   }
 
-  // Makes a codec context and opens it with `threads` (0: as the encoder
-  // chooses); gives avcodec_open2's result and, where `said` is given, what
-  // the library said on stderr meanwhile (only while no other thread runs:
-  // the progress bar writes there too). The context is the caller's to free,
-  // opened or not.
+  // Makes a codec context and opens it with `threads`; gives avcodec_open2's
+  // result and, where `said` is given, what the library said on stderr
+  // meanwhile (only while no other thread runs: the progress bar writes there
+  // too). The context is the caller's to free, opened or not.
   int OpenCodec(AVCodecContext*& codec, int threads, std::string* said) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
     if (!encoder) Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
