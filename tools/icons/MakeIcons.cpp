@@ -41,7 +41,7 @@
 #include "IconPixels.h"
 #include "SmallIcon.h"
 #include "VectorIcon.h"
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "cli/OutputFile.h"
 #include "cli/YearOption.h"
 #include "core/scene/Palette.h"
