@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "number/Extended.h"
 #include "number/Real6.h"
 #include "core/show/FrameSequencer.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 #include "machine/Ticks.h"
 
@@ -85,11 +86,10 @@ TEST(Ticks, SignedDifferencesStayRightAcrossTheWrap) {
   }
 }
 
-TEST(Ticks, OneTickInSecondsInLowestTerms) {
-  EXPECT_EQ(kTickSecondsNumerator, 32768);
-  EXPECT_EQ(kTickSecondsDenominator, 596591);
-  EXPECT_EQ(kTickSecondsNumerator * kTimerInputHz, kTickSecondsDenominator * kTimerCyclesPerTick);
-}
+// One tick in seconds is 65536 / 1193182 in lowest terms: checked as the build compiles.
+static_assert(kTickSecondsNumerator * kTimerInputHz == kTickSecondsDenominator * kTimerCyclesPerTick);
+static_assert(std::gcd(kTickSecondsNumerator, kTickSecondsDenominator) == 1);
+static_assert(kTickSecondsNumerator == 32768 && kTickSecondsDenominator == 596591);
 
 TEST(Ticks, EachTickStartsAtTheNearestCentisecond) {
   for (std::int64_t k = 0; k < 200000; ++k) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "core/scene/Scene.h"
 #include "core/writing/Year.h"
 

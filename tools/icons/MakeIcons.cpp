@@ -41,7 +41,7 @@
 #include "IconPixels.h"
 #include "SmallIcon.h"
 #include "VectorIcon.h"
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "cli/OutputFile.h"
 #include "cli/YearOption.h"
 #include "core/scene/Palette.h"
@@ -60,8 +60,8 @@ constexpr std::int64_t kIconFrame = 142;  // the greeting written, a comet passi
 constexpr int kCropLeft = 40;            // columns 40..279: the greeting, centred
 constexpr int kCropWidth = 240;          // 240 columns x 200 rows at 4:3 is a square
 constexpr double kRowHeight = 1.2;
-constexpr std::array<int, 4> kSmallSizes = {16, 22, 24, 32};  // drawn for their size
-constexpr std::array<int, 5> kSizes = {48, 64, 96, 128, 256};  // cut from the frame
+constexpr std::array kThemeSizes = {NEWYEAR_ICON_SIZES};  // the build's list of the theme's sizes
+constexpr int kSmallestCut = 48;  // from here up cut from the frame, below drawn for their size
 constexpr std::array<int, 2> kWebSizes = {192, 512};
 constexpr double kCornerRadius = 0.125;  // of the side
 constexpr int kPreviewWidth = 1200;
@@ -280,15 +280,14 @@ int Run(int argc, char** argv) {
     std::vector<std::uint8_t> rgba;
   };
   std::vector<Picture> pictures;
-  pictures.reserve(kSmallSizes.size() + kSizes.size() + kWebSizes.size() + 1);
+  pictures.reserve(kThemeSizes.size() + kWebSizes.size() + 1);
   const auto themePath = [&dir](int n) {
     return dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps" / "newyear-show.png";
   };
-  for (const int n : kSmallSizes) {
-    pictures.push_back({themePath(n), n, n, false, icons::SmallIconPixels(moment.penPath, moment.penFlight, n, kCornerRadius)});
-  }
-  for (const int n : kSizes) {
-    pictures.push_back({themePath(n), n, n, false, IconPixels(moment.frame, colours, n)});
+  for (const int n : kThemeSizes) {
+    pictures.push_back({themePath(n), n, n, false,
+                        n < kSmallestCut ? icons::SmallIconPixels(moment.penPath, moment.penFlight, n, kCornerRadius)
+                                         : IconPixels(moment.frame, colours, n)});
   }
   for (const int n : kWebSizes) {
     pictures.push_back({dir / "web" / ("icon-" + std::to_string(n) + ".png"), n, n, false, IconPixels(moment.frame, colours, n)});

@@ -35,7 +35,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "cli/Translate.h"
 #include "core/show/Program.h"
 

@@ -12,6 +12,9 @@ inline constexpr std::uint8_t kGreyRamp = 100;    // 100..115
 inline constexpr std::uint8_t kYellowRamp = 116;  // 116..131
 inline constexpr std::uint8_t kRedRamp = 132;     // 132..147
 inline constexpr std::uint8_t kGreenRamp = 148;   // 148..163
+inline constexpr std::uint8_t kRampSteps = 16;
+// The brightest entry of a ramp.
+constexpr std::uint8_t RampTop(std::uint8_t ramp) { return static_cast<std::uint8_t>(ramp + kRampSteps - 1); }
 
 void SetPaletteEntry(Scene& scene, std::uint8_t index, std::uint8_t red, std::uint8_t green,
                      std::uint8_t blue);

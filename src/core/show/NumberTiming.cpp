@@ -8,35 +8,11 @@
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/WriterTable.h"
+#include "machine/VirtualPlatform.h"
 
 namespace newyear {
 
 namespace {
-
-// One frame per tick and nothing to show: the writers' timeline as a machine
-// that keeps up has it.
-class CountingMachine final : public Platform {
- public:
-  std::int32_t TickCount() override { return tick_; }
-  void IdleUntilTick(std::int32_t tick) override { tick_ = tick; }
-  bool KeyWaiting() override { return false; }
-  void ReadKey() override {}
-  void EnterGraphicsMode() override {}
-  void LeaveGraphicsMode() override {}
-  void SetPaletteEntry(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override {}
-  void WaitRetrace() override {}
-  void PresentFrame(const std::uint8_t*) override {}
-  std::uint8_t* AllocateFrameBlock(std::size_t bytes) override {
-    assert(bytes <= block_.size());
-    (void)bytes;
-    return block_.data();
-  }
-  void WriteConsoleLine(std::string_view) override {}
-
- private:
-  std::int32_t tick_ = 0;
-  std::array<std::uint8_t, kFrameBlockBytes> block_{};
-};
 
 bool NumberComplete(const Scene& scene) {
   for (std::int32_t n = 1; n <= kWriterCount; ++n) {
@@ -51,7 +27,7 @@ bool NumberComplete(const Scene& scene) {
 std::int32_t FramesToNumberEnd(std::int32_t year) {
   // A cycle is far shorter; the bound only keeps a fault from looping forever.
   constexpr std::int32_t kFrameBound = 10000;
-  const auto machine = std::make_unique<CountingMachine>();
+  const auto machine = std::make_unique<VirtualPlatform>();
   const auto scene = std::make_unique<Scene>();
   if (!StartProgram(*scene, *machine, year)) return 0;
   for (std::int32_t frame = 1; frame <= kFrameBound; ++frame) {

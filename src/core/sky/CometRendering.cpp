@@ -3,6 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/scene/Palette.h"
+
 namespace newyear {
 
 const std::array<TailStep, kTailSteps>& TailSteps() {
@@ -116,7 +118,7 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
     const std::array<std::uint32_t, 9> states = source.NextStates<9>();
     for (std::size_t k = 0; k < 9; ++k) {
       const TailStep& step = steps[block + k];
-      const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? 132 : 148) - step.fade);
+      const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? kRedRamp : kGreenRamp) - step.fade);
       const std::int64_t markX = x - body.vx * step.fixedT;
       const std::int64_t markY = y - body.vy * step.fixedT;
       // Most steps: the mark's floor in columns 0..318 and rows 1..197,
@@ -159,7 +161,7 @@ void detail::DrawCometExtended(RandomSource& random, std::uint8_t* __restrict fr
   const Extended vy = body.vy;
   for (const TailStep& step : TailSteps()) {
     const std::uint16_t r = random.Random(2);
-    const auto color = static_cast<std::uint8_t>((r == 0 ? 132 : 148) - step.fade);
+    const auto color = static_cast<std::uint8_t>((r == 0 ? kRedRamp : kGreenRamp) - step.fade);
     const Extended markX = x - vx * step.t;
     const Extended markY = y - vy * step.t;
     detail::PlotCell(frame, markX, markY, color);

@@ -4,13 +4,14 @@
 #include <cstddef>
 
 #include "core/scene/FrameBuffer.h"
+#include "core/scene/Palette.h"
 
 namespace newyear {
 
 void InitStar(RandomSource& random, Star& star) {
   star.x = static_cast<std::int16_t>(random.Random(320));
   star.y = static_cast<std::int16_t>(random.Random(200));
-  star.color = static_cast<std::uint8_t>(100 + random.Random(64));
+  star.color = static_cast<std::uint8_t>(kGreyRamp + random.Random(64));
   do {
     star.step = static_cast<std::int8_t>(random.Random(3) - 1);
   } while (star.step == 0);
@@ -18,18 +19,14 @@ void InitStar(RandomSource& random, Star& star) {
   star.speed = static_cast<std::uint8_t>(random.Random(3));
 }
 
-void PlotStars(const Scene& scene) {
-  const std::int32_t count = scene.starCount;
-  std::uint8_t* const frame = scene.backBuffer;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const Star& star = scene.stars[k];
-    PutPixel(frame, star.x, star.y, star.color);
-  }
-}
-
 namespace {
-constexpr bool IsRampStart(std::uint8_t color) { return color == 100 || color == 116 || color == 132 || color == 148; }
-constexpr bool IsRampEnd(std::uint8_t color) { return color == 115 || color == 131 || color == 147 || color == 163; }
+constexpr bool IsRampStart(std::uint8_t color) {
+  return color == kGreyRamp || color == kYellowRamp || color == kRedRamp || color == kGreenRamp;
+}
+constexpr bool IsRampEnd(std::uint8_t color) {
+  return color == RampTop(kGreyRamp) || color == RampTop(kYellowRamp) || color == RampTop(kRedRamp) ||
+         color == RampTop(kGreenRamp);
+}
 
 // The step each colour turns a star to: +1 at a ramp's start, -1 at its end,
 // 0 for a colour that keeps the star's step. A lookup instead of eight
@@ -51,11 +48,6 @@ void Twinkle(Star& star) {
   star.color = static_cast<std::uint8_t>(star.color + star.step);
 }
 }  // namespace
-
-void TwinkleStars(Scene& scene) {
-  const std::int32_t count = scene.starCount;
-  for (std::int32_t k = 1; k <= count; ++k) Twinkle(scene.stars[k]);
-}
 
 void PlotAndTwinkleStars(Scene& scene) {
   const std::int32_t count = scene.starCount;

@@ -6,10 +6,10 @@
 namespace newyear {
 
 void InitStar(RandomSource& random, Star& star);
-void PlotStars(const Scene& scene);
-void TwinkleStars(Scene& scene);
-// PlotStars, and then at once TwinkleStars: nothing the frame draws between
-// the two reads the stars, so one pass over them does both.
+// Each star plotted in its colour, the higher index winning (PlotStars), and
+// then each moved one step along its ramp, turning at the ramp's ends
+// (TwinkleStars): nothing the frame draws between the two reads the stars,
+// so one pass over them does both.
 void PlotAndTwinkleStars(Scene& scene);
 
 }  // namespace newyear

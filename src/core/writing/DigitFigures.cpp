@@ -111,10 +111,7 @@ InkColumns EllipseInk(std::int32_t halfWidth) {
   const std::int32_t cellLeft = kCentreX - halfWidth;
   // The arrival's mark: (X, Y) and (X + 1, Y +- 1) at the bottom point.
   InkColumns ink{kCentreX - cellLeft, kCentreX + 1 - cellLeft};
-  std::int32_t steps = 0;
-  for (Real6 h = constants::kThreeHalfPi; !(Extended(h) >= constants::kSevenHalfPi); h = h + constants::kTwentieth) {
-    ++steps;
-  }
+  const std::int32_t steps = EllipseWalkSteps();
   Real6 x = kCentreX;
   Real6 heading = constants::kThreeHalfPi;
   for (std::int32_t k = 1; k <= steps - 1; ++k) {

@@ -43,9 +43,24 @@ enum class PointList : std::uint8_t {
 };
 
 enum class FigureKind : std::uint8_t {
-  kEllipse,    // walked by the heading, from 3 pi/2 on in twentieths until 7 pi/2
+  kEllipse,    // walked by the heading, from 3 pi/2 on in twentieths until 7 pi/2 (EllipseWalkSteps)
   kPointList,  // walked by the pen index (the color field), from point 1 to the list's end
 };
+
+// The steps of an ellipse's walk: the heading from 3 pi/2, the extended
+// twentieth added and the sum stored in each step, until it reaches 7 pi/2.
+inline std::int32_t EllipseWalkSteps() {
+  static const std::int32_t steps = [] {
+    std::int32_t n = 0;
+    Real6 heading = constants::kThreeHalfPi;
+    do {
+      ++n;
+      heading = heading + constants::kTwentieth;
+    } while (!(Extended(heading) >= constants::kSevenHalfPi));
+    return n;
+  }();
+  return steps;
+}
 
 // What a writer writes, as a value: the kind and its parameters.
 struct Figure {

@@ -18,9 +18,6 @@ constexpr std::int32_t kTrailTriples = kTrailLength / 3;
 // A departing writer has left once its x is past this, 100 pixels beyond the
 // right edge of the screen.
 constexpr std::int32_t kDepartedPastX = 420;
-// The steps in which an ellipse's heading walks from 3 pi/2 to 7 pi/2 in
-// twentieths, each sum stored.
-constexpr std::int32_t kEllipseSteps = 126;
 
 void Deposit(Scene& scene, std::int32_t n) {
   const Trail& trail = scene.trails[n];
@@ -31,7 +28,7 @@ void Deposit(Scene& scene, std::int32_t n) {
 // The colour of trail entry k (1-based) for the draw that left `state`.
 std::uint8_t TrailColor(std::uint32_t state, std::int32_t k) {
   const std::int32_t band = (k - 1) / 32;
-  return static_cast<std::uint8_t>((RandomSource::Scale(state, 2) == 0 ? 147 : 131) - band);
+  return static_cast<std::uint8_t>((RandomSource::Scale(state, 2) == 0 ? RampTop(kRedRamp) : RampTop(kYellowRamp)) - band);
 }
 
 // The frame overlaps neither the random source nor the trail, so a store into
@@ -81,13 +78,13 @@ struct HeadingTurn {
 // The most steps that turn the heading of one writer in a cycle: the
 // figure's, then the departure from the ellipse's left edge until past
 // kDepartedPastX, and the rest of that frame's steps.
-constexpr std::int32_t HeadingStepBound() {
+std::int32_t HeadingStepBound() {
   std::int32_t most = 0;
   for (const WriterRow& row : writerTable) {
     if (row.figure.kind != FigureKind::kEllipse || row.departureDx <= 0) continue;
     const std::int32_t leftEdge = row.figure.centreX - row.figure.halfWidth;
     const std::int32_t departing = (kDepartedPastX + 1 - leftEdge + row.departureDx - 1) / row.departureDx;
-    const std::int32_t steps = kEllipseSteps + departing + row.stepsPerFrame;
+    const std::int32_t steps = EllipseWalkSteps() + departing + row.stepsPerFrame;
     if (steps > most) most = steps;
   }
   return most;
@@ -268,14 +265,7 @@ Point FigureStart(const Scene& scene, std::int32_t n) {
 std::int32_t FigureSteps(const Scene& scene, std::int32_t n) {
   const Figure figure = FigureOf(scene, n).figure;
   if (figure.kind == FigureKind::kPointList) return static_cast<std::int32_t>(PointsOf(scene, figure.list).size());
-  // The heading's own walk, stored step by step as the writing step stores it.
-  std::int32_t steps = 0;
-  Real6 heading = constants::kThreeHalfPi;
-  do {
-    ++steps;
-    heading = heading + constants::kTwentieth;
-  } while (!(Extended(heading) >= constants::kSevenHalfPi));
-  return steps;
+  return EllipseWalkSteps();
 }
 
 std::int32_t CycleTextPixels(const Scene& scene) {

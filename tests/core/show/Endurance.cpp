@@ -29,7 +29,7 @@
 #include <string>
 
 #include "core/scene/FrameBuffer.h"
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/Writing.h"

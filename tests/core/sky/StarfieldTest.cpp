@@ -9,6 +9,7 @@
 
 #include "core/sky/Starfield.h"
 #include "support/BareScene.h"
+#include "support/PlainStars.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {

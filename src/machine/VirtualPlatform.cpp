@@ -1,4 +1,4 @@
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/VirtualPlatform.h"
+#include "machine/VirtualPlatform.h"
 #include "support/Sha256.h"
 #include "support/TestShow.h"
 
