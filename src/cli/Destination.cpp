@@ -217,7 +217,9 @@ void Destination::FindFile(const struct ::stat* existing) {
   kind_ = Kind::kFile;
   const auto [folder, base] = SplitName(path_);
   if (base.empty() || base == "." || base == "..") {
-    Refuse(existing != nullptr ? "write" : "create", ErrorText(EISDIR));
+    // Nothing of that name yet: it is no folder, only named like one.
+    Refuse(existing != nullptr ? "write" : "create",
+           existing != nullptr ? ErrorText(EISDIR) : Translate("a name ending in '/' names a folder, not a file"));
     return;
   }
   const std::string realFolder = RealFolder(folder);
@@ -240,7 +242,16 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   // The rights the temporary file and the rename will need.
   if (faccessat(AT_FDCWD, realFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse("create", ErrorText(errno));
+    Refuse(existing != nullptr ? "replace" : "create",
+           Translate("no new file can be made in the folder '%1%' (%2%)", folder, ErrorText(errno)));
+    return;
+  }
+  // A file mounted on its name cannot be renamed over: the kernel would
+  // refuse only at the end of the work.
+  struct statx mount {};
+  if (existing != nullptr && statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
+      (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    Refuse("replace", Translate("a file is mounted on that name, and a mount point cannot be replaced"));
     return;
   }
   struct stat entry {};

@@ -185,7 +185,7 @@ TEST_F(OutputSafety, PngFramesOutsideTheRangeDoNotCount) {
 
 struct DestinationCase {
   const char* name;
-  const char* setup;    // shell, run first; a case whose setup fails (no root) is left out
+  const char* setup;    // shell, run first; a case whose setup fails (no root, no setfacl) is left out
   const char* command;  // shell; "$R" is the renderer
   int exitCode;
   const char* message;                 // part of the one line on stderr ("" when it succeeds)
@@ -211,6 +211,23 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        {"d"}, "[ -z \"$(ls -A d)\" ]"},
       {"a folder with a slash", "mkdir d", "timeout 60 \"$R\" --frames 1000000000 --raw d/", 1,
        "cannot write 'd/': Is a directory", {"d"}, "[ -z \"$(ls -A d)\" ]"},
+      {"a folder's name that is not there", "", "\"$R\" --frames 2 --raw newname/", 1,
+       "cannot create 'newname/': a name ending in '/' names a folder, not a file", {}, ""},
+      // A file the process may open but not replace: its folder takes no new file.
+      {"a file of /proc", "", "timeout 60 \"$R\" --frames 1000000000 --gif /proc/version", 1,
+       "no new file can be made in the folder '/proc' (", {}, "grep -q Linux /proc/version"},
+      {"a writable file in a folder the user may not write",
+       "mkdir ro && echo keep >ro/f.raw && chmod 666 ro/f.raw && chmod 555 ro && if [ \"$(id -u)\" = 0 ]; then "
+       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 .; fi",
+       "as_user() { if [ \"$(id -u)\" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; "
+       "else \"$@\"; fi; }; as_user timeout 60 \"$R\" --frames 1000000000 --raw ro/f.raw",
+       1, "cannot replace 'ro/f.raw': no new file can be made in the folder 'ro' (Permission denied)", {"ro"},
+       "[ \"$(cat ro/f.raw)\" = keep ] && [ \"$(ls -A ro)\" = f.raw ]"},
+      // Renamed over, a mount point would fail with EBUSY only after the work.
+      {"a file mounted on the name", "echo src >src.raw && echo tgt >tgt.raw && mount --bind src.raw tgt.raw",
+       "timeout 60 \"$R\" --frames 1000000000 --raw tgt.raw; s=$?; umount tgt.raw; exit $s", 1,
+       "cannot replace 'tgt.raw': a file is mounted on that name", {"src.raw", "tgt.raw"},
+       "[ \"$(cat src.raw)\" = src ] && [ \"$(cat tgt.raw)\" = tgt ]"},
       {"another user's file in a sticky folder",
        "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 1777 shared && "
        "echo keep >shared/theirs",
@@ -240,6 +257,26 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        "[ \"$(stat -c %a:%g:%s f.raw)\" = 640:65534:64000 ]"},
       {"a file of another owner replaced", "echo old >f.gif && chown 65534:65534 f.gif && chmod 604 f.gif",
        "\"$R\" --frames 1 --gif f.gif", 0, "", {"f.gif"}, "[ \"$(stat -c %a:%u:%g f.gif)\" = 604:65534:65534 ]"},
+      // Its access ACL too: a named user's grant or denial, and the group's entry, stay as they were.
+      {"a private file with a named user's grant replaced",
+       "echo secret >a.gif && chmod 600 a.gif && setfacl -m u:65534:rw,g::---,m::rw a.gif",
+       "\"$R\" --frames 3 --gif a.gif", 0, "", {"a.gif"},
+       "[ \"$(getfacl -cn a.gif | xargs)\" = 'user::rw- user:65534:rw- group::--- mask::rw- other::---' ]"},
+      {"a named user's denial on a video replaced", "echo old >b.mkv && chmod 644 b.mkv && setfacl -m u:65534:--- b.mkv",
+       "\"$R\" --frames 3 --video b.mkv --scale 1", 0, "", {"b.mkv"},
+       "[ \"$(getfacl -cn b.mkv | xargs)\" = 'user::rw- user:65534:--- group::r-- mask::r-- other::r--' ]"},
+      // ramfs has no ACLs (tmpfs has them): a link there to a file with one
+      // makes a new file that cannot get it, and the file is left as it was.
+      {"an ACL that cannot be kept",
+       "echo secret >a.gif && setfacl -m u:65534:rw a.gif && mkdir plain && mount -t ramfs none plain && "
+       "ln -s ../a.gif plain/out.gif",
+       "timeout 60 \"$R\" --frames 1000000000 --gif plain/out.gif; s=$?; ls -A plain >listed; umount plain; exit $s", 1,
+       "cannot replace 'plain/out.gif': its access control list cannot be kept", {"a.gif", "listed", "plain"},
+       "[ \"$(cat a.gif)\" = secret ] && [ \"$(cat listed)\" = out.gif ]"},
+      {"a file replaced where the file system has no ACLs",
+       "mkdir plain && mount -t ramfs none plain && echo old >plain/f.raw && chmod 640 plain/f.raw",
+       "\"$R\" --frames 1 --raw plain/f.raw; s=$?; stat -c %a:%s plain/f.raw >kept; umount plain; exit $s", 0, "",
+       {"kept", "plain"}, "[ \"$(cat kept)\" = 640:64000 ]"},
       {"a set-user-ID file replaced keeps only its permission bits", "echo old >f.raw && chmod 4755 f.raw",
        "\"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a f.raw)\" = 755 ]"},
       // Run as the file's owner (nobody, where the tests run as root), who may not
@@ -257,7 +294,7 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
     SCOPED_TRACE(c.name);
     work_.Empty();
     if (c.setup[0] != '\0' && Shell(c.setup).exitCode != 0) {
-      std::printf("left out (its setup needs root): %s\n", c.name);
+      std::printf("left out (its setup needs root, mount or setfacl): %s\n", c.name);
       continue;
     }
     const ShellResult result = Shell(c.command);
