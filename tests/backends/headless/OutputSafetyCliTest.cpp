@@ -83,6 +83,7 @@ struct ArgumentCase {
 TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
   const ArgumentCase cases[] = {
       {"a count in hexadecimal", "\"$R\" --frames 0x3B9ACA00 --raw r.raw", "--frames: '0x3B9ACA00' is not a whole number", {}},
+      {"a last frame in hexadecimal", "\"$R\" --to 0x10 --raw r.raw", "--to: '0x10' is not a whole number", {}},
       {"a count after a space", "\"$R\" --frames ' 10' --raw r.raw", "--frames: ' 10' is not a whole number", {}},
       {"a count before a space", "\"$R\" --frames '5 ' --raw r.raw", "--frames: '5 ' is not a whole number", {}},
       {"a count with an exponent", "\"$R\" --frames 1e9 --raw r.raw", "--frames: '1e9' is not a whole number", {}},
@@ -146,7 +147,7 @@ TEST_F(OutputSafety, TheHelpSaysWhatItsUsageErrorsMean) {
   // Each of these ends "(see --help)": the help must say it.
   const ShellResult help = Shell("\"$R\" --help");
   ASSERT_EQ(help.exitCode, 0);
-  for (const char* rule : {"name the same destination", "at least one", "Required, except with --gif or",
+  for (const char* rule : {"name the same destination", "at least one", "except with --gif or",
                            "one integer conversion", "four digits from 1000 to 9999"}) {
     EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
   }
@@ -162,7 +163,8 @@ TEST_F(OutputSafety, CountsAreDecimalWhateverTheirLeadingZeros) {
   const CountCase cases[] = {
       {"--frames 010", 10 * kFrame},
       {"--frames 09", 9 * kFrame},
-      {"--frames 12 --from 010", 3 * kFrame},
+      {"--from 010 --frames 03", 3 * kFrame},
+      {"--from 010 --to 012", 3 * kFrame},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -175,7 +177,7 @@ TEST_F(OutputSafety, CountsAreDecimalWhateverTheirLeadingZeros) {
 }
 
 TEST_F(OutputSafety, PngFramesOutsideTheRangeDoNotCount) {
-  const ShellResult result = Shell("\"$R\" --frames 3 --from 2 --gif x1.png --png 'x%d.png'");
+  const ShellResult result = Shell("\"$R\" --from 2 --to 3 --gif x1.png --png 'x%d.png'");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"x1.png", "x2.png", "x3.png"}));
   EXPECT_EQ(ReadGif(work_.Folder() + "/x1.png").pictures.size(), 2U) << "x1.png is the GIF";
@@ -348,7 +350,7 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
     const std::string name = s.name;
     const ShellResult result = Shell(
         "echo earlier >g.gif\n"
-        "env --default-signal=INT,QUIT \"$R\" --frames 1000000000 --from 1000000000 --gif g.gif & pid=$!\n"
+        "env --default-signal=INT,QUIT \"$R\" --from 1000000000 --frames 1 --gif g.gif & pid=$!\n"
         // Until the new file is open: under a temporary name, or without a name (O_TMPFILE).
         "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break;\n"
         "  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' && break; sleep 0.01; done\n"
@@ -367,13 +369,13 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
 // space in KiB) and $U (a user id nobody else on the machine runs as).
 constexpr char kMeasure[] =
     "export U=$((200000 + $$ % 100000))\n"
-    "\"$R\" --frames 1000000000 --from 1000000000 --raw /dev/null & p=$!\n"
+    "\"$R\" --from 1000000000 --frames 1 --raw /dev/null & p=$!\n"
     "for k in $(seq 100); do BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); [ -n \"$BASE\" ] && break; "
     "sleep 0.01; done\n"
     "sleep 0.3; BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); kill $p; wait $p 2>/dev/null\n"
     // $VBASE: the same with the video module loaded and a small video begun.
     "video_base() {\n"
-    "  \"$R\" --frames 1000000000 --from 1000000000 --video \"$CAPTURE/m.mkv\" --scale 1 & v=$!\n"
+    "  \"$R\" --from 1000000000 --frames 1 --video \"$CAPTURE/m.mkv\" --scale 1 & v=$!\n"
     "  sleep 0.8; VBASE=$(awk '/^VmSize/ {print $2}' /proc/$v/status); kill $v; wait $v 2>/dev/null\n"
     "  [ -n \"$VBASE\" ] || exit 98\n"
     "}\n";
@@ -483,15 +485,15 @@ TEST_F(OutputSafety, SigkillLeavesNoTemporaryFileWhereTheFileSystemHasUnnamedFil
   };
   const KillCase cases[] = {
       // Raw frames fill the 20 MB allowed in a moment: these wait before their first.
-      {"--from 1000000000 --raw out", "out"}, {"--from 999999999 --rgb out", "out"}, {"--gif out", "out"},
-      {"--video out.mkv", "out.mkv"},
-      {"--video out.mp4", ""}, {"--png 'out%d.png'", ""}};
+      {"--from 1000000000 --frames 1 --raw out", "out"}, {"--from 999999999 --frames 2 --rgb out", "out"},
+      {"--frames 1000000000 --gif out", "out"}, {"--frames 1000000000 --video out.mkv", "out.mkv"},
+      {"--frames 1000000000 --video out.mp4", ""}, {"--frames 1000000000 --png 'out%d.png'", ""}};
   for (const KillCase& c : cases) {
     SCOPED_TRACE(c.output);
     work_.Empty();
     const std::string earlier = c.earlier;
     const ShellResult result = Shell(
-        (earlier.empty() ? std::string() : "echo earlier >" + earlier + "\n") + "\"$R\" --frames 1000000000 " +
+        (earlier.empty() ? std::string() : "echo earlier >" + earlier + "\n") + "\"$R\" " +
         c.output + " & pid=$!\n"
         "for k in $(seq 1000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '\\.newyear-' && break;"
         " sleep 0.01; done\n"
