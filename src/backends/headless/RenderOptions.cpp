@@ -60,11 +60,11 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
   CLI::App app{Translate("Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
                          "Frame f is the 320x200 picture presented at the end of the show's f-th frame.\n"
                          "Outputs (any combination, at least one):\n"
-                         "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
-                         "  --rgb   each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
-                         "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
-                         "  --png   one 8-bit palettised PNG per frame;\n"
-                         "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
+                         "  --raw    each frame as 64,000 palette-index bytes, row after row;\n"
+                         "  --rgb    each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
+                         "  --gif    one looping animated GIF at the show's 18.2 frames per second;\n"
+                         "  --png    one 8-bit palettised PNG per frame;\n"
+                         "  --video  one video file at the show's own frame rate, 1193182/65536 Hz.\n"
                          "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
                          "Every file is written under a temporary name and renamed when complete;\n"
                          "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.\n"
@@ -140,8 +140,8 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "  newyear-render --from 100 --frames 200 --png frame-%04d.png --scale 5\n"
       "  newyear-render --frames 300 --raw frames.raw\n"
       "  newyear-render --year 2027 --gif greeting-2027.gif\n"
-      "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next --from 1050 --to 1200 \\\n"
-      "                 --png 'midnight-%04d.png'"));
+      "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next \\\n"
+      "                 --from 1050 --to 1200 --png 'midnight-%04d.png'"));
 
   parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
   for (std::size_t k = 0; k < kOutputKinds; ++k) {

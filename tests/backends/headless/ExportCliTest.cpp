@@ -3,13 +3,16 @@
 // file left behind under the final name or a temporary one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExportReadBack.h"
 #include "RenderCli.h"
+#include "cli/ConsoleText.h"
 #include "machine/Platform.h"
 
 namespace newyear::testing {
@@ -56,6 +59,34 @@ TEST_F(RenderCli, HelpNamesEveryOption) {
   for (const char* option : {"--frames", "--from", "--to", "--raw", "--rgb", "--gif", "--png", "--video", "--scale", "--aspect",
                              "--no-aspect", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(RenderCli, HelpIsWrappedToTheTerminalOrToEightyColumns) {
+  struct WidthCase {
+    const char* name;
+    const char* command;
+    std::size_t width;
+  };
+  // script(1) gives the renderer a terminal of its own, of the columns stty sets.
+  const WidthCase cases[] = {
+      {"a pipe", "\"$R\" --help | cat", 80},
+      {"a terminal of 60 columns", "script -qec 'stty cols 60; \"$R\" --help' /dev/null | tr -d '\\r'", 60},
+      {"a terminal of 120 columns", "script -qec 'stty cols 120; \"$R\" --help' /dev/null | tr -d '\\r'", 120},
+  };
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = Shell(c.command);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::size_t widest = 0;
+    std::istringstream lines(result.out);
+    // The examples stand as they are written, to be copied.
+    for (std::string line; std::getline(lines, line) && line != "Examples:";) {
+      widest = std::max(widest, CharacterCount(line));
+    }
+    EXPECT_LE(widest, c.width) << result.out;
+    EXPECT_GT(widest, c.width - 12) << "the width left unused:\n" << result.out;
+    EXPECT_NE(result.out.find("  -n, --frames N "), std::string::npos) << result.out;
   }
 }
 

@@ -145,7 +145,7 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
 
 TEST_F(OutputSafety, TheHelpSaysWhatItsUsageErrorsMean) {
   // Each of these ends "(see --help)": the help must say it.
-  const ShellResult help = Shell("\"$R\" --help");
+  const ShellResult help = Shell("\"$R\" --help | tr -s ' \\n' '  '");  // read across its wrapped lines
   ASSERT_EQ(help.exitCode, 0);
   for (const char* rule : {"name the same destination", "at least one", "except with --gif or",
                            "one integer conversion", "four digits from 1000 to 9999"}) {
