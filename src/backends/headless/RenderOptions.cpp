@@ -34,19 +34,21 @@ const std::array<OutputKindRow, kOutputKinds> kOutputKindRows{{
      ForTranslation("Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
                     "video and image tools"),
      0, nullptr, nullptr,
-     [](const Destination& d, ScaleOptions) -> std::unique_ptr<FrameWriter> { return std::make_unique<RgbExport>(d); }},
+     [](const Destination& d, ScaleOptions) -> std::unique_ptr<FrameWriter> {
+       return std::make_unique<RgbExport>(d, ShowColourTable());
+     }},
     {OutputKind::kVideo, "--video", ForTranslation("FILE"),
      ForTranslation("Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
                     "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
                     "frame's timestamp is its tick"),
      kDefaultVideoScale, kVideoNeedsAFile, NoVideoName,
      [](const Destination& d, ScaleOptions scale) -> std::unique_ptr<FrameWriter> {
-       return std::make_unique<VideoExport>(d, scale);
+       return std::make_unique<VideoExport>(d, scale, ShowColourTable());
      }},
     {OutputKind::kGif, "--gif", ForTranslation("FILE"),
      ForTranslation("Write an animated GIF to FILE ('-' for standard output)"), 1, nullptr, nullptr,
      [](const Destination& d, ScaleOptions scale) -> std::unique_ptr<FrameWriter> {
-       return std::make_unique<GifExport>(d, scale);
+       return std::make_unique<GifExport>(d, scale, ShowColourTable());
      }},
     {OutputKind::kPng, "--png", ForTranslation("PATTERN"),
      ForTranslation("Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
@@ -357,7 +359,8 @@ void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done,
   if (plan.pattern) {
     // Each file's own name is told by the files themselves; this one is for what comes before.
     writers.push_back(OpenNamed(plan.pattern->Text(), [&] {
-      return std::make_unique<PngExport>(*plan.pattern, plan.scale, plan.range.last - plan.range.first + 1);
+      return std::make_unique<PngExport>(*plan.pattern, plan.scale, ShowColourTable(),
+                                         plan.range.last - plan.range.first + 1);
     }));
   }
   std::vector<FrameWriter*> targets;
