@@ -177,7 +177,8 @@ struct AccessList {
     }
     if (group == nullptr || others == nullptr) return;
     for (const int perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
-      if (acl_get_perm(others, static_cast<acl_perm_t>(perm)) != 1) acl_delete_perm(group, static_cast<acl_perm_t>(perm));
+      const auto bit = static_cast<acl_perm_t>(perm);
+      if (acl_get_perm(others, bit) != 1) acl_delete_perm(group, bit);
     }
   }
 

@@ -56,7 +56,8 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST_F(RenderCli, HelpNamesEveryOption) {
   const RunResult result = Render("--help");
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* option : {"--frames", "--from", "--to", "--raw", "--rgb", "--gif", "--png", "--video", "--scale", "--aspect",
+  for (const char* option : {"--frames", "--from", "--to", "--raw", "--rgb", "--gif", "--png", "--video", "--scale",
+                             "--aspect",
                              "--no-aspect", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }

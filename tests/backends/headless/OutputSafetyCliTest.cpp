@@ -264,7 +264,8 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        "echo secret >a.gif && chmod 600 a.gif && setfacl -m u:65534:rw,g::---,m::rw a.gif",
        "\"$R\" --frames 3 --gif a.gif", 0, "", {"a.gif"},
        "[ \"$(getfacl -cn a.gif | xargs)\" = 'user::rw- user:65534:rw- group::--- mask::rw- other::---' ]"},
-      {"a named user's denial on a video replaced", "echo old >b.mkv && chmod 644 b.mkv && setfacl -m u:65534:--- b.mkv",
+      {"a named user's denial on a video replaced",
+       "echo old >b.mkv && chmod 644 b.mkv && setfacl -m u:65534:--- b.mkv",
        "\"$R\" --frames 3 --video b.mkv --scale 1", 0, "", {"b.mkv"},
        "[ \"$(getfacl -cn b.mkv | xargs)\" = 'user::rw- user:65534:--- group::r-- mask::r-- other::r--' ]"},
       // ramfs has no ACLs (tmpfs has them): a link there to a file with one

@@ -40,7 +40,8 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
   };
   const Case cases[] = {
       {{}, [](RenderOptions&) {}},
-      {{"--frames", "10", "--raw", "r.raw"}, [](RenderOptions& o) { o.frames = 10, o.Output(OutputKind::kRaw) = "r.raw"; }},
+      {{"--frames", "10", "--raw", "r.raw"},
+       [](RenderOptions& o) { o.frames = 10, o.Output(OutputKind::kRaw) = "r.raw"; }},
       // Decimal, never octal.
       {{"-n", "010", "--raw=-"}, [](RenderOptions& o) { o.frames = 10, o.Output(OutputKind::kRaw) = "-"; }},
       {{"--frames", "1000000000", "--from", "7", "--rgb", "c.rgb"},
@@ -55,7 +56,8 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
          o.frames = 2, o.Output(OutputKind::kPng) = "f%d.png", o.scale = 8, o.scaleGiven = true;
          o.aspectGiven = true, o.noAspect = true;
        }},
-      {{"--gif", "g.gif", "--aspect"}, [](RenderOptions& o) { o.Output(OutputKind::kGif) = "g.gif", o.aspectGiven = true; }},
+      {{"--gif", "g.gif", "--aspect"},
+       [](RenderOptions& o) { o.Output(OutputKind::kGif) = "g.gif", o.aspectGiven = true; }},
       // Named, but empty: the plan refuses it.
       {{"--raw", ""}, [](RenderOptions& o) { o.Output(OutputKind::kRaw) = ""; }},
       {{"--gif", "g.gif", "--year", "2027"},
