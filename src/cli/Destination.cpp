@@ -1,7 +1,9 @@
 #include "cli/Destination.h"
 
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,17 @@ void Destination::FindFile(const struct ::stat* existing) {
   if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
     Refuse("replace", Translate("%1% (another user's file in a sticky folder)", ErrorText(EPERM)));
     return;
+  }
+  // An access ACL that the new file could not have, in a folder whose file
+  // system has none, would be lost: refused before the work.
+  if (existing != nullptr && acl_extended_file(path_.c_str()) == 1) {
+    const acl_t folderAcl = acl_get_file(realFolder.c_str(), ACL_TYPE_ACCESS);
+    const int error = errno;
+    if (folderAcl != nullptr) acl_free(folderAcl);
+    if (folderAcl == nullptr && error == ENOTSUP) {
+      Refuse("replace", Translate("its access control list cannot be kept: %1%", ErrorText(error)));
+      return;
+    }
   }
   // A file this user may not write is left alone, as the shell's '>' leaves
   // it, though the folder would let a rename replace it.

@@ -276,6 +276,13 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        "timeout 60 \"$R\" --frames 1000000000 --gif plain/out.gif; s=$?; ls -A plain >listed; umount plain; exit $s", 1,
        "cannot replace 'plain/out.gif': its access control list cannot be kept", {"a.gif", "listed", "plain"},
        "[ \"$(cat a.gif)\" = secret ] && [ \"$(cat listed)\" = out.gif ]"},
+      // Also a PNG frame's, refused before the first frame is written.
+      {"a png frame's ACL that cannot be kept",
+       "echo secret >a.gif && setfacl -m u:65534:rw a.gif && mkdir plain && mount -t ramfs none plain && "
+       "ln -s ../a.gif plain/f40.png",
+       "\"$R\" --frames 40 --png 'plain/f%d.png'; s=$?; ls -A plain >listed; umount plain; exit $s", 1,
+       "cannot replace 'plain/f40.png': its access control list cannot be kept", {"a.gif", "listed", "plain"},
+       "[ \"$(cat a.gif)\" = secret ] && [ \"$(cat listed)\" = f40.png ]"},
       {"a file replaced where the file system has no ACLs",
        "mkdir plain && mount -t ramfs none plain && echo old >plain/f.raw && chmod 640 plain/f.raw",
        "\"$R\" --frames 1 --raw plain/f.raw; s=$?; stat -c %a:%s plain/f.raw >kept; umount plain; exit $s", 0, "",
