@@ -95,7 +95,7 @@ grab() {
   first=$((expected - slice_half))
   ((first >= 1)) || first=1
   last=$((expected + slice_half))
-  "$render" --from "$first" --frames "$last" --raw "$work/slice.raw" 2>/dev/null || fail "newyear-render failed"
+  "$render" --from "$first" --to "$last" --raw "$work/slice.raw" 2>/dev/null || fail "newyear-render failed"
   grab_start="$(now_ms)"
   import -window "$wid" -depth 8 "ppm:$work/shot.ppm" || fail "import could not grab the window"
   grab_end="$(now_ms)"

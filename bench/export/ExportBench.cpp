@@ -55,7 +55,7 @@ void BM_WriteOneCycleGif(benchmark::State& state) {
   const std::string path = ScratchPath("cycle.gif");
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    GifExport gif(path, scale);
+    GifExport gif(path, scale, ShowColourTable());
     for (std::size_t k = 0; k < frames.size(); ++k) gif.WriteFrame(frames[k].data(), static_cast<std::int64_t>(k) + 1);
     gif.Finish();
     bytes = gif.BytesWritten();
@@ -77,7 +77,7 @@ BENCHMARK(BM_WriteOneCycleGif)
 void BM_RenderOneCycleGif(benchmark::State& state) {
   const std::string path = ScratchPath("render.gif");
   for (auto _ : state) {
-    GifExport gif(path, {1, true});
+    GifExport gif(path, {1, true}, ShowColourTable());
     RenderFrames({1, kShowCycleLastFrame}, {&gif});
   }
   std::filesystem::remove(path);
@@ -102,7 +102,8 @@ void BM_WriteOneCycleVideo(benchmark::State& state) {
   const auto& frames = OneCycle();
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    VideoExport video(path, {kDefaultVideoScale, true}, threads, &LoadVideoModule(NEWYEAR_VIDEO_MODULE));
+    VideoExport video(path, {kDefaultVideoScale, true}, ShowColourTable(), threads,
+                      &LoadVideoModule(NEWYEAR_VIDEO_MODULE));
     for (std::size_t k = 0; k < frames.size(); ++k) {
       video.WriteFrame(frames[k].data(), static_cast<std::int64_t>(k) + 1);
     }
@@ -151,7 +152,7 @@ void BM_WritePngFrame(benchmark::State& state) {
   const auto& frame = OneCycle()[180];
   const std::string folder = ScratchPath("png");
   std::filesystem::create_directory(folder);
-  PngExport png(FramePattern::Parse(folder + "/frame-%d.png"), scale);
+  PngExport png(FramePattern::Parse(folder + "/frame-%d.png"), scale, ShowColourTable());
   for (auto _ : state) png.WriteFrame(frame.data(), 181);
   png.Finish();
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder + "/frame-181.png"));
@@ -167,7 +168,7 @@ void BM_WriteOneCyclePng(benchmark::State& state) {
   std::filesystem::create_directory(folder);
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
-    PngExport png(FramePattern::Parse(folder + "/frame-%03d.png"), scale);
+    PngExport png(FramePattern::Parse(folder + "/frame-%03d.png"), scale, ShowColourTable());
     std::int64_t number = 0;
     for (const auto& frame : OneCycle()) png.WriteFrame(frame.data(), ++number);
     png.Finish();

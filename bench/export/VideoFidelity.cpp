@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/headless/Render.h"
 #include "export/Export.h"
 
 namespace {

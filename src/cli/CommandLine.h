@@ -4,6 +4,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ void AddVersionFlag(CLI::App& app, std::string_view program, std::string_view ve
 // Parses `argv` with `app`; help and version become `output`, a refusal
 // (CLI11's or a callback's) the one line of `error` and status 2.
 ParsedLine ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program);
+
+// The columns a help written to `descriptor` is wrapped to: the terminal's
+// width (at least 40), or 80 where it is no terminal.
+std::size_t HelpWidth(int descriptor);
+
+// The help of `app` as ParseArguments gives it, wrapped to `width` columns.
+std::string HelpText(CLI::App& app, std::size_t width);
 
 // The line of a usage error found after parsing: "program: message (see --help)".
 std::string UsageLine(std::string_view program, std::string_view message);

@@ -1,7 +1,9 @@
 #include "cli/Destination.h"
 
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,7 +219,9 @@ void Destination::FindFile(const struct ::stat* existing) {
   kind_ = Kind::kFile;
   const auto [folder, base] = SplitName(path_);
   if (base.empty() || base == "." || base == "..") {
-    Refuse(existing != nullptr ? "write" : "create", ErrorText(EISDIR));
+    // Nothing of that name yet: it is no folder, only named like one.
+    Refuse(existing != nullptr ? "write" : "create",
+           existing != nullptr ? ErrorText(EISDIR) : Translate("a name ending in '/' names a folder, not a file"));
     return;
   }
   const std::string realFolder = RealFolder(folder);
@@ -240,13 +244,33 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   // The rights the temporary file and the rename will need.
   if (faccessat(AT_FDCWD, realFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse("create", ErrorText(errno));
+    Refuse(existing != nullptr ? "replace" : "create",
+           Translate("no new file can be made in the folder '%1%' (%2%)", folder, ErrorText(errno)));
+    return;
+  }
+  // A file mounted on its name cannot be renamed over: the kernel would
+  // refuse only at the end of the work.
+  struct statx mount {};
+  if (existing != nullptr && statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
+      (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    Refuse("replace", Translate("a file is mounted on that name, and a mount point cannot be replaced"));
     return;
   }
   struct stat entry {};
   if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
     Refuse("replace", Translate("%1% (another user's file in a sticky folder)", ErrorText(EPERM)));
     return;
+  }
+  // An access ACL that the new file could not have, in a folder whose file
+  // system has none, would be lost: refused before the work.
+  if (existing != nullptr && acl_extended_file(path_.c_str()) == 1) {
+    const acl_t folderAcl = acl_get_file(realFolder.c_str(), ACL_TYPE_ACCESS);
+    const int error = errno;
+    if (folderAcl != nullptr) acl_free(folderAcl);
+    if (folderAcl == nullptr && error == ENOTSUP) {
+      Refuse("replace", Translate("its access control list cannot be kept: %1%", ErrorText(error)));
+      return;
+    }
   }
   // A file this user may not write is left alone, as the shell's '>' leaves
   // it, though the folder would let a rename replace it.

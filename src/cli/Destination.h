@@ -54,9 +54,10 @@ class Destination {
   // Throws OutputError ("cannot create 'NAME': REASON" and the like) when the
   // name cannot be written: empty, a folder or a name ending in '/', a block
   // device, a missing folder, a folder without the right to create in it, a
-  // file in a sticky folder that another user owns, a file this user may not
-  // write (as the shell's '>' refuses it), a name in /dev, a closed
-  // descriptor.
+  // file in a sticky folder that another user owns, a file mounted on the
+  // name, a file whose access ACL its folder's file system cannot keep, a
+  // file this user may not write (as the shell's '>' refuses it), a name in
+  // /dev, a closed descriptor.
   void Check() const;
   bool Writable() const { return problem_.empty(); }
 

@@ -1,7 +1,9 @@
 #include "cli/OutputFile.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/acl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +131,61 @@ void Hold(int slot, int folder, const char (&name)[kNameBytes]) {
   slots[slot].used = 1;
 }
 
+// Makes something under a fresh temporary name in `folder` (`make` gives 0
+// or the error number), trying other names while one is taken; the name made
+// is held in `slot` for removal on signals. Gives 0 or the error number.
+template <typename Make>
+int UnderTemporaryName(int folder, int& slot, Make make) {
+  constexpr int kAttempts = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    char name[kNameBytes];
+    RandomName(name);
+    const SignalsHeld held;
+    const int free = FreeSlot();
+    if (free < 0) return EMFILE;
+    error = make(static_cast<const char*>(name));
+    if (error == 0) {
+      Hold(free, folder, name);
+      slot = free;
+    }
+  }
+  return error;
+}
+
+// A file's access ACL, as libacl reads it; none where its file system has none.
+struct AccessList {
+  explicit AccessList(int fd) : acl(acl_get_fd(fd)), readable(acl != nullptr || errno == ENOTSUP || errno == ENOSYS) {}
+  ~AccessList() {
+    if (acl != nullptr) acl_free(acl);
+  }
+  AccessList(const AccessList&) = delete;
+  AccessList& operator=(const AccessList&) = delete;
+
+  // More than the permission bits say.
+  bool Extended() const { return acl != nullptr && acl_equiv_mode(acl, nullptr) == 1; }
+
+  void LimitOwningGroupToOthers() const {
+    acl_permset_t group = nullptr;
+    acl_permset_t others = nullptr;
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+      acl_tag_t tag = ACL_UNDEFINED_TAG;
+      acl_get_tag_type(entry, &tag);
+      if (tag == ACL_GROUP_OBJ) acl_get_permset(entry, &group);
+      if (tag == ACL_OTHER) acl_get_permset(entry, &others);
+    }
+    if (group == nullptr || others == nullptr) return;
+    for (const int perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
+      const auto bit = static_cast<acl_perm_t>(perm);
+      if (acl_get_perm(others, bit) != 1) acl_delete_perm(group, bit);
+    }
+  }
+
+  acl_t acl;
+  bool readable;
+};
+
 bool unnamedFiles = true;
 
 std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -174,7 +231,7 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
     // A pipe without a reader, opened without waiting.
     if (error == ENXIO && !onlyAFile.empty()) throw OutputError(Refusal("write", path_, onlyAFile));
     if (error != ENOENT) throw OutputError(Refusal(error == ENOTDIR ? "create" : "write", path_, ErrorText(error)));
-    CreateTemporary(nullptr);
+    CreateTemporary(nullptr, -1);
     return;
   }
   struct stat opened {};
@@ -188,13 +245,17 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
     fd_ = fd;
     return;
   }
-  close(fd);  // not one byte written through it
+  // Not one byte is written through it; it is held only for its access rights.
+  const struct Closed {
+    int fd;
+    ~Closed() { close(fd); }
+  } replaced{fd};
   if (!what.refusal.empty()) throw OutputError(Refusal("write", path_, what.refusal));
   if (what.kind == Destination::Kind::kNode) throw OutputError(Refusal("write", path_, onlyAFile));
-  CreateTemporary(&opened);
+  CreateTemporary(&opened, replaced.fd);
 }
 
-void OutputFile::CreateTemporary(const struct ::stat* replaced) {
+void OutputFile::CreateTemporary(const struct ::stat* replaced, int replacedFd) {
   const auto [folder, base] = SplitName(path_);
   base_ = base;
   folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -202,7 +263,7 @@ void OutputFile::CreateTemporary(const struct ::stat* replaced) {
   // A named file that will take another's place is owner-only until it has
   // that file's permissions, which may be stricter than the umask's.
   if (!CreateUnnamed()) CreateNamed(replaced != nullptr ? 0600 : 0666);
-  if (replaced != nullptr) KeepAttributesOf(*replaced);
+  if (replaced != nullptr) KeepAttributesOf(*replaced, replacedFd);
 }
 
 bool OutputFile::CreateUnnamed() {
@@ -222,38 +283,47 @@ bool OutputFile::CreateUnnamed() {
 }
 
 void OutputFile::CreateNamed(mode_t mode) {
-  constexpr int kAttempts = 100;
-  int error = EEXIST;
-  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-    char name[kNameBytes];
-    RandomName(name);
-    const SignalsHeld held;
-    const int slot = FreeSlot();
-    if (slot < 0) {
-      error = EMFILE;
-      break;
-    }
-    // Readable too: a writer may read back what it wrote (the video index).
-    const int fd = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      Hold(slot, folder_, name);
-      slot_ = slot;
-      fd_ = fd;
-      return;
-    }
-    error = errno;
+  int fd = -1;
+  // Readable too: a writer may read back what it wrote (the video index).
+  const int error = UnderTemporaryName(folder_, slot_, [&](const char* name) {
+    fd = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return fd >= 0 ? 0 : errno;
+  });
+  if (error == 0) {
+    fd_ = fd;
+    return;
   }
   close(folder_);
   folder_ = -1;
-  throw OutputError(Refusal("create", path_, ErrorText(error)));
+  throw OutputError(Refusal("create", path_, Translate("no new file can be made in the folder '%1%' (%2%)",
+                                                       SplitName(path_).first, ErrorText(error))));
 }
 
-void OutputFile::KeepAttributesOf(const struct ::stat& replaced) {
+void OutputFile::KeepAttributesOf(const struct ::stat& replaced, int replacedFd) {
   mode_t mode = replaced.st_mode & 0777;
   // Owner and group as they were where this process may set them (root, or
   // a group it belongs to); a group it cannot give gets no more than others.
-  if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
-    mode &= static_cast<mode_t>(~070U) | ((mode & 07U) << 3U);
+  const bool groupKept =
+      fchown(fd_, replaced.st_uid, replaced.st_gid) == 0 || fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+  if (!groupKept) mode &= static_cast<mode_t>(~070U) | ((mode & 07U) << 3U);
+  const AccessList access(replacedFd);
+  if (!access.readable) {
+    const int error = errno;
+    Discard();
+    throw OutputError(Refusal("replace", path_, Translate("its access control list cannot be read: %1%",
+                                                          ErrorText(error))));
+  }
+  if (access.Extended()) {
+    // Its named users and groups are kept too, as coreutils' copy_acl keeps them;
+    // where they cannot be, the file is left as it was rather than opened wider.
+    if (!groupKept) access.LimitOwningGroupToOthers();
+    if (acl_set_fd(fd_, access.acl) != 0) {
+      const int error = errno;
+      Discard();
+      throw OutputError(Refusal("replace", path_, Translate("its access control list cannot be kept: %1%",
+                                                            ErrorText(error))));
+    }
+    return;
   }
   if (fchmod(fd_, mode) != 0) {
     const int error = errno;
@@ -337,27 +407,20 @@ void OutputFile::CommitUnnamed() {
   // that is taken the file gets a temporary name of its own for a moment,
   // then is renamed over it.
   int failure = linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-  for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
-    char name[kNameBytes];
-    RandomName(name);
-    const SignalsHeld held;
-    const int slot = FreeSlot();
-    if (slot < 0) {
-      failure = EMFILE;
-      break;
-    }
-    if (linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_, name, AT_SYMLINK_FOLLOW) != 0) {
-      failure = errno;
-      continue;
-    }
-    Hold(slot, folder_, name);
-    slot_ = slot;
-    failure = renameat(folder_, name, folder_, base_.c_str()) == 0 ? 0 : errno;
+  if (failure == EEXIST) {
+    std::string linked;
+    failure = UnderTemporaryName(folder_, slot_, [&](const char* name) {
+      linked = name;
+      return linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    });
     if (failure == 0) {
-      slots[slot_].used = 0;
-      slot_ = -1;
+      const SignalsHeld held;
+      failure = renameat(folder_, linked.c_str(), folder_, base_.c_str()) == 0 ? 0 : errno;
+      if (failure == 0) {
+        slots[slot_].used = 0;
+        slot_ = -1;
+      }
     }
-    break;
   }
   if (failure != 0) {
     Discard();

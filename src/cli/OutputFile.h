@@ -13,9 +13,11 @@
 //    has a short temporary name of its own (".newyear-XXXXXX") and is
 //    renamed;
 //  - a block device, and a regular file this user may not write: refused.
-// A file that replaces another keeps its permission bits, and its owner
-// and group where the process may set them, as install, sed -i and editors
-// keep them; a new file gets 0666 less the umask.
+// A file that replaces another keeps its permission bits and its access ACL,
+// and its owner and group where the process may set them, as install, sed -i
+// and editors keep them (an ACL that cannot be kept refuses the output); a
+// new file gets 0666 less the umask. A hard link's other names keep the old
+// file, as a rename always leaves them.
 // A temporary file is removed when the output is dropped, and also when a
 // signal ends the program (see RemoveTemporaryFilesOnSignals).
 #pragma once
@@ -57,10 +59,10 @@ class OutputFile {
   bool IsNewFile() const { return slot_ >= 0 || unnamed_; }
 
  private:
-  void CreateTemporary(const struct ::stat* replaced);
+  void CreateTemporary(const struct ::stat* replaced, int replacedFd);
   bool CreateUnnamed();
   void CreateNamed(mode_t mode);
-  void KeepAttributesOf(const struct ::stat& replaced);
+  void KeepAttributesOf(const struct ::stat& replaced, int replacedFd);
   void CommitUnnamed();
   void Discard() noexcept;
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "cli/Translate.h"
-#include "core/scene/Palette.h"
 #include "machine/Platform.h"
 #include "machine/Ticks.h"
 
@@ -13,11 +12,11 @@ namespace newyear {
 
 namespace {
 
-GifAnimation ShowAnimation(const Scaler& scaler) {
+GifAnimation ShowAnimation(const Scaler& scaler, const ColourTable& colours) {
   GifAnimation animation;
   animation.width = scaler.Width();
   animation.height = scaler.Height();
-  animation.colours = ShowColourTable();
+  animation.colours = colours;
   animation.spareIndex = kGifSpareIndex;
   return animation;
 }
@@ -34,7 +33,7 @@ void ToRgb(const ColourTable& colours, const std::uint8_t* indices, std::size_t 
   }
 }
 
-VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, int threads) {
+VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, const ColourTable& colours, int threads) {
   const std::optional<VideoFormat> format = VideoFormatFromPath(path);
   if (!format) throw std::invalid_argument(Translate("'%1%' does not end in .mp4, .webm or .mkv", path));
   if (scale.scale < kMinScale || scale.scale > kMaxScale) throw std::invalid_argument("scale out of range");
@@ -44,7 +43,7 @@ VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, int threads
   settings.sourceWidth = kScreenWidth;
   settings.sourceHeight = kScreenHeight;
   settings.scale = scale;
-  settings.colours = ShowColourTable();
+  settings.colours = colours;
   settings.timeBase = kTickSeconds;
   // The same shape a PNG records in pHYs: 5 wide to 6 tall.
   settings.pixelShape = aspect ? Ratio{1, 1} : Ratio{static_cast<int>(kVgaPixelShape.yPixelsPerUnit),
@@ -55,22 +54,14 @@ VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, int threads
 
 }  // namespace
 
-ColourTable ShowColourTable() {
-  ColourTable table{};
-  for (int i = 0; i < 256; ++i) {
-    table[static_cast<std::size_t>(i)] = EightBitColour(ShowPaletteEntry(static_cast<std::uint8_t>(i)));
-  }
-  return table;
-}
-
 std::int64_t FrameStartCentiseconds(std::int64_t k) { return TickStartCentiseconds(k - 1); }
 
 int FrameDelayCentiseconds(std::int64_t k) {
   return static_cast<int>(FrameStartCentiseconds(k + 1) - FrameStartCentiseconds(k));
 }
 
-GifExport::GifExport(const Destination& destination, ScaleOptions scale)
-    : scaler_(scale), gif_(destination, ShowAnimation(scaler_)) {}
+GifExport::GifExport(const Destination& destination, ScaleOptions scale, const ColourTable& colours)
+    : scaler_(scale), gif_(destination, ShowAnimation(scaler_, colours)) {}
 
 void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
   scaler_.Scale(frame, image_);
@@ -80,20 +71,22 @@ void GifExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber
 
 void GifExport::Finish() { gif_.Finish(); }
 
-PngExport::PngExport(FramePattern pattern, ScaleOptions scale, std::int64_t frames)
+PngExport::PngExport(FramePattern pattern, ScaleOptions scale, const ColourTable& colours, std::int64_t frames)
     : pattern_(std::move(pattern)),
-      files_(PngWriter(ShowColourTable(), scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)),
+      files_(PngWriter(colours, scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)),
              scale, 0, static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0))) {}
 
-RgbExport::RgbExport(const Destination& destination) : file_(destination), colours_(ShowColourTable()) {}
+RgbExport::RgbExport(const Destination& destination, const ColourTable& colours)
+    : file_(destination), colours_(colours) {}
 
 void RgbExport::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
   ToRgb(colours_, frame, kFrameBytes, rgb_);
   file_.Write(rgb_.data(), rgb_.size());
 }
 
-VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, int threads, const VideoModule* module)
-    : video_(destination, ShowVideo(destination.Path(), scale, threads), module) {}
+VideoExport::VideoExport(const Destination& destination, ScaleOptions scale, const ColourTable& colours, int threads,
+                         const VideoModule* module)
+    : video_(destination, ShowVideo(destination.Path(), scale, colours, threads), module) {}
 
 void VideoExport::WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) {
   if (firstFrame_ < 0) firstFrame_ = frameNumber;

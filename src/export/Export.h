@@ -25,9 +25,6 @@ namespace newyear {
 // The show draws only 0 and 100..163; 255 is free to mean "unchanged".
 inline constexpr std::uint8_t kGifSpareIndex = 255;
 
-// The show's palette as it stands after start-up, in 8-bit levels.
-ColourTable ShowColourTable();
-
 // When the k-th written frame (k >= 1) starts, in centiseconds: one timer
 // tick per frame, so the nearest centisecond to the start of tick k - 1.
 std::int64_t FrameStartCentiseconds(std::int64_t k);
@@ -44,11 +41,13 @@ inline constexpr Ratio kTickSeconds{static_cast<int>(kTickSecondsNumerator), sta
 // shape, where one show pixel still has a colour of its own after 4:2:0.
 inline constexpr int kDefaultVideoScale = 4;
 
-// Each frame's 64,000 pixels as 24-bit RGB, row after row, in show colours.
+// Each writer draws in `colours`, the palette the show set.
+
+// Each frame's 64,000 pixels as 24-bit RGB, row after row.
 class RgbExport final : public FrameWriter {
  public:
-  explicit RgbExport(const Destination& destination);
-  explicit RgbExport(const std::string& path) : RgbExport(Destination::Find(path)) {}
+  RgbExport(const Destination& destination, const ColourTable& colours);
+  RgbExport(const std::string& path, const ColourTable& colours) : RgbExport(Destination::Find(path), colours) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { file_.Commit(); }
 
@@ -66,10 +65,11 @@ class VideoExport final : public FrameWriter {
  public:
   // Throws std::invalid_argument for a name with no video extension. Without
   // a module given, the program's own (ProgramVideoModule).
-  VideoExport(const Destination& destination, ScaleOptions scale, int threads = 0,
+  VideoExport(const Destination& destination, ScaleOptions scale, const ColourTable& colours, int threads = 0,
               const VideoModule* module = nullptr);
-  VideoExport(const std::string& path, ScaleOptions scale, int threads = 0, const VideoModule* module = nullptr)
-      : VideoExport(Destination::Find(path), scale, threads, module) {}
+  VideoExport(const std::string& path, ScaleOptions scale, const ColourTable& colours, int threads = 0,
+              const VideoModule* module = nullptr)
+      : VideoExport(Destination::Find(path), scale, colours, threads, module) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { video_.Finish(); }
 
@@ -83,8 +83,9 @@ class VideoExport final : public FrameWriter {
 // The frames as one looping animated GIF, each enlarged as `scale` says.
 class GifExport final : public FrameWriter {
  public:
-  GifExport(const Destination& destination, ScaleOptions scale);
-  GifExport(const std::string& path, ScaleOptions scale) : GifExport(Destination::Find(path), scale) {}
+  GifExport(const Destination& destination, ScaleOptions scale, const ColourTable& colours);
+  GifExport(const std::string& path, ScaleOptions scale, const ColourTable& colours)
+      : GifExport(Destination::Find(path), scale, colours) {}
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override;
 
@@ -103,7 +104,7 @@ class GifExport final : public FrameWriter {
 // when known, is how many are to come, which sizes the work to them.
 class PngExport final : public FrameWriter {
  public:
-  PngExport(FramePattern pattern, ScaleOptions scale, std::int64_t frames = 0);
+  PngExport(FramePattern pattern, ScaleOptions scale, const ColourTable& colours, std::int64_t frames = 0);
   void WriteFrame(const std::uint8_t* frame, std::int64_t frameNumber) override;
   void Finish() override { files_.Finish(); }
 

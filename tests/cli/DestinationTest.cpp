@@ -107,7 +107,7 @@ TEST_F(DestinationTest, WhatEachNameIsOrWhyItIsRefused) {
       {"-", Destination::Kind::kDescriptor, "", ""},
       {"", Destination::Kind::kFile, "", "an empty name is no file name"},
       {"folder", Destination::Kind::kFile, "", "cannot write 'folder': Is a directory"},
-      {"new/", Destination::Kind::kFile, "", "cannot create 'new/': Is a directory"},
+      {"new/", Destination::Kind::kFile, "", "cannot create 'new/': a name ending in '/' names a folder, not a file"},
       {"missing/f.raw", Destination::Kind::kFile, "",
        "cannot create 'missing/f.raw': the folder 'missing' does not exist"},
       {"file/f.raw", Destination::Kind::kFile, "", "cannot create 'file/f.raw': Not a directory"},

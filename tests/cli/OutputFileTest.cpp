@@ -1,8 +1,10 @@
 // One output file: written under a temporary name, renamed into place only
 // when complete, and never left half-written under its own name.
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -207,6 +209,70 @@ TEST_F(OutputFileTest, AFileTheUserMayNotWriteIsRefusedAsTheShellRefusesIt) {
                           "4: another message";
   EXPECT_EQ(Read(path), "keep");
   EXPECT_EQ(Names(), (std::vector<std::string>{"read-only.raw", "read-only.raw-not-yet"}));
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsAccessList) {
+  // The ACL's named users and groups, a denial among them, and its mask; the
+  // owning group's entry where the group cannot be given is no more than others'.
+  struct AclCase {
+    const char* name;
+    const char* before;
+    const char* after;
+    bool groupNotGiven;  // replaced by an ordinary user who is not in the file's group
+  };
+  const AclCase cases[] = {
+      {"a private file shared with one user", "u::rw-,u:65534:rw-,g::---,m::rw-,o::---",
+       "u::rw-,u:65534:rw-,g::---,m::rw-,o::---", false},
+      {"one user denied a readable file", "u::rw-,u:65534:---,g::r--,m::r--,o::r--",
+       "u::rw-,u:65534:---,g::r--,m::r--,o::r--", false},
+      {"a named group under a narrower mask", "u::rw-,g::rw-,g:65534:rw-,m::r--,o::---",
+       "u::rw-,g::rw-,g:65534:rw-,m::r--,o::---", false},
+      {"a group that cannot be given", "u::rw-,u:1:r--,g::rw-,m::rw-,o::r--", "u::rw-,u:1:r--,g::r--,m::rw-,o::r--",
+       true},
+  };
+  for (const FileWay& way : kFileWays) {
+    const FileWayUsed used(way);
+    for (const AclCase& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + " " + c.name);
+      if (c.groupNotGiven && geteuid() != 0) continue;  // a file of a group not its own needs root to set up
+      const std::string path = PathOf("shared.raw");
+      std::ofstream(path) << "old";
+      acl_t before = acl_from_text(c.before);
+      acl_t after = acl_from_text(c.after);
+      ASSERT_NE(before, nullptr);
+      ASSERT_NE(after, nullptr);
+      if (acl_set_file(path.c_str(), ACL_TYPE_ACCESS, before) != 0) {
+        acl_free(before);
+        acl_free(after);
+        GTEST_SKIP() << "no ACLs in " << folder_;
+      }
+      if (c.groupNotGiven) {
+        ASSERT_EQ(chown(folder_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(path.c_str(), 65534, 0), 0);
+      }
+      const auto replace = [&] {
+        try {
+          OutputFile file(path);
+          file.Write("new", 3);
+          file.Commit();
+          return 0;
+        } catch (const OutputError&) {
+          return 1;
+        }
+      };
+      EXPECT_EQ(c.groupNotGiven ? AsAnOrdinaryUser(replace) : replace(), 0);
+      EXPECT_EQ(Read(path), "new");
+      acl_t kept = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+      ASSERT_NE(kept, nullptr);
+      char* text = acl_to_any_text(kept, nullptr, ',', 0);
+      EXPECT_EQ(acl_cmp(kept, after), 0) << text;
+      acl_free(text);
+      acl_free(kept);
+      acl_free(before);
+      acl_free(after);
+      fs::remove(path);
+    }
+  }
 }
 
 TEST_F(OutputFileTest, AFileOnlyDestinationNeverWaitsForAPipe) {

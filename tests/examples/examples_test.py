@@ -21,8 +21,9 @@ once.
 
 - newyear-render (--mode render): status 0 within the time limit; every file that newyear-render is told
   to write (--raw, --rgb, --gif, --video FILE other than '-', the --png pattern's --from frame and, with
-  --frames, its last frame and not the one after) is there and not empty; without a pipe into another tool,
-  nothing else is left in the folder and nothing is written to standard error.
+  --frames (a count from --from) or --to, its last frame and not the one after) is there and not empty;
+  without a pipe into another tool, nothing else is left in the folder and nothing is written to standard
+  error.
 - newyear-show (--mode show, in an Xvfb display started for each example): the show draws (what it draws
   into holds more than one colour) and then ends with status 0 after a key in its own window, with 0 when
   the window named by --window-id (one opened for the example, its id put in place of the example's) is
@@ -293,10 +294,11 @@ def expected_outputs(words):
     for png in option_values(words, "--png"):
         first = int((option_values(words, "--from") or ["1"])[-1])
         present.append(png % first)
-        last = option_values(words, "--frames") + option_values(words, "-n")  # the last frame
+        count = option_values(words, "--frames") + option_values(words, "-n")
+        last = [first + int(count[-1]) - 1] if count else [int(to) for to in option_values(words, "--to")]
         if last:
-            present.append(png % int(last[-1]))
-            absent.append(png % (int(last[-1]) + 1))
+            present.append(png % last[-1])
+            absent.append(png % (last[-1] + 1))
         literal = [re.escape(part.replace("%%", "%")) for part in PRINTF_CONVERSION.split(png)]
         pattern = re.compile(r"[ +-]?\d+".join(literal) + r"\Z")
     return names, pattern, present, absent

@@ -62,13 +62,11 @@ class Folder : public ::testing::Test {
 // --- colours ---------------------------------------------------------------
 
 // The palette's colours on screen are PaletteLevelsTest's table.
-TEST(ShowColours, TableIsThePaletteOfTheShow) {
-  const ColourTable table = ShowColourTable();
-  // Every entry follows from the palette the show loads.
-  TestShow show;
-  show.Start();
+TEST(ShowColours, TheExportersColoursAreThoseTheShowSetInItsStartUp) {
+  const ColourTable& table = ShowColourTable();
+  // Every entry is the colour of the scene's palette definition, as start-up loads it.
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(table[static_cast<std::size_t>(i)], EightBitColour(show.platform.PaletteState()[static_cast<std::size_t>(i)]))
+    EXPECT_EQ(table[static_cast<std::size_t>(i)], EightBitColour(ShowPaletteEntry(static_cast<std::uint8_t>(i))))
         << "entry " << i;
   }
 }
@@ -248,7 +246,7 @@ using GifRender = Folder;
 
 TEST_F(GifRender, OneShowCycleIsExactFrameForFrame) {
   const std::string path = folder_ + "/cycle.gif";
-  GifExport gif(path, {1, false});
+  GifExport gif(path, {1, false}, ShowColourTable());
   RenderFrames({1, kShowCycleLastFrame}, {&gif});
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"cycle.gif"});
 
@@ -284,7 +282,7 @@ TEST_F(GifRender, LaterFramesEnlargedAcrossTheReset) {
     SCOPED_TRACE("frames " + std::to_string(c.first) + ".." + std::to_string(c.last) + " scale " +
                  std::to_string(c.scale.scale) + (c.scale.aspect ? " aspect" : ""));
     const std::string path = folder_ + "/part.gif";
-    GifExport gif(path, c.scale);
+    GifExport gif(path, c.scale, ShowColourTable());
     RenderFrames({c.first, c.last}, {&gif});
     const DecodedGif decoded = ReadGif(path);
     EXPECT_EQ(decoded.width, 320 * c.scale.scale);
@@ -312,7 +310,7 @@ TEST_F(PngRender, EachFrameIsAnExactPalettisedFile) {
     SCOPED_TRACE(c.name);
     const std::string sub = folder_ + "/" + c.name;
     std::filesystem::create_directory(sub);
-    PngExport png(FramePattern::Parse(sub + "/frame-%04d.png"), c.scale);
+    PngExport png(FramePattern::Parse(sub + "/frame-%04d.png"), c.scale, ShowColourTable());
     RenderFrames({233, 237}, {&png});
     EXPECT_EQ(FilesIn(sub), (std::vector<std::string>{"frame-0233.png", "frame-0234.png", "frame-0235.png",
                                                       "frame-0236.png", "frame-0237.png"}));
@@ -341,8 +339,8 @@ TEST_F(PngRender, EachFrameIsAnExactPalettisedFile) {
 
 TEST_F(PngRender, AllFormatsTogetherAgreeWithTheRawFrames) {
   RawWriter raw(folder_ + "/frames.raw");
-  GifExport gif(folder_ + "/frames.gif", {1, false});
-  PngExport png(FramePattern::Parse(folder_ + "/f%d.png"), {1, false});
+  GifExport gif(folder_ + "/frames.gif", {1, false}, ShowColourTable());
+  PngExport png(FramePattern::Parse(folder_ + "/f%d.png"), {1, false}, ShowColourTable());
   RenderFrames({40, 45}, {&raw, &gif, &png});
   std::ifstream in(folder_ + "/frames.raw", std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

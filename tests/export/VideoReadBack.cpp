@@ -1,3 +1,4 @@
+#include "backends/headless/Render.h"
 #include "VideoReadBack.h"
 
 extern "C" {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/Render.h"
 #include "ExportReadBack.h"
 #include "VideoReadBack.h"
 #include "export/Export.h"

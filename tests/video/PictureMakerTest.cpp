@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "backends/headless/Render.h"
 #include "export/Export.h"
 #include "video/PictureMaker.h"
 

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/Render.h"
 #include "IconPixels.h"
 #include "SmallIcon.h"
 #include "VectorIcon.h"

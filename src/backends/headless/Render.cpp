@@ -9,6 +9,21 @@
 
 namespace newyear {
 
+const ColourTable& ShowColourTable() {
+  static const ColourTable table = [] {
+    auto scene = std::make_unique<Scene>();
+    VirtualPlatform platform;
+    platform.PressKeyAfterFrames(1);  // start-up and one frame
+    ShowRun run;
+    if (RunProgram(*scene, platform, kDefinedYear, run) != kExitOk)
+      throw std::runtime_error(Translate("the frame block could not be had"));
+    ColourTable colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = EightBitColour(platform.PaletteState()[i]);
+    return colours;
+  }();
+  return table;
+}
+
 void RenderFrames(const RenderRange& range, const std::vector<FrameWriter*>& writers,
                   const std::function<void(std::int64_t, std::int64_t)>& progress) {
   auto scene = std::make_unique<Scene>();

@@ -8,6 +8,7 @@
 
 #include "core/writing/Year.h"
 #include "export/FrameWriter.h"
+#include "export/IndexedImage.h"
 
 namespace newyear {
 
@@ -20,6 +21,11 @@ struct RenderRange {
   // number is written at a chosen moment; none without --at.
   std::optional<std::int32_t> restartTick = std::nullopt;
 };
+
+// The palette the show sets in its start-up (the same for every year), as
+// the virtual machine records it, in 8-bit colours: what every picture and
+// video is drawn in.
+const ColourTable& ShowColourTable();
 
 // Frames first..last of the show, each to every writer, then Finish on each.
 // `progress` (may be empty) is told after each computed frame.

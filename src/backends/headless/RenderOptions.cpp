@@ -17,17 +17,56 @@
 
 namespace newyear {
 
+namespace {
+
+std::string NoVideoName(const std::string& name) {
+  return VideoFormatFromPath(name) ? std::string()
+                                   : Translate("--video '%1%': the name must end in .mp4, .webm or .mkv", name);
+}
+
+}  // namespace
+
+const std::array<OutputKindRow, kOutputKinds> kOutputKindRows{{
+    {OutputKind::kRaw, "--raw", ForTranslation("FILE"),
+     ForTranslation("Write the raw frames to FILE ('-' for standard output)"), 0, nullptr, nullptr,
+     [](const Destination& d, ScaleOptions) -> std::unique_ptr<FrameWriter> { return std::make_unique<RawWriter>(d); }},
+    {OutputKind::kRgb, "--rgb", ForTranslation("FILE"),
+     ForTranslation("Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
+                    "video and image tools"),
+     0, nullptr, nullptr,
+     [](const Destination& d, ScaleOptions) -> std::unique_ptr<FrameWriter> {
+       return std::make_unique<RgbExport>(d, ShowColourTable());
+     }},
+    {OutputKind::kVideo, "--video", ForTranslation("FILE"),
+     ForTranslation("Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
+                    "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
+                    "frame's timestamp is its tick"),
+     kDefaultVideoScale, kVideoNeedsAFile, NoVideoName,
+     [](const Destination& d, ScaleOptions scale) -> std::unique_ptr<FrameWriter> {
+       return std::make_unique<VideoExport>(d, scale, ShowColourTable());
+     }},
+    {OutputKind::kGif, "--gif", ForTranslation("FILE"),
+     ForTranslation("Write an animated GIF to FILE ('-' for standard output)"), 1, nullptr, nullptr,
+     [](const Destination& d, ScaleOptions scale) -> std::unique_ptr<FrameWriter> {
+       return std::make_unique<GifExport>(d, scale, ShowColourTable());
+     }},
+    {OutputKind::kPng, "--png", ForTranslation("PATTERN"),
+     ForTranslation("Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
+                    "conversion for the frame number, e.g. frame-%04d.png ('%%' is a percent sign)"),
+     1, nullptr, nullptr, nullptr},
+}};
+
 RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
   RenderCommandLine parsed;
   RenderOptions& options = parsed.options;
   CLI::App app{Translate("Renders the New Year show on a deterministic clock, one frame per tick, with no window.\n"
                          "Frame f is the 320x200 picture presented at the end of the show's f-th frame.\n"
                          "Outputs (any combination, at least one):\n"
-                         "  --raw   each frame as 64,000 palette-index bytes, row after row;\n"
-                         "  --rgb   each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
-                         "  --gif   one looping animated GIF at the show's 18.2 frames per second;\n"
-                         "  --png   one 8-bit palettised PNG per frame;\n"
-                         "  --video one video file at the show's own frame rate, 1193182/65536 Hz.\n"
+                         "  --raw    each frame as 64,000 palette-index bytes, row after row;\n"
+                         "  --rgb    each frame as 192,000 bytes of 24-bit RGB, row after row;\n"
+                         "  --gif    one looping animated GIF at the show's 18.2 frames per second;\n"
+                         "  --png    one 8-bit palettised PNG per frame;\n"
+                         "  --video  one video file at the show's own frame rate, 1193182/65536 Hz.\n"
                          "Pictures (GIF, PNG, video) have the VGA screen's 4:3 shape unless --no-aspect.\n"
                          "Every file is written under a temporary name and renamed when complete;\n"
                          "devices, pipes and standard output ('-', /dev/stdout, /dev/fd/N) are written in place.\n"
@@ -37,42 +76,29 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
   AddVersionFlag(app, kRenderProgram, NEWYEAR_VERSION);
   app.option_defaults()->always_capture_default();
   CLI::Option* framesOption =
-      app.add_option(
-             "--frames,-n", options.frames,
-             Translate("Last frame to render; the show always starts at frame 1. Required, except with --gif or "
-                       "--video, which then take one show cycle: frames 1..235, up to the show reset"))
+      app.add_option("--frames,-n", options.frames,
+                     Translate("How many frames to write, from --from on (as ffmpeg's -frames). Required, or --to, "
+                               "except with --gif or --video, which then take one show cycle: frames 1..235, up to "
+                               "the show reset"))
           ->transform(CountValidator(1, kMaxFrames))
           ->type_name("N")
           ->default_str("");
   app.add_option("--from", options.from,
-                 Translate("First frame to write; the frames before it are computed but not written"))
+                 Translate("First frame to write (1 unless given); the frames before it are computed but not written"))
       ->transform(CountValidator(1, kMaxFrames))
       ->type_name("K");
-  CLI::Option* rawOption =
-      app.add_option("--raw", options.rawPath, Translate("Write the raw frames to FILE ('-' for standard output)"))
-          ->type_name(Translate("FILE"));
-  CLI::Option* gifOption =
-      app.add_option("--gif", options.gifPath, Translate("Write an animated GIF to FILE ('-' for standard output)"))
-          ->type_name(Translate("FILE"));
-  CLI::Option* rgbOption =
-      app.add_option(
-             "--rgb", options.rgbPath,
-             Translate("Write the frames as 24-bit RGB to FILE ('-' for standard output), 320x200 each, for other "
-                       "video and image tools"))
-          ->type_name(Translate("FILE"));
-  CLI::Option* videoOption =
-      app.add_option(
-             "--video", options.videoPath,
-             Translate("Write a video to FILE, its kind by the extension: .mp4 (H.264, for browsers and phones), .webm "
-                       "(VP9) or .mkv (FFV1, lossless). 1280x960 unless --scale or --no-aspect say otherwise; each "
-                       "frame's timestamp is its tick"))
-          ->type_name(Translate("FILE"));
-  CLI::Option* pngOption =
-      app.add_option(
-             "--png", options.pngPattern,
-             Translate("Write each frame to a PNG file named by PATTERN, a printf-style pattern with one integer "
-                       "conversion for the frame number, e.g. frame-%04d.png ('%%' is a percent sign)"))
-          ->type_name(Translate("PATTERN"));
+  CLI::Option* toOption =
+      app.add_option("--to", options.to, Translate("Last frame to write, instead of a count of --frames"))
+          ->transform(CountValidator(1, kMaxFrames))
+          ->type_name("L")
+          ->default_str("")
+          ->excludes(framesOption);
+  std::array<CLI::Option*, kOutputKinds> outputOptions{};
+  std::array<std::string, kOutputKinds> names;
+  for (const OutputKindRow& row : kOutputKindRows) {
+    const auto k = static_cast<std::size_t>(row.kind);
+    outputOptions[k] = app.add_option(row.option, names[k], Translate(row.help))->type_name(Translate(row.valueName));
+  }
   CLI::Option* scaleOption =
       app.add_option(
              "--scale", options.scale,
@@ -113,19 +139,18 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "Examples:\n"
       "  newyear-render --video greeting.mp4\n"
       "  newyear-render --gif greeting.gif\n"
-      "  newyear-render --frames 300 --from 100 --png frame-%04d.png --scale 5\n"
+      "  newyear-render --from 100 --frames 200 --png frame-%04d.png --scale 5\n"
       "  newyear-render --frames 300 --raw frames.raw\n"
       "  newyear-render --year 2027 --gif greeting-2027.gif\n"
-      "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next --frames 1200 --from 1050 \\\n"
-      "                 --png 'midnight-%04d.png'"));
+      "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next \\\n"
+      "                 --from 1050 --to 1200 --png 'midnight-%04d.png'"));
 
   parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
-  options.raw = rawOption->count() > 0;
-  options.rgb = rgbOption->count() > 0;
-  options.gif = gifOption->count() > 0;
-  options.png = pngOption->count() > 0;
-  options.video = videoOption->count() > 0;
+  for (std::size_t k = 0; k < kOutputKinds; ++k) {
+    if (outputOptions[k]->count() > 0) options.outputs[k] = names[k];
+  }
   if (framesOption->count() == 0) options.frames = 0;
+  if (toOption->count() == 0) options.to = 0;
   options.scaleGiven = scaleOption->count() > 0;
   options.aspectGiven = aspectOption->count() > 0 || noAspectOption->count() > 0;
   return parsed;
@@ -133,34 +158,42 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
 
 namespace {
 
-std::string EmptyName(const RenderOptions& options) {
-  const std::pair<bool, const std::string*> named[] = {
-      {options.raw, &options.rawPath}, {options.rgb, &options.rgbPath}, {options.gif, &options.gifPath},
-      {options.png, &options.pngPattern}, {options.video, &options.videoPath}};
-  const char* names[] = {"--raw", "--rgb", "--gif", "--png", "--video"};
-  for (std::size_t k = 0; k < std::size(named); ++k) {
-    if (named[k].first && named[k].second->empty()) return Translate("%1%: an empty name names no file", names[k]);
-  }
-  return "";
+// The last frame the options ask for; past kMaxFrames when a count goes too far.
+std::int64_t LastFrame(const RenderOptions& options) {
+  if (options.frames != 0) return options.from + options.frames - 1;
+  return options.to != 0 ? options.to : kShowCycleLastFrame;
 }
 
 // The usage error of options that need no destination looked at, or "".
 std::string OptionsRefusal(const RenderOptions& options) {
-  if (std::string empty = EmptyName(options); !empty.empty()) return empty;
-  if (!options.raw && !options.rgb && !options.gif && !options.png && !options.video) {
-    return Translate("choose at least one output: --raw, --rgb, --gif, --png or --video");
+  bool any = false;
+  bool picture = false;
+  for (const OutputKindRow& row : kOutputKindRows) {
+    const std::optional<std::string>& name = options.Output(row.kind);
+    if (!name) continue;
+    if (name->empty()) return Translate("%1%: an empty name names no file", row.option);
+    any = true;
+    picture = picture || row.defaultScale != 0;
   }
-  if (options.video && !VideoFormatFromPath(options.videoPath)) {
-    return Translate("--video '%1%': the name must end in .mp4, .webm or .mkv", options.videoPath);
+  if (!any) return Translate("choose at least one output: --raw, --rgb, --gif, --png or --video");
+  for (const OutputKindRow& row : kOutputKindRows) {
+    const std::optional<std::string>& name = options.Output(row.kind);
+    if (!name || row.nameRefusal == nullptr) continue;
+    if (std::string refusal = row.nameRefusal(*name); !refusal.empty()) return refusal;
   }
-  if (options.frames == 0 && !options.gif && !options.video) {
-    return Translate("--frames is required, except with --gif or --video (one show cycle)");
+  const bool cycle = options.Output(OutputKind::kGif) || options.Output(OutputKind::kVideo);
+  if (options.frames == 0 && options.to == 0 && !cycle) {
+    return Translate("--frames or --to is required, except with --gif or --video (one show cycle)");
   }
-  const std::int64_t last = options.frames == 0 ? kShowCycleLastFrame : options.frames;
+  const std::int64_t last = LastFrame(options);
+  if (last > kMaxFrames) {
+    return Translate("--from %1% and --frames %2% go past frame %3%, the last one rendered", options.from,
+                     options.frames, kMaxFrames);
+  }
   if (options.from > last) {
     return Translate("--from %1% is after the last frame %2%", options.from, last);
   }
-  if ((options.scaleGiven || options.aspectGiven) && !options.gif && !options.png && !options.video) {
+  if ((options.scaleGiven || options.aspectGiven) && !picture) {
     return Translate("--scale, --aspect and --no-aspect apply to --gif, --png and --video output only");
   }
   if (!options.at.empty() && options.startTime.empty()) {
@@ -227,7 +260,7 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
 
   OutputPlan plan;
   plan.range.first = options.from;
-  plan.range.last = options.frames == 0 ? kShowCycleLastFrame : options.frames;
+  plan.range.last = LastFrame(options);
   StartAndCue times = ResolveStart(options);
   plan.range.year = ChosenYear(options.year, times.startSeconds ? LocalDateAt(*times.startSeconds) : today);
   ResolveCue(options, plan.range.year, times);
@@ -236,35 +269,29 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
     return planned;
   }
   plan.range.restartTick = times.restartTick;
-  if (options.png) {
-    try {
-      plan.pattern = FramePattern::Parse(options.pngPattern);
-    } catch (const FramePatternError& e) {
-      planned.usageError = e.what();
-      return planned;
-    }
-  }
   plan.scale = ScaleOptions{options.scale, !options.noAspect};
-  const ScaleOptions videoScale{options.scaleGiven ? options.scale : kDefaultVideoScale, !options.noAspect};
-  if (options.raw) {
-    plan.outputs.push_back({"--raw", Destination::Find(options.rawPath),
-                            [](const Destination& d) { return std::make_unique<RawWriter>(d); }});
+  const auto scaleOf = [&](const OutputKindRow& row) {
+    return ScaleOptions{options.scaleGiven ? options.scale : row.defaultScale, !options.noAspect};
+  };
+  for (const OutputKindRow& row : kOutputKindRows) {
+    const std::optional<std::string>& name = options.Output(row.kind);
+    if (!name) continue;
+    if (row.open == nullptr) {
+      try {
+        plan.pattern = FramePattern::Parse(*name);
+      } catch (const FramePatternError& e) {
+        planned.usageError = e.what();
+        return planned;
+      }
+      plan.scale = scaleOf(row);
+      continue;
+    }
+    Destination destination = Destination::Find(*name);
+    if (row.onlyAFile != nullptr) destination = destination.OnlyAFile(Translate(row.onlyAFile));
+    plan.outputs.push_back({row.option, std::move(destination),
+                            [open = row.open, scale = scaleOf(row)](const Destination& d) { return open(d, scale); }});
   }
-  if (options.rgb) {
-    plan.outputs.push_back({"--rgb", Destination::Find(options.rgbPath),
-                            [](const Destination& d) { return std::make_unique<RgbExport>(d); }});
-  }
-  if (options.video) {
-    plan.video = true;
-    plan.outputs.push_back(
-        {"--video", Destination::Find(options.videoPath).OnlyAFile(Translate(kVideoNeedsAFile)),
-         [videoScale](const Destination& d) { return std::make_unique<VideoExport>(d, videoScale); }});
-  }
-  if (options.gif) {
-    const ScaleOptions scale = plan.scale;
-    plan.outputs.push_back({"--gif", Destination::Find(options.gifPath),
-                            [scale](const Destination& d) { return std::make_unique<GifExport>(d, scale); }});
-  }
+  plan.video = options.Output(OutputKind::kVideo).has_value();
   planned.usageError = SamePlaceRefusal(plan);
   if (planned.usageError.empty()) planned.plan = std::move(plan);
   return planned;
@@ -332,7 +359,8 @@ void RunPlan(const OutputPlan& plan, const std::function<void(std::int64_t done,
   if (plan.pattern) {
     // Each file's own name is told by the files themselves; this one is for what comes before.
     writers.push_back(OpenNamed(plan.pattern->Text(), [&] {
-      return std::make_unique<PngExport>(*plan.pattern, plan.scale, plan.range.last - plan.range.first + 1);
+      return std::make_unique<PngExport>(*plan.pattern, plan.scale, ShowColourTable(),
+                                         plan.range.last - plan.range.first + 1);
     }));
   }
   std::vector<FrameWriter*> targets;

@@ -2,6 +2,8 @@
 // decided, and the outputs it asks for, planned before anything is written.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,20 +24,32 @@ namespace newyear {
 inline constexpr const char* kRenderProgram = "newyear-render";
 inline constexpr std::int64_t kMaxFrames = 1000000000;
 
-// The options as given; an output's name is empty when it is not asked for.
+// The kinds of output, in the order their writers run (the PNG files last).
+enum class OutputKind : std::size_t { kRaw, kRgb, kVideo, kGif, kPng };
+inline constexpr std::size_t kOutputKinds = 5;
+
+// One kind of output, all that differs between kinds.
+struct OutputKindRow {
+  OutputKind kind;
+  const char* option;     // "--raw"
+  const char* valueName;  // translated where shown
+  const char* help;       // translated where shown
+  int defaultScale;       // 0: it takes no --scale, --aspect or --no-aspect
+  const char* onlyAFile;  // why it needs a regular file of its own (translated where shown), or nullptr
+  // Why a name of this kind is refused before anything is looked at, or "".
+  std::string (*nameRefusal)(const std::string& name);
+  // Its writer; nullptr for the PNG files, which their pattern names one by one.
+  std::unique_ptr<FrameWriter> (*open)(const Destination& destination, ScaleOptions scale);
+};
+extern const std::array<OutputKindRow, kOutputKinds> kOutputKindRows;
+
+// The options as given.
 struct RenderOptions {
-  std::int64_t frames = 0;  // 0: not given
+  std::int64_t frames = 0;  // how many, from `from` on; 0: not given
   std::int64_t from = 1;
-  std::string rawPath;
-  std::string gifPath;
-  std::string pngPattern;
-  std::string rgbPath;
-  std::string videoPath;
-  bool raw = false;
-  bool rgb = false;
-  bool gif = false;
-  bool png = false;
-  bool video = false;
+  std::int64_t to = 0;  // the last frame; 0: not given
+  // Each kind's name by OutputKind, as given (perhaps empty); none when not asked for.
+  std::array<std::optional<std::string>, kOutputKinds> outputs;
   int scale = 1;
   bool scaleGiven = false;
   bool aspectGiven = false;  // --aspect or --no-aspect
@@ -44,6 +58,8 @@ struct RenderOptions {
   std::string at;         // --at as given; empty: not given
   std::string startTime;  // --start-time as given; empty: not given
 
+  std::optional<std::string>& Output(OutputKind kind) { return outputs[static_cast<std::size_t>(kind)]; }
+  const std::optional<std::string>& Output(OutputKind kind) const { return outputs[static_cast<std::size_t>(kind)]; }
   bool operator==(const RenderOptions&) const = default;
 };
 
@@ -71,8 +87,8 @@ struct OutputPlan {
 
 // The plan, or the usage error (one line without the program's name) that
 // refuses the options: no output, a video name of no known kind, frames out
-// of order, scaling without a picture, a bad PNG pattern, two outputs in one
-// place.
+// of order or past the last there is, scaling without a picture, a bad PNG
+// pattern, two outputs in one place.
 struct PlannedOutputs {
   std::optional<OutputPlan> plan;
   std::string usageError;

@@ -3,13 +3,16 @@
 // file left behind under the final name or a temporary one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExportReadBack.h"
 #include "RenderCli.h"
+#include "cli/ConsoleText.h"
 #include "machine/Platform.h"
 
 namespace newyear::testing {
@@ -31,7 +34,10 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
       {"unknown option", "--frobnicate --gif g.gif", "--frobnicate"},
       {"option without its value", "--frames 2 --gif", "--gif"},
       {"no output", "--frames 5", "choose at least one output"},
-      {"from after frames", "--frames 5 --from 6 --gif g.gif --raw r.raw", "--from 6 is after the last frame 5"},
+      {"from after the last frame", "--to 5 --from 6 --gif g.gif --raw r.raw", "--from 6 is after the last frame 5"},
+      {"a count and a last frame", "--frames 5 --to 6 --raw r.raw", "--frames excludes --to"},
+      {"a count past the last frame there is", "--from 999999999 --frames 3 --raw r.raw",
+       "--from 999999999 and --frames 3 go past frame 1000000000"},
       {"video of an unknown kind", "--video greeting.avi",
        "--video 'greeting.avi': the name must end in .mp4, .webm or .mkv"},
       {"pattern with two conversions", "--frames 2 --png 'f%d-%d.png'", "has more than one conversion"},
@@ -50,9 +56,38 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST_F(RenderCli, HelpNamesEveryOption) {
   const RunResult result = Render("--help");
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* option : {"--frames", "--from", "--raw", "--rgb", "--gif", "--png", "--video", "--scale", "--aspect",
+  for (const char* option : {"--frames", "--from", "--to", "--raw", "--rgb", "--gif", "--png", "--video", "--scale",
+                             "--aspect",
                              "--no-aspect", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(RenderCli, HelpIsWrappedToTheTerminalOrToEightyColumns) {
+  struct WidthCase {
+    const char* name;
+    const char* command;
+    std::size_t width;
+  };
+  // script(1) gives the renderer a terminal of its own, of the columns stty sets.
+  const WidthCase cases[] = {
+      {"a pipe", "\"$R\" --help | cat", 80},
+      {"a terminal of 60 columns", "script -qec 'stty cols 60; \"$R\" --help' /dev/null | tr -d '\\r'", 60},
+      {"a terminal of 120 columns", "script -qec 'stty cols 120; \"$R\" --help' /dev/null | tr -d '\\r'", 120},
+  };
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = Shell(c.command);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::size_t widest = 0;
+    std::istringstream lines(result.out);
+    // The examples stand as they are written, to be copied.
+    for (std::string line; std::getline(lines, line) && line != "Examples:";) {
+      widest = std::max(widest, CharacterCount(line));
+    }
+    EXPECT_LE(widest, c.width) << result.out;
+    EXPECT_GT(widest, c.width - 12) << "the width left unused:\n" << result.out;
+    EXPECT_NE(result.out.find("  -n, --frames N "), std::string::npos) << result.out;
   }
 }
 
@@ -147,7 +182,7 @@ TEST_F(RenderCli, GifWithoutFramesIsOneShowCycle) {
 
 TEST_F(RenderCli, AllOutputsTogetherShowTheSameFrames) {
   const RunResult result =
-      Render("--frames 14 --from 11 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
+      Render("--from 11 --frames 4 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
   // The PNG folder must exist: the renderer makes no folders.
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("cannot create 'shots/f-011.png': the folder 'shots' does not exist"), std::string::npos)
@@ -156,7 +191,7 @@ TEST_F(RenderCli, AllOutputsTogetherShowTheSameFrames) {
 
   std::filesystem::create_directory(folder_ + "/shots");
   const RunResult again =
-      Render("--frames 14 --from 11 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
+      Render("--from 11 --to 14 --raw r.raw --gif g.gif --png 'shots/f-%03d.png' --scale 2 --aspect");
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(FilesIn(folder_), (std::vector<std::string>{"g.gif", "r.raw", "shots"}));

@@ -83,6 +83,7 @@ struct ArgumentCase {
 TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
   const ArgumentCase cases[] = {
       {"a count in hexadecimal", "\"$R\" --frames 0x3B9ACA00 --raw r.raw", "--frames: '0x3B9ACA00' is not a whole number", {}},
+      {"a last frame in hexadecimal", "\"$R\" --to 0x10 --raw r.raw", "--to: '0x10' is not a whole number", {}},
       {"a count after a space", "\"$R\" --frames ' 10' --raw r.raw", "--frames: ' 10' is not a whole number", {}},
       {"a count before a space", "\"$R\" --frames '5 ' --raw r.raw", "--frames: '5 ' is not a whole number", {}},
       {"a count with an exponent", "\"$R\" --frames 1e9 --raw r.raw", "--frames: '1e9' is not a whole number", {}},
@@ -144,9 +145,9 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
 
 TEST_F(OutputSafety, TheHelpSaysWhatItsUsageErrorsMean) {
   // Each of these ends "(see --help)": the help must say it.
-  const ShellResult help = Shell("\"$R\" --help");
+  const ShellResult help = Shell("\"$R\" --help | tr -s ' \\n' '  '");  // read across its wrapped lines
   ASSERT_EQ(help.exitCode, 0);
-  for (const char* rule : {"name the same destination", "at least one", "Required, except with --gif or",
+  for (const char* rule : {"name the same destination", "at least one", "except with --gif or",
                            "one integer conversion", "four digits from 1000 to 9999"}) {
     EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
   }
@@ -162,7 +163,8 @@ TEST_F(OutputSafety, CountsAreDecimalWhateverTheirLeadingZeros) {
   const CountCase cases[] = {
       {"--frames 010", 10 * kFrame},
       {"--frames 09", 9 * kFrame},
-      {"--frames 12 --from 010", 3 * kFrame},
+      {"--from 010 --frames 03", 3 * kFrame},
+      {"--from 010 --to 012", 3 * kFrame},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -175,7 +177,7 @@ TEST_F(OutputSafety, CountsAreDecimalWhateverTheirLeadingZeros) {
 }
 
 TEST_F(OutputSafety, PngFramesOutsideTheRangeDoNotCount) {
-  const ShellResult result = Shell("\"$R\" --frames 3 --from 2 --gif x1.png --png 'x%d.png'");
+  const ShellResult result = Shell("\"$R\" --from 2 --to 3 --gif x1.png --png 'x%d.png'");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"x1.png", "x2.png", "x3.png"}));
   EXPECT_EQ(ReadGif(work_.Folder() + "/x1.png").pictures.size(), 2U) << "x1.png is the GIF";
@@ -185,7 +187,7 @@ TEST_F(OutputSafety, PngFramesOutsideTheRangeDoNotCount) {
 
 struct DestinationCase {
   const char* name;
-  const char* setup;    // shell, run first; a case whose setup fails (no root) is left out
+  const char* setup;    // shell, run first; a case whose setup fails (no root, no setfacl) is left out
   const char* command;  // shell; "$R" is the renderer
   int exitCode;
   const char* message;                 // part of the one line on stderr ("" when it succeeds)
@@ -211,6 +213,23 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        {"d"}, "[ -z \"$(ls -A d)\" ]"},
       {"a folder with a slash", "mkdir d", "timeout 60 \"$R\" --frames 1000000000 --raw d/", 1,
        "cannot write 'd/': Is a directory", {"d"}, "[ -z \"$(ls -A d)\" ]"},
+      {"a folder's name that is not there", "", "\"$R\" --frames 2 --raw newname/", 1,
+       "cannot create 'newname/': a name ending in '/' names a folder, not a file", {}, ""},
+      // A file the process may open but not replace: its folder takes no new file.
+      {"a file of /proc", "", "timeout 60 \"$R\" --frames 1000000000 --gif /proc/version", 1,
+       "no new file can be made in the folder '/proc' (", {}, "grep -q Linux /proc/version"},
+      {"a writable file in a folder the user may not write",
+       "mkdir ro && echo keep >ro/f.raw && chmod 666 ro/f.raw && chmod 555 ro && if [ \"$(id -u)\" = 0 ]; then "
+       "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 .; fi",
+       "as_user() { if [ \"$(id -u)\" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; "
+       "else \"$@\"; fi; }; as_user timeout 60 \"$R\" --frames 1000000000 --raw ro/f.raw",
+       1, "cannot replace 'ro/f.raw': no new file can be made in the folder 'ro' (Permission denied)", {"ro"},
+       "[ \"$(cat ro/f.raw)\" = keep ] && [ \"$(ls -A ro)\" = f.raw ]"},
+      // Renamed over, a mount point would fail with EBUSY only after the work.
+      {"a file mounted on the name", "echo src >src.raw && echo tgt >tgt.raw && mount --bind src.raw tgt.raw",
+       "timeout 60 \"$R\" --frames 1000000000 --raw tgt.raw; s=$?; umount tgt.raw; exit $s", 1,
+       "cannot replace 'tgt.raw': a file is mounted on that name", {"src.raw", "tgt.raw"},
+       "[ \"$(cat src.raw)\" = src ] && [ \"$(cat tgt.raw)\" = tgt ]"},
       {"another user's file in a sticky folder",
        "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 1777 shared && "
        "echo keep >shared/theirs",
@@ -240,6 +259,34 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        "[ \"$(stat -c %a:%g:%s f.raw)\" = 640:65534:64000 ]"},
       {"a file of another owner replaced", "echo old >f.gif && chown 65534:65534 f.gif && chmod 604 f.gif",
        "\"$R\" --frames 1 --gif f.gif", 0, "", {"f.gif"}, "[ \"$(stat -c %a:%u:%g f.gif)\" = 604:65534:65534 ]"},
+      // Its access ACL too: a named user's grant or denial, and the group's entry, stay as they were.
+      {"a private file with a named user's grant replaced",
+       "echo secret >a.gif && chmod 600 a.gif && setfacl -m u:65534:rw,g::---,m::rw a.gif",
+       "\"$R\" --frames 3 --gif a.gif", 0, "", {"a.gif"},
+       "[ \"$(getfacl -cn a.gif | xargs)\" = 'user::rw- user:65534:rw- group::--- mask::rw- other::---' ]"},
+      {"a named user's denial on a video replaced",
+       "echo old >b.mkv && chmod 644 b.mkv && setfacl -m u:65534:--- b.mkv",
+       "\"$R\" --frames 3 --video b.mkv --scale 1", 0, "", {"b.mkv"},
+       "[ \"$(getfacl -cn b.mkv | xargs)\" = 'user::rw- user:65534:--- group::r-- mask::r-- other::r--' ]"},
+      // ramfs has no ACLs (tmpfs has them): a link there to a file with one
+      // makes a new file that cannot get it, and the file is left as it was.
+      {"an ACL that cannot be kept",
+       "echo secret >a.gif && setfacl -m u:65534:rw a.gif && mkdir plain && mount -t ramfs none plain && "
+       "ln -s ../a.gif plain/out.gif",
+       "timeout 60 \"$R\" --frames 1000000000 --gif plain/out.gif; s=$?; ls -A plain >listed; umount plain; exit $s", 1,
+       "cannot replace 'plain/out.gif': its access control list cannot be kept", {"a.gif", "listed", "plain"},
+       "[ \"$(cat a.gif)\" = secret ] && [ \"$(cat listed)\" = out.gif ]"},
+      // Also a PNG frame's, refused before the first frame is written.
+      {"a png frame's ACL that cannot be kept",
+       "echo secret >a.gif && setfacl -m u:65534:rw a.gif && mkdir plain && mount -t ramfs none plain && "
+       "ln -s ../a.gif plain/f40.png",
+       "\"$R\" --frames 40 --png 'plain/f%d.png'; s=$?; ls -A plain >listed; umount plain; exit $s", 1,
+       "cannot replace 'plain/f40.png': its access control list cannot be kept", {"a.gif", "listed", "plain"},
+       "[ \"$(cat a.gif)\" = secret ] && [ \"$(cat listed)\" = f40.png ]"},
+      {"a file replaced where the file system has no ACLs",
+       "mkdir plain && mount -t ramfs none plain && echo old >plain/f.raw && chmod 640 plain/f.raw",
+       "\"$R\" --frames 1 --raw plain/f.raw; s=$?; stat -c %a:%s plain/f.raw >kept; umount plain; exit $s", 0, "",
+       {"kept", "plain"}, "[ \"$(cat kept)\" = 640:64000 ]"},
       {"a set-user-ID file replaced keeps only its permission bits", "echo old >f.raw && chmod 4755 f.raw",
        "\"$R\" --frames 1 --raw f.raw", 0, "", {"f.raw"}, "[ \"$(stat -c %a f.raw)\" = 755 ]"},
       // Run as the file's owner (nobody, where the tests run as root), who may not
@@ -257,7 +304,7 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
     SCOPED_TRACE(c.name);
     work_.Empty();
     if (c.setup[0] != '\0' && Shell(c.setup).exitCode != 0) {
-      std::printf("left out (its setup needs root): %s\n", c.name);
+      std::printf("left out (its setup needs root, mount or setfacl): %s\n", c.name);
       continue;
     }
     const ShellResult result = Shell(c.command);
@@ -311,7 +358,7 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
     const std::string name = s.name;
     const ShellResult result = Shell(
         "echo earlier >g.gif\n"
-        "env --default-signal=INT,QUIT \"$R\" --frames 1000000000 --from 1000000000 --gif g.gif & pid=$!\n"
+        "env --default-signal=INT,QUIT \"$R\" --from 1000000000 --frames 1 --gif g.gif & pid=$!\n"
         // Until the new file is open: under a temporary name, or without a name (O_TMPFILE).
         "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break;\n"
         "  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' && break; sleep 0.01; done\n"
@@ -330,13 +377,13 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
 // space in KiB) and $U (a user id nobody else on the machine runs as).
 constexpr char kMeasure[] =
     "export U=$((200000 + $$ % 100000))\n"
-    "\"$R\" --frames 1000000000 --from 1000000000 --raw /dev/null & p=$!\n"
+    "\"$R\" --from 1000000000 --frames 1 --raw /dev/null & p=$!\n"
     "for k in $(seq 100); do BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); [ -n \"$BASE\" ] && break; "
     "sleep 0.01; done\n"
     "sleep 0.3; BASE=$(awk '/^VmSize/ {print $2}' /proc/$p/status); kill $p; wait $p 2>/dev/null\n"
     // $VBASE: the same with the video module loaded and a small video begun.
     "video_base() {\n"
-    "  \"$R\" --frames 1000000000 --from 1000000000 --video \"$CAPTURE/m.mkv\" --scale 1 & v=$!\n"
+    "  \"$R\" --from 1000000000 --frames 1 --video \"$CAPTURE/m.mkv\" --scale 1 & v=$!\n"
     "  sleep 0.8; VBASE=$(awk '/^VmSize/ {print $2}' /proc/$v/status); kill $v; wait $v 2>/dev/null\n"
     "  [ -n \"$VBASE\" ] || exit 98\n"
     "}\n";
@@ -446,15 +493,15 @@ TEST_F(OutputSafety, SigkillLeavesNoTemporaryFileWhereTheFileSystemHasUnnamedFil
   };
   const KillCase cases[] = {
       // Raw frames fill the 20 MB allowed in a moment: these wait before their first.
-      {"--from 1000000000 --raw out", "out"}, {"--from 999999999 --rgb out", "out"}, {"--gif out", "out"},
-      {"--video out.mkv", "out.mkv"},
-      {"--video out.mp4", ""}, {"--png 'out%d.png'", ""}};
+      {"--from 1000000000 --frames 1 --raw out", "out"}, {"--from 999999999 --frames 2 --rgb out", "out"},
+      {"--frames 1000000000 --gif out", "out"}, {"--frames 1000000000 --video out.mkv", "out.mkv"},
+      {"--frames 1000000000 --video out.mp4", ""}, {"--frames 1000000000 --png 'out%d.png'", ""}};
   for (const KillCase& c : cases) {
     SCOPED_TRACE(c.output);
     work_.Empty();
     const std::string earlier = c.earlier;
     const ShellResult result = Shell(
-        (earlier.empty() ? std::string() : "echo earlier >" + earlier + "\n") + "\"$R\" --frames 1000000000 " +
+        (earlier.empty() ? std::string() : "echo earlier >" + earlier + "\n") + "\"$R\" " +
         c.output + " & pid=$!\n"
         "for k in $(seq 1000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '\\.newyear-' && break;"
         " sleep 0.01; done\n"

@@ -187,7 +187,7 @@ TEST_F(RawRender, TheYearChangesTheDigitWritersFramesOnly) {
   EXPECT_FALSE(frame(year2027.out, 300) == frame(defined.out, 300));
 
   // The other options work on the year's show as on the defined one.
-  const Outcome later = Run({"--frames", "300", "--from", "250", "--raw", "-", "--year", "2027"});
+  const Outcome later = Run({"--from", "250", "--frames", "51", "--raw", "-", "--year", "2027"});
   ASSERT_EQ(later.exitCode, 0) << later.err;
   EXPECT_TRUE(later.out == year2027.out.substr(249 * kFrameBytes)) << "--from with --year";
 }

@@ -15,10 +15,12 @@
 namespace newyear {
 
 void PrintTo(const RenderOptions& o, std::ostream* out) {
-  *out << "{frames " << o.frames << ", from " << o.from << ", raw " << o.raw << " '" << o.rawPath << "', rgb " << o.rgb
-       << " '" << o.rgbPath << "', gif " << o.gif << " '" << o.gifPath << "', png " << o.png << " '" << o.pngPattern
-       << "', video " << o.video << " '" << o.videoPath << "', scale " << o.scale << (o.scaleGiven ? " given" : "")
-       << ", aspect given " << o.aspectGiven << ", no aspect " << o.noAspect << ", year '" << o.year << "'}";
+  *out << "{frames " << o.frames << ", from " << o.from << ", to " << o.to;
+  for (const OutputKindRow& row : kOutputKindRows) {
+    if (const auto& name = o.Output(row.kind)) *out << ", " << row.option << " '" << *name << "'";
+  }
+  *out << ", scale " << o.scale << (o.scaleGiven ? " given" : "") << ", aspect given " << o.aspectGiven
+       << ", no aspect " << o.noAspect << ", year '" << o.year << "'}";
 }
 
 namespace {
@@ -38,23 +40,28 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
   };
   const Case cases[] = {
       {{}, [](RenderOptions&) {}},
-      {{"--frames", "10", "--raw", "r.raw"}, [](RenderOptions& o) { o.frames = 10, o.rawPath = "r.raw", o.raw = true; }},
+      {{"--frames", "10", "--raw", "r.raw"},
+       [](RenderOptions& o) { o.frames = 10, o.Output(OutputKind::kRaw) = "r.raw"; }},
       // Decimal, never octal.
-      {{"-n", "010", "--raw=-"}, [](RenderOptions& o) { o.frames = 10, o.rawPath = "-", o.raw = true; }},
+      {{"-n", "010", "--raw=-"}, [](RenderOptions& o) { o.frames = 10, o.Output(OutputKind::kRaw) = "-"; }},
       {{"--frames", "1000000000", "--from", "7", "--rgb", "c.rgb"},
-       [](RenderOptions& o) { o.frames = 1000000000, o.from = 7, o.rgbPath = "c.rgb", o.rgb = true; }},
-      {{"--gif", "g.gif"}, [](RenderOptions& o) { o.gifPath = "g.gif", o.gif = true; }},
+       [](RenderOptions& o) { o.frames = 1000000000, o.from = 7, o.Output(OutputKind::kRgb) = "c.rgb"; }},
+      {{"--from", "7", "--to", "9", "--rgb", "c.rgb"},
+       [](RenderOptions& o) { o.from = 7, o.to = 9, o.Output(OutputKind::kRgb) = "c.rgb"; }},
+      {{"--gif", "g.gif"}, [](RenderOptions& o) { o.Output(OutputKind::kGif) = "g.gif"; }},
       {{"--video", "v.mp4", "--scale", "2"},
-       [](RenderOptions& o) { o.videoPath = "v.mp4", o.video = true, o.scale = 2, o.scaleGiven = true; }},
+       [](RenderOptions& o) { o.Output(OutputKind::kVideo) = "v.mp4", o.scale = 2, o.scaleGiven = true; }},
       {{"--frames", "2", "--png", "f%d.png", "--scale", "8", "--no-aspect"},
        [](RenderOptions& o) {
-         o.frames = 2, o.pngPattern = "f%d.png", o.png = true, o.scale = 8, o.scaleGiven = true;
+         o.frames = 2, o.Output(OutputKind::kPng) = "f%d.png", o.scale = 8, o.scaleGiven = true;
          o.aspectGiven = true, o.noAspect = true;
        }},
-      {{"--gif", "g.gif", "--aspect"}, [](RenderOptions& o) { o.gifPath = "g.gif", o.gif = true, o.aspectGiven = true; }},
+      {{"--gif", "g.gif", "--aspect"},
+       [](RenderOptions& o) { o.Output(OutputKind::kGif) = "g.gif", o.aspectGiven = true; }},
       // Named, but empty: the plan refuses it.
-      {{"--raw", ""}, [](RenderOptions& o) { o.raw = true; }},
-      {{"--gif", "g.gif", "--year", "2027"}, [](RenderOptions& o) { o.gifPath = "g.gif", o.gif = true, o.year = "2027"; }},
+      {{"--raw", ""}, [](RenderOptions& o) { o.Output(OutputKind::kRaw) = ""; }},
+      {{"--gif", "g.gif", "--year", "2027"},
+       [](RenderOptions& o) { o.Output(OutputKind::kGif) = "g.gif", o.year = "2027"; }},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -74,39 +81,39 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
     int status;
     const char* text;  // part of the output (status 0) or of the error line
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{"--help"}, 0, "--frames"},
       {{"-h"}, 0, "64,000 palette-index bytes"},
       {{"--raw", "r.raw", "--help"}, 0, "Usage: newyear-render"},
       {{"--version", "--gif", "g.gif"}, 0, "newyear-render " NEWYEAR_VERSION "\n"},
-      {{"--frames", "0", "--raw", "r.raw"}, 2, "--frames"},
-      {{"--frames", "-4", "--raw", "r.raw"}, 2, "--frames"},
-      {{"--frames", "abc", "--raw", "r.raw"}, 2, "--frames"},
-      {{"--frames", "2.5", "--raw", "r.raw"}, 2, "--frames"},
-      {{"--frames", "", "--raw", "r.raw"}, 2, "--frames"},
-      {{"--frames", "1000000001", "--gif", "g.gif"}, 2, "--frames"},
       {{"--frames"}, 2, "--frames"},
-      {{"--from", "0", "--gif", "g.gif"}, 2, "--from"},
-      {{"--gif", "g.gif", "--scale", "0"}, 2, "--scale"},
-      {{"--png", "f%d.png", "--scale", "9"}, 2, "--scale"},
-      {{"--gif", "g.gif", "--scale", "big"}, 2, "--scale"},
       {{"--gif", "g.gif", "--aspect", "--no-aspect"}, 2, "excludes"},
+      {{"--gif", "g.gif", "--frames", "3", "--to", "3"}, 2, "--frames excludes --to"},
       {{"--frames", "2", "--gif"}, 2, "--gif"},
       {{"--frames", "2", "--rgb"}, 2, "--rgb"},
       {{"--frames", "10", "--raw", "r.raw", "--bogus"}, 2, "--bogus"},
       {{"--frames", "10", "--raw", "r.raw", "stray"}, 2, "stray"},
       {{"-x"}, 2, "-x"},
-      // A year is four decimal digits from 1000 to 9999, given once.
-      {{"--raw", "-", "--year", "999"}, 2, "--year"},
-      {{"--raw", "-", "--year", "0999"}, 2, "--year"},
-      {{"--raw", "-", "--year", "10000"}, 2, "--year"},
-      {{"--raw", "-", "--year", "+2027"}, 2, "--year"},
-      {{"--raw", "-", "--year", "20x7"}, 2, "--year"},
-      {{"--raw", "-", "--year", ""}, 2, "--year"},
       {{"--raw", "-", "--year"}, 2, "--year"},
       {{"--raw", "-", "--year", "2027", "--year", "2028"}, 2, "--year"},
       {{"--gif", "g\x1b[2Jg", "--bogus\n"}, 2, "--bogus\\n"},  // one line whatever the arguments hold
   };
+  // Values each option refuses, named in its refusal. Counts are decimal
+  // digits within their range; a year is four of them, from 1000 to 9999.
+  struct Refused {
+    const char* option;
+    std::vector<const char*> values;
+  };
+  const Refused refused[] = {
+      {"--frames", {"0", "-4", "abc", "2.5", "", "1000000001"}},
+      {"--from", {"0", "-1", "1e3", "1000000001"}},
+      {"--to", {"0", "x", "1000000001"}},
+      {"--scale", {"0", "9", "big"}},
+      {"--year", {"999", "0999", "10000", "+2027", "20x7", ""}},
+  };
+  for (const Refused& r : refused) {
+    for (const char* value : r.values) cases.push_back({{"--gif", "g.gif", r.option, value}, 2, r.option});
+  }
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
@@ -162,13 +169,15 @@ TEST_F(PlanOutputsTest, UsageErrorsRefuseTheOptionsBeforeAnyFile) {
       {{"--frames", "5"}, "choose at least one output"},
       {{"--frames", "5", "--raw", ""}, "--raw: an empty name names no file"},
       {{"--frames", "5", "--gif", "g.gif", "--png", ""}, "--png: an empty name names no file"},
-      {{"--raw", "r.raw"}, "--frames is required, except with --gif or --video (one show cycle)"},
-      {{"--rgb", "c.rgb"}, "--frames is required"},
-      {{"--png", "f%d.png"}, "--frames is required"},
+      {{"--raw", "r.raw"}, "--frames or --to is required, except with --gif or --video (one show cycle)"},
+      {{"--rgb", "c.rgb"}, "--frames or --to is required"},
+      {{"--png", "f%d.png"}, "--frames or --to is required"},
       {{"--video", "greeting.avi"}, "--video 'greeting.avi': the name must end in .mp4, .webm or .mkv"},
       {{"--video", "greeting"}, "the name must end in .mp4, .webm or .mkv"},
       {{"--video", "-"}, "--video '-': the name must end in .mp4, .webm or .mkv"},
-      {{"--frames", "5", "--from", "6", "--gif", "g.gif", "--raw", "r.raw"}, "--from 6 is after the last frame 5"},
+      {{"--to", "5", "--from", "6", "--gif", "g.gif", "--raw", "r.raw"}, "--from 6 is after the last frame 5"},
+      {{"--from", "999999991", "--frames", "11", "--raw", "r.raw"},
+       "--from 999999991 and --frames 11 go past frame 1000000000, the last one rendered"},
       {{"--from", "236", "--gif", "g.gif"}, "--from 236 is after the last frame 235"},
       {{"--frames", "2", "--raw", "r.raw", "--scale", "2"}, "--scale, --aspect and --no-aspect apply to --gif, --png and --video output only"},
       {{"--frames", "2", "--raw", "r.raw", "--aspect"}, "apply to --gif, --png and --video output only"},
@@ -212,7 +221,11 @@ TEST_F(PlanOutputsTest, ThePlanHoldsTheFramesTheYearAndEveryOutputInOrder) {
       {{"--gif", "g.gif"}, {1, 235, 2000}, {"--gif g.gif"}, "", {1, true}},
       {{"--video", "v.webm", "--from", "100"}, {100, 235, 2000}, {"--video v.webm"}, "", {1, true}},
       {{"--frames", "9", "--from", "9", "--png", "s/f%03d.png", "--scale", "3", "--no-aspect"},
-       {9, 9, 2000}, {}, "s/f%03d.png", {3, false}},
+       {9, 17, 2000}, {}, "s/f%03d.png", {3, false}},
+      {{"--from", "9", "--to", "9", "--raw", "r.raw"}, {9, 9, 2000}, {"--raw r.raw"}, "", {1, true}},
+      {{"--from", "999999991", "--frames", "10", "--raw", "r.raw"}, {999999991, 1000000000, 2000}, {"--raw r.raw"}, "",
+       {1, true}},
+      {{"--to", "300", "--gif", "g.gif"}, {1, 300, 2000}, {"--gif g.gif"}, "", {1, true}},
       {{"--gif", "g.gif", "--video", "v.mkv", "--rgb", "c.rgb", "--raw", "-", "--frames", "40", "--year", "2027"},
        {1, 40, 2027}, {"--raw -", "--rgb c.rgb", "--video v.mkv", "--gif g.gif"}, "", {1, true}},
       // Two names of one file are each replaced on their own, as are frames the pattern never reaches.

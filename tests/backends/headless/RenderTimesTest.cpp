@@ -23,8 +23,7 @@ class RenderTimes : public ::testing::Test {
                              CalendarDate today = {2026, 6, 1}) {
     RenderOptions options;
     options.frames = 10;
-    options.raw = true;
-    options.rawPath = "/dev/null";
+    options.Output(OutputKind::kRaw) = "/dev/null";
     options.startTime = start;
     options.at = at;
     options.year = year;

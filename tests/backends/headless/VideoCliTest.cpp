@@ -106,7 +106,7 @@ TEST_F(RenderCli, LosslessVideoOfOtherYearsIsTheirShowFrameForFrame) {
 }
 
 TEST_F(RenderCli, VideoOfAWindowOfFramesStartsAtZero) {
-  const RunResult result = Render("--frames 40 --from 31 --video part.mkv --rgb part.rgb --scale 1 --no-aspect");
+  const RunResult result = Render("--from 31 --frames 10 --video part.mkv --rgb part.rgb --scale 1 --no-aspect");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string rgb = ReadText(folder_ + "/part.rgb");
   ASSERT_EQ(rgb.size(), kFrame * 3 * 10);
@@ -360,8 +360,8 @@ TEST_F(RenderCli, PicturesHaveTheScreensShapeUnlessAskedNotTo) {
       {"--frames 2 --gif g.gif", "g.gif", 320, 240, {0, 0}},
       {"--frames 2 --gif g.gif --scale 2", "g.gif", 640, 480, {0, 0}},
       {"--frames 2 --gif g.gif --no-aspect", "g.gif", 320, 200, {0, 0}},
-      {"--frames 2 --from 2 --png p%d.png", "p2.png", 320, 240, {0, 0}},
-      {"--frames 2 --from 2 --png p%d.png --no-aspect", "p2.png", 320, 200, {6, 5}},
+      {"--from 2 --frames 1 --png p%d.png", "p2.png", 320, 240, {0, 0}},
+      {"--from 2 --to 2 --png p%d.png --no-aspect", "p2.png", 320, 200, {6, 5}},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -87,7 +87,7 @@ function showColours() {
 async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'newyear-video-page-'));
   try {
-    render(['--frames', String(kShotFrame), '--from', String(kShotFrame), '--raw', 'shot.raw'], folder);
+    render(['--from', String(kShotFrame), '--frames', '1', '--raw', 'shot.raw'], folder);
     for (const video of kVideos) render(['--video', video.file, ...video.args], folder);
     fs.writeFileSync(path.join(folder, 'index.html'),
       '<!doctype html><html><head><meta charset="utf-8"><link rel="icon" href="data:,"></head>' +
