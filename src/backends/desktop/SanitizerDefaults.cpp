@@ -25,9 +25,6 @@ __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
          "leak:libLLVM-\n";
 }
 
-// Takes the place of the C library's dlclose in the whole program.
-__attribute__((visibility("default"))) int dlclose(void* /*handle*/) { return 0; }
-
 }  // extern "C"
 
 #endif

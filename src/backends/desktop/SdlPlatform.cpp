@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/DisplayLoss.h"
 #include "backends/desktop/GpuProbe.h"
-#include "backends/desktop/HeldMessages.h"
-#include "backends/desktop/StartupGuard.h"
 #include "backends/desktop/KeyFilter.h"
 #include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
 #include "backends/desktop/WindowIcon.h"
-#include "backends/desktop/X11WindowName.h"
 #include "cli/Moment.h"
+#include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 
 namespace newyear {
@@ -26,7 +23,6 @@ namespace newyear {
 namespace {
 
 constexpr const char* kWindowTitle = "С новым годом";
-constexpr const char* kProgram = "newyear-show";
 constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
 // A present that blocks longer than this is not waiting for a retrace: the
 // display is hidden or its driver stalls, and the show's clock must go on.
@@ -200,7 +196,7 @@ void SdlPlatform::StartVideo() {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
-  EndOnLostDisplay(kProgram);
+  EndOnLostDisplay();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string where;
     if (EnvironmentSet("DISPLAY")) where += " DISPLAY=" + EnvironmentValue("DISPLAY");
@@ -209,7 +205,7 @@ void SdlPlatform::StartVideo() {
         Translate("cannot open the window: cannot connect to the display%1% (%2%)", where, SDL_GetError()));
   }
   videoStarted_ = true;
-  EndOnLostDisplay(kProgram);  // over the handlers SDL set
+  EndOnLostDisplay();  // over the handlers SDL set
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (request_.kind != WindowKind::kOwnWindow && driver != "x11") {
     throw DisplayUnavailable(
@@ -224,18 +220,16 @@ void SdlPlatform::StartVideo() {
 
 void SdlPlatform::EnterGraphicsMode() {
   {
-    HeldMessages held(kProgram);
-    try {
-      if (!videoStarted_) StartVideo();
-      palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
-      coloursStale_ = true;
-      shown_.fill(0);
-      OpenWindow();
-    } catch (const DisplayUnavailable& e) {
-      throw DisplayUnavailable(WindowFailure(e.what()));
-    }
+    // A library may end the process while the window opens (Xlib asserts
+    // when a reply cannot be allocated under a memory limit): one line and
+    // status 1 then too, after whatever it said.
+    const FaultLine faults(kShowProgram, ForTranslation("cannot open the window: a library gave up (%1%)"));
+    if (!videoStarted_) StartVideo();
+    palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
+    coloursStale_ = true;
+    shown_.fill(0);
+    OpenWindow();
   }
-  StartupGuard::ReleaseSignals();
   Redraw();
   clock_.Start(MonotonicNow());
 }
