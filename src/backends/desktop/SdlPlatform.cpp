@@ -1,5 +1,8 @@
 #include "backends/desktop/SdlPlatform.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +77,25 @@ std::vector<ScreenRect> ListDisplays() {
 bool WindowOutOfSight(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Leak reports name the library that allocated only while it is loaded
+// (SanitizerDefaults.cpp suppresses those of SDL and Mesa), and Mesa unloads
+// its driver with the last OpenGL window: in these builds every library
+// loaded by now stays.
+void KeepLibrariesLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* found) {
+        if (info->dlpi_name[0] != '\0') static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepLibrariesLoaded() {}
+#endif
 
 std::string HexWindowId(std::uint32_t window) {
   char text[16];
@@ -407,6 +429,7 @@ bool SdlPlatform::TryRenderer(Uint32 flags) {
 }
 
 void SdlPlatform::CloseWindow() {
+  KeepLibrariesLoaded();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
