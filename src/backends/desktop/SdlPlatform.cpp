@@ -429,7 +429,7 @@ bool SdlPlatform::TryRenderer(Uint32 flags) {
 }
 
 void SdlPlatform::CloseWindow() {
-  KeepLibrariesLoaded();
+  if (window_ != nullptr) KeepLibrariesLoaded();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
