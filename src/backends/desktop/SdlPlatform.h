@@ -91,6 +91,8 @@ class SdlPlatform final : public Platform {
   bool TryWindowSurface(const SDL_Rect& size);
   bool TryRenderer(Uint32 flags);
   void CloseWindow();
+  // SDL's place "centred on display n" (SDL_WINDOWPOS_CENTERED is display 0's).
+  static int CentredOn(int display);
   void PumpEvents();
   void Redraw();
   void DrawToSurface();
