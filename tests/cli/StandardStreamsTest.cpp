@@ -1,6 +1,6 @@
 // The fault line: while one lives, every fault ends the process with the
-// prepared line and status 1, also a stack that cannot grow; before and
-// after, a fault is the signal's own end.
+// prepared line and status 1, also a stack that cannot grow; at its end the
+// handlers before (the default's, or a sanitizer's) are back.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -30,13 +30,12 @@ TEST(FaultLine, EveryFaultIsOneLineAndStatusOne) {
           std::raise(fault);
         },
         ::testing::ExitedWithCode(1), "^prog: cannot open the window: gave up \\(" + name + "\\)\n$");
-    EXPECT_EXIT(
-        {
-          { const FaultLine faults("prog", "gave up (%1%)"); }
-          std::raise(fault);
-        },
-        ::testing::KilledBySignal(fault), "^$")
-        << "the handler before is back";
+    struct sigaction before {};
+    sigaction(fault, nullptr, &before);
+    { const FaultLine faults("prog", "gave up (%1%)"); }
+    struct sigaction after {};
+    sigaction(fault, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the handler before is back";
   }
 }
 
