@@ -2,7 +2,6 @@
 #pragma once
 
 #include <csignal>
-#include <string>
 
 namespace newyear {
 
@@ -28,15 +27,14 @@ bool StandardDescriptorWasClosed(int fd);
 void CheckStandardOutputAtExit(const char* program);
 
 // While one lives, a fault signal ends the program with one line and status
-// 1 instead: "program: " and `message` with its %1% the signal's name
-// (SIGABRT). The lines are written beforehand, since the handler may neither
-// allocate nor lock, and the handler runs on a stack of its own, so that a
-// stack that could not grow is told too. What was written to standard error
-// before stays as it was. One at a time; the handlers before come back at
-// its end.
+// 1 instead: "program: " and the message `msgid` in the user's language, its
+// %1% the signal's name (SIGABRT). The lines are made here, since the
+// handler may neither allocate nor lock, and the handler runs on a stack of
+// its own, so that a stack that could not grow is told too. What was written
+// to standard error before stays as it was. One at a time; the handlers
+// before come back at its end.
 class FaultLine {
  public:
-  // `msgid` is translated here, once for each signal.
   FaultLine(const char* program, const char* msgid);
   ~FaultLine();
   FaultLine(const FaultLine&) = delete;

@@ -25,7 +25,7 @@
 namespace {
 
 using newyear::kShowProgram;
-constexpr int kExitNoDisplay = 1;
+constexpr int kExitNoWindow = 1;  // no window could be opened, nor memory had for one
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
 // The help or the version. Whether it could be written is checked when
@@ -68,7 +68,7 @@ int ShowProgram(int argc, char** argv) {
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
   if (!choice.request) {
     newyear::PrintErrorLine(kShowProgram, choice.error);
-    return kExitNoDisplay;
+    return kExitNoWindow;
   }
   const std::int32_t year = newyear::ChosenYear(line.options.year, newyear::LocalToday());
   std::optional<std::int64_t> numberAt;
@@ -89,7 +89,7 @@ int ShowProgram(int argc, char** argv) {
     status = RunShow(scene, platform, year, numberAt, line.options.cycles);
   } catch (const newyear::DisplayUnavailable& e) {
     newyear::PrintErrorLine(kShowProgram, e.what());
-    return kExitNoDisplay;
+    return kExitNoWindow;
   } catch (const newyear::WindowRequestRefused& e) {
     newyear::WriteStandardError(newyear::UsageLine(kShowProgram, e.what()) + "\n");
     return newyear::kExitUsage;
@@ -105,6 +105,6 @@ int main(int argc, char** argv) {
     return ShowProgram(argc, argv);
   } catch (const std::bad_alloc&) {
     newyear::PrintErrorLine(kShowProgram, newyear::Translate("not enough memory"));
-    return kExitNoDisplay;
+    return kExitNoWindow;
   }
 }
