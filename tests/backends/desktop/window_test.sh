@@ -497,7 +497,7 @@ case "$case_name" in
     start_display
     refused=0
     program_ran=false  # whether a smaller limit already let the program's own code run
-    for kb in $({ seq 24000 250 30000; echo 24600; echo 24700; } | sort -n) $((40 * 1024)) $((60 * 1024)) \
+    for kb in $({ seq 24000 250 34000; echo 24600; echo 24700; } | sort -n) $((40 * 1024)) $((60 * 1024)) \
       $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
       start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
