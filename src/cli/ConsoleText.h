@@ -17,7 +17,8 @@ std::string EscapeControls(std::string_view text);
 std::size_t CharacterCount(std::string_view text);
 
 // Writes `text` to standard error in one write (retried where a signal
-// interrupts it), so that lines of two processes never interleave.
+// interrupts it), so that lines of two processes never interleave. Only
+// system calls: a signal handler may call it.
 void WriteStandardError(std::string_view text);
 
 // Writes "program: message\n" to standard error in one write, the message

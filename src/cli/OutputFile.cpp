@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cli/FolderRules.h"
+#include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 
 namespace newyear {
@@ -43,8 +44,7 @@ TemporarySlot slots[kSlots];
 // program then exits with 128 + the signal's number.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
-// Faults: after the clean-up the signal takes its default course (a core).
-constexpr int kFaultSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS};
+// Faults (kFaultSignals): after the clean-up the signal takes its default course (a core).
 
 void RemoveAllTemporaryFiles() {
   for (TemporarySlot& slot : slots) {

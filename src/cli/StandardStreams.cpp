@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,26 @@ namespace {
 
 bool closedAtStart[3] = {false, false, false};
 const char* exitProgram = nullptr;
+
+constexpr std::size_t kFaultCount = std::size(kFaultSignals);
+std::array<std::string, kFaultCount> faultLines;  // for each of kFaultSignals
+std::array<struct sigaction, kFaultCount> faultActionsBefore{};
+
+extern "C" void OnFault(int signalNumber) {
+  for (std::size_t k = 0; k < kFaultCount; ++k) {
+    if (kFaultSignals[k] == signalNumber) WriteStandardError(faultLines[k]);
+  }
+  _exit(1);
+}
+
+// Under an address-space limit the fault may be the stack failing to grow.
+void UseAlternateSignalStack() {
+  static std::array<char, std::size_t{64} * 1024> stack{};
+  stack_t alternate{};
+  alternate.ss_sp = stack.data();
+  alternate.ss_size = stack.size();
+  sigaltstack(&alternate, nullptr);
+}
 
 void CloseStandardOutput() {
   errno = 0;
@@ -65,6 +86,23 @@ void CheckStandardOutputAtExit(const char* program) {
   if (exitProgram != nullptr) return;
   exitProgram = program;
   std::atexit(CloseStandardOutput);
+}
+
+FaultLine::FaultLine(const char* program, const char* msgid) {
+  for (std::size_t k = 0; k < kFaultCount; ++k) {
+    const std::string name = std::string("SIG") + sigabbrev_np(kFaultSignals[k]);
+    faultLines[k] = std::string(program) + ": " + EscapeControls(Translate(msgid, name)) + "\n";
+  }
+  UseAlternateSignalStack();
+  struct sigaction action {};
+  action.sa_handler = OnFault;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t k = 0; k < kFaultCount; ++k) sigaction(kFaultSignals[k], &action, &faultActionsBefore[k]);
+}
+
+FaultLine::~FaultLine() {
+  for (std::size_t k = 0; k < kFaultCount; ++k) sigaction(kFaultSignals[k], &faultActionsBefore[k], nullptr);
 }
 
 }  // namespace newyear

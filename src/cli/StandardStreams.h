@@ -1,7 +1,13 @@
 // Standard input, output and error as every program here treats them.
 #pragma once
 
+#include <csignal>
+
 namespace newyear {
+
+// The signals of a fault (an abort, a bad address, a failed stack growth...):
+// by default they end the process with a core.
+inline constexpr int kFaultSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS};
 
 // Call first thing in main. A descriptor 0, 1 or 2 that the program was
 // started without is opened on /dev/null the wrong way round (standard
@@ -19,5 +25,20 @@ bool StandardDescriptorWasClosed(int fd);
 // "program: cannot write standard output: REASON" and the exit status
 // becomes 1. `program` must outlive the process (a string literal).
 void CheckStandardOutputAtExit(const char* program);
+
+// While one lives, a fault signal ends the program with one line and status
+// 1 instead: "program: " and the message `msgid` in the user's language, its
+// %1% the signal's name (SIGABRT). The lines are made here, since the
+// handler may neither allocate nor lock, and the handler runs on a stack of
+// its own, so that a stack that could not grow is told too. What was written
+// to standard error before stays as it was. One at a time; the handlers
+// before come back at its end.
+class FaultLine {
+ public:
+  FaultLine(const char* program, const char* msgid);
+  ~FaultLine();
+  FaultLine(const FaultLine&) = delete;
+  FaultLine& operator=(const FaultLine&) = delete;
+};
 
 }  // namespace newyear

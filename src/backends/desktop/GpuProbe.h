@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace newyear {
 
@@ -20,6 +21,11 @@ struct GpuSigns {
 // The decision from the signs: a device node to draw with, and on X11 a
 // server that lets clients render directly.
 bool GpuMayDraw(const GpuSigns& signs);
+
+// True for the names (GL_RENDERER strings) of OpenGL implementations that
+// draw on the CPU: a renderer there costs several milliseconds of CPU a
+// frame, where the window surface costs a fraction of that.
+bool IsSoftwareRasterizer(std::string_view glRenderer);
 
 // The signs as they are here; `x11Display` is the X display's name when the
 // video driver is x11, else "".

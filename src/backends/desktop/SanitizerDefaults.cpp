@@ -7,9 +7,8 @@
 // caller, so the suppressions name the library that called malloc. (The
 // slow unwinder, which would see the whole stack, hangs in the frames of
 // the code Mesa's llvmpipe compiles at run time.) So that such a caller is
-// still known by name when the report is written at exit, no library is
-// unloaded in these builds: Mesa unloads its driver when the OpenGL context
-// goes.
+// still known by name when the report is written at exit, the window keeps
+// every library loaded in these builds (SdlPlatform's KeepLibrariesLoaded).
 #if defined(__SANITIZE_ADDRESS__)
 
 extern "C" {
@@ -24,9 +23,6 @@ __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
          "leak:libGLX_mesa.so\n"
          "leak:libLLVM-\n";
 }
-
-// Takes the place of the C library's dlclose in the whole program.
-__attribute__((visibility("default"))) int dlclose(void* /*handle*/) { return 0; }
 
 }  // extern "C"
 

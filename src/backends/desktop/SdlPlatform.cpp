@@ -1,91 +1,58 @@
 #include "backends/desktop/SdlPlatform.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "backends/desktop/DisplayLoss.h"
-#include "backends/desktop/GpuProbe.h"
-#include "backends/desktop/HeldMessages.h"
-#include "backends/desktop/StartupGuard.h"
 #include "backends/desktop/KeyFilter.h"
 #include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
-#include "backends/desktop/WindowIcon.h"
-#include "backends/desktop/X11WindowName.h"
 #include "cli/Moment.h"
-#include "cli/Translate.h"
 
 namespace newyear {
 
 namespace {
 
-constexpr const char* kWindowTitle = "С новым годом";
-constexpr const char* kProgram = "newyear-show";
-constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
 // A present that blocks longer than this is not waiting for a retrace: the
 // display is hidden or its driver stalls, and the show's clock must go on.
 constexpr std::int64_t kSlowPresentNs = 27'000'000;  // half a tick
 constexpr int kSlowPresentsBeforeVsyncOff = 2;
 
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0';
-}
-
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The GL_RENDERER string of the renderer's current OpenGL context, or "".
-std::string GlRendererName() {
-  using GetString = const unsigned char* (*)(unsigned);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (getString == nullptr) return "";
-  const unsigned char* name = getString(kGlRendererName);
-  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
-}
-
-// Hidden until the way of drawing is settled, so that no trial window flashes up.
-SDL_Window* CreateWindow(const SDL_Rect& place, Uint32 extraFlags) {
-  return SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h,
-                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
-}
-
-// SDL's place "centred on display n" (SDL_WINDOWPOS_CENTERED is display 0's).
-int CentredOn(int display) {
-  return static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display));
-}
-
-// The displays SDL lists, by index.
-std::vector<ScreenRect> ListDisplays() {
-  std::vector<ScreenRect> displays;
-  const int count = SDL_GetNumVideoDisplays();
-  for (int k = 0; k < count; ++k) {
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(k, &bounds) != 0) bounds = SDL_Rect{};
-    displays.push_back(ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h});
-  }
-  return displays;
-}
-
 bool WindowOutOfSight(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
-std::string HexWindowId(std::uint32_t window) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(window));
-  return text;
+#if defined(__SANITIZE_ADDRESS__)
+// Leak reports name the library that allocated only while it is loaded
+// (SanitizerDefaults.cpp suppresses those of SDL and Mesa), and Mesa unloads
+// its driver with the last OpenGL window: in these builds every library
+// loaded by now stays.
+void KeepLibrariesLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* found) {
+        if (info->dlpi_name[0] != '\0') static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
+#else
+void KeepLibrariesLoaded() {}
+#endif
 
 }  // namespace
+
+int SdlPlatform::CentredOn(int display) {
+  return static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display));
+}
 
 SdlPlatform::~SdlPlatform() {
   CloseWindow();
@@ -175,162 +142,6 @@ void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
   }
 }
 
-// --- display ---------------------------------------------------------------
-
-void SdlPlatform::StartVideo() {
-  // SIGINT and SIGTERM are ours (StopSignals), not turned into SDL_QUIT.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Without a display SDL 2.26 quietly falls back to its invisible offscreen
-  // driver. Unless the user has picked a driver, offer only those that show
-  // a window, and only where their display is named.
-  const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
-  if (request_.kind != WindowKind::kOwnWindow) {
-    // A window given by its X11 id can only be reached through X11.
-    if (!EnvironmentSet("DISPLAY")) {
-      throw DisplayUnavailable(Translate("cannot draw into the window: no X display (DISPLAY is not set)"));
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  } else if (!driverChosen) {
-    std::string drivers;
-    if (EnvironmentSet("DISPLAY")) drivers = "x11";
-    if (EnvironmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    if (drivers.empty()) {
-      throw DisplayUnavailable(
-          Translate("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  }
-  EndOnLostDisplay(kProgram);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::string where;
-    if (EnvironmentSet("DISPLAY")) where += " DISPLAY=" + EnvironmentValue("DISPLAY");
-    if (EnvironmentSet("WAYLAND_DISPLAY")) where += " WAYLAND_DISPLAY=" + EnvironmentValue("WAYLAND_DISPLAY");
-    throw DisplayUnavailable(
-        Translate("cannot open the window: cannot connect to the display%1% (%2%)", where, SDL_GetError()));
-  }
-  videoStarted_ = true;
-  EndOnLostDisplay(kProgram);  // over the handlers SDL set
-  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-  if (request_.kind != WindowKind::kOwnWindow && driver != "x11") {
-    throw DisplayUnavailable(
-        Translate("cannot draw into the window: SDL chose the video driver '%1%', not x11", driver));
-  }
-  if (!driverChosen && driver != "x11" && driver != "wayland") {
-    throw DisplayUnavailable(
-        Translate("cannot open the window: no display (SDL chose the video driver '%1%')", driver));
-  }
-  SDL_StopTextInput();  // key presses only, no text or input-method events
-}
-
-void SdlPlatform::EnterGraphicsMode() {
-  {
-    HeldMessages held(kProgram);
-    try {
-      if (!videoStarted_) StartVideo();
-      palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
-      coloursStale_ = true;
-      shown_.fill(0);
-      OpenWindow();
-    } catch (const DisplayUnavailable& e) {
-      throw DisplayUnavailable(WindowFailure(e.what()));
-    }
-  }
-  StartupGuard::ReleaseSignals();
-  Redraw();
-  clock_.Start(MonotonicNow());
-}
-
-// The display the window opens on and its place there: fitted to the
-// display's work area, or where --geometry asks.
-SDL_Rect SdlPlatform::ChooseWindowPlace() {
-  int display = 0;
-  if (request_.display) {
-    const DisplayChoice choice = ChooseDisplay(*request_.display, ListDisplays());
-    if (!choice.index) throw WindowRequestRefused(choice.refusal);
-    display = *choice.index;
-  }
-  displayChosen_ = request_.display.has_value();
-  display_ = display;
-  SDL_Rect usable{};
-  PixelSize area;
-  if (SDL_GetDisplayUsableBounds(display, &usable) == 0) area = PixelSize{usable.w, usable.h};
-  const PixelSize fitting = InitialWindowSize(area);
-  SDL_Rect size{CentredOn(display), CentredOn(display), fitting.w, fitting.h};
-  if (request_.geometry) {
-    SDL_Rect bounds{};
-    SDL_GetDisplayBounds(display, &bounds);
-    const ScreenRect placed =
-        PlaceWindow(*request_.geometry, ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h},
-                    ScreenRect{0, 0, fitting.w, fitting.h});
-    size = SDL_Rect{request_.geometry->x ? placed.x : size.x, request_.geometry->y ? placed.y : size.y, placed.w,
-                    placed.h};
-  }
-  return size;
-}
-
-void SdlPlatform::OpenWindow() {
-  // The window surface as a plain shared-memory image, not through a renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (request_.kind != WindowKind::kOwnWindow) {
-    AdoptWindow();
-    return;
-  }
-  const SDL_Rect size = ChooseWindowPlace();
-
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-
-  bool ready = false;
-  if (EnvironmentSet("SDL_RENDER_DRIVER")) {
-    // The user has picked SDL's renderer: use it as it is.
-    window_ = CreateWindow(size, 0);
-    ready = window_ != nullptr && TryRenderer(SDL_RENDERER_PRESENTVSYNC);
-  } else {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
-    const bool gpu = GpuMayDraw(LookForGpu(x11 ? EnvironmentValue("DISPLAY") : ""));
-    ready = (gpu && TryHardwareRenderer(size)) || TryWindowSurface(size);
-    if (!ready) {
-      window_ = CreateWindow(size, 0);
-      ready = window_ != nullptr && TryRenderer(gpu ? SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE);
-    }
-  }
-  if (!ready) {
-    const std::string reason = SDL_GetError();
-    CloseWindow();
-    throw DisplayUnavailable(Translate("cannot open the window: %1%", reason));
-  }
-  SetX11WindowName(window_, kWindowTitle);
-  SetShowWindowIcon(window_);
-  if (request_.fullscreen) SetFullscreen(true);
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
-}
-
-// The root window or a screensaver's window: drawn through the window
-// surface, at whatever size the window has; never shown, raised or renamed,
-// since it is not ours.
-void SdlPlatform::AdoptWindow() {
-  const bool root = request_.kind == WindowKind::kRootWindow;
-  const std::uint32_t id = root ? X11RootWindow() : request_.foreignWindow;
-  // Translators: these fill in the %1% of "cannot draw into %1%: ...".
-  const std::string name = root ? Translate("the root window") : Translate("window %1%", HexWindowId(id));
-  if (id == 0 || !X11WindowExists(id)) {
-    throw DisplayUnavailable(
-        Translate("cannot draw into %1%: there is no such window on DISPLAY=%2%", name, EnvironmentValue("DISPLAY")));
-  }
-  // SDL takes the X11 id in the place of a pointer.
-  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
-  if (window_ == nullptr) throw DisplayUnavailable(Translate("cannot draw into %1%: %2%", name, SDL_GetError()));
-  foreignWatch_.Start(window_);
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->format->BytesPerPixel != 4) {
-    const std::string reason = surface == nullptr ? SDL_GetError() : Translate("its pixels are not 32-bit");
-    CloseWindow();
-    throw DisplayUnavailable(Translate("cannot draw into %1%: %2%", name, reason));
-  }
-  presentation_ = Presentation::kWindowSurface;
-}
-
 bool SdlPlatform::Fullscreen() const {
   return placedFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
@@ -364,55 +175,8 @@ void SdlPlatform::SetFullscreen(bool on) {
   barsStale_ = true;
 }
 
-// Keeps an OpenGL renderer only when a GPU draws it.
-bool SdlPlatform::TryHardwareRenderer(const SDL_Rect& size) {
-  window_ = CreateWindow(size, SDL_WINDOW_OPENGL);
-  if (window_ == nullptr) return false;
-  if (TryRenderer(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    const std::string name = info.name != nullptr ? info.name : "";
-    const bool openGl = name.rfind("opengl", 0) == 0;  // "opengl", "opengles2"
-    if (openGl && (info.flags & SDL_RENDERER_ACCELERATED) != 0 && !IsSoftwareRasterizer(GlRendererName())) {
-      return true;
-    }
-  }
-  CloseWindow();  // a fresh window without OpenGL for the window surface
-  return false;
-}
-
-bool SdlPlatform::TryWindowSurface(const SDL_Rect& size) {
-  window_ = CreateWindow(size, 0);
-  if (window_ == nullptr) return false;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface != nullptr && surface->format->BytesPerPixel == 4) {
-    presentation_ = Presentation::kWindowSurface;
-    return true;
-  }
-  CloseWindow();
-  return false;
-}
-
-bool SdlPlatform::TryRenderer(Uint32 flags) {
-  renderer_ = SDL_CreateRenderer(window_, -1, flags);
-  if (renderer_ == nullptr) return false;
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                               kScreenHeight);
-  if (texture_ == nullptr) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    return false;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  slowPresents_ = 0;
-  presentation_ = Presentation::kRenderer;
-  coloursStale_ = true;
-  return true;
-}
-
 void SdlPlatform::CloseWindow() {
+  if (window_ != nullptr) KeepLibrariesLoaded();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

@@ -19,7 +19,6 @@
 #include "machine/PaletteLevels.h"
 #include "machine/Platform.h"
 #include "backends/desktop/NearestScaler.h"
-#include "backends/desktop/RendererChoice.h"
 #include "backends/desktop/TickClock.h"
 #include "backends/desktop/WindowGeometry.h"
 #include "backends/desktop/WindowRequest.h"
@@ -38,6 +37,12 @@ class DisplayUnavailable : public std::runtime_error {
 class WindowRequestRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// How the window's picture reaches the screen.
+enum class Presentation {
+  kRenderer,       // SDL_Renderer, with vertical sync on a GPU
+  kWindowSurface,  // own nearest-neighbour scale into the window surface, a shared-memory image
 };
 
 class SdlPlatform final : public Platform {
@@ -73,7 +78,6 @@ class SdlPlatform final : public Platform {
 
   // The stop signal that ended the show, or 0.
   int StopSignal() const { return stopSignal_; }
-  Presentation PresentationUsed() const { return presentation_; }
 
  private:
   void StartVideo();
@@ -87,6 +91,8 @@ class SdlPlatform final : public Platform {
   bool TryWindowSurface(const SDL_Rect& size);
   bool TryRenderer(Uint32 flags);
   void CloseWindow();
+  // SDL's place "centred on display n" (SDL_WINDOWPOS_CENTERED is display 0's).
+  static int CentredOn(int display);
   void PumpEvents();
   void Redraw();
   void DrawToSurface();

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "backends/desktop/SdlPlatform.h"
 #include "backends/desktop/ShowOptions.h"
-#include "backends/desktop/StartupGuard.h"
 #include "backends/desktop/StopSignals.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
@@ -25,12 +24,9 @@
 
 namespace {
 
-constexpr const char* kProgram = "newyear-show";
-constexpr int kExitNoDisplay = 1;
+using newyear::kShowProgram;
+constexpr int kExitNoWindow = 1;  // no window could be opened, nor memory had for one
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
-
-// Made before every other static object of the program, CLI11's among them.
-[[gnu::init_priority(101)]] const newyear::StartupGuard startupGuard(kProgram);
 
 // The help or the version. Whether it could be written is checked when
 // standard output is closed at exit (CheckStandardOutputAtExit).
@@ -59,13 +55,11 @@ int RunShow(newyear::Scene& scene, newyear::SdlPlatform& platform, std::int32_t 
   return newyear::kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  newyear::StartupGuard::Release();
+// The program, but for a want of memory.
+int ShowProgram(int argc, char** argv) {
   newyear::OpenStandardDescriptors();
   newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
-  newyear::CheckStandardOutputAtExit(kProgram);
+  newyear::CheckStandardOutputAtExit(kShowProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (!line.run) {
     if (!line.error.empty()) newyear::WriteStandardError(line.error + "\n");
@@ -73,15 +67,15 @@ int main(int argc, char** argv) {
   }
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
   if (!choice.request) {
-    newyear::PrintErrorLine(kProgram, choice.error);
-    return kExitNoDisplay;
+    newyear::PrintErrorLine(kShowProgram, choice.error);
+    return kExitNoWindow;
   }
   const std::int32_t year = newyear::ChosenYear(line.options.year, newyear::LocalToday());
   std::optional<std::int64_t> numberAt;
   if (!line.options.at.empty()) {
     const newyear::ResolvedMoment at = newyear::ResolveMoment("--at", line.options.at, newyear::WallClockNow());
     if (!at.seconds) {
-      newyear::WriteStandardError(newyear::UsageLine("newyear-show", at.refusal) + "\n");
+      newyear::WriteStandardError(newyear::UsageLine(kShowProgram, at.refusal) + "\n");
       return newyear::kExitUsage;
     }
     numberAt = *at.seconds * 1000000000LL;
@@ -94,12 +88,23 @@ int main(int argc, char** argv) {
   try {
     status = RunShow(scene, platform, year, numberAt, line.options.cycles);
   } catch (const newyear::DisplayUnavailable& e) {
-    newyear::PrintErrorLine(kProgram, e.what());
-    return kExitNoDisplay;
+    newyear::PrintErrorLine(kShowProgram, e.what());
+    return kExitNoWindow;
   } catch (const newyear::WindowRequestRefused& e) {
-    newyear::WriteStandardError(newyear::UsageLine("newyear-show", e.what()) + "\n");
+    newyear::WriteStandardError(newyear::UsageLine(kShowProgram, e.what()) + "\n");
     return newyear::kExitUsage;
   }
   if (status == newyear::kExitOk && platform.StopSignal() != 0) status = kExitSignalBase + platform.StopSignal();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return ShowProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    newyear::PrintErrorLine(kShowProgram, newyear::Translate("not enough memory"));
+    return kExitNoWindow;
+  }
 }

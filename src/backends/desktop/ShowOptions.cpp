@@ -16,7 +16,6 @@ namespace newyear {
 
 namespace {
 
-constexpr const char* kProgram = "newyear-show";
 constexpr std::int64_t kMaxDisplayIndex = 255;
 constexpr std::int64_t kMaxCycles = 1000000000;
 
@@ -139,8 +138,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       Translate("Plays the New Year greeting show of the DOS/VGA era in a window, frame for frame, until a key "
                 "is\npressed. Lone modifier keys do not end it; F11 and Alt+Enter switch fullscreen on and "
                 "off."),
-      kProgram};
-  AddVersionFlag(app, kProgram, NEWYEAR_VERSION);
+      kShowProgram};
+  AddVersionFlag(app, kShowProgram, NEWYEAR_VERSION);
   AddShowOptions(app, line.options);
   app.footer(Translate(
       "Exit status: 0 after a key, when the window is closed or after --cycles, 1 when no window can be "
@@ -153,9 +152,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   std::vector<std::string> spelled;
   for (int k = 1; k < argc; ++k) spelled.push_back(XscreensaverSpelling(argv[k]));
-  std::vector<const char*> args{argc > 0 ? argv[0] : kProgram};
+  std::vector<const char*> args{argc > 0 ? argv[0] : kShowProgram};
   for (const std::string& arg : spelled) args.push_back(arg.c_str());
-  const ParsedLine parsed = ParseArguments(app, static_cast<int>(args.size()), args.data(), kProgram);
+  const ParsedLine parsed = ParseArguments(app, static_cast<int>(args.size()), args.data(), kShowProgram);
   line.run = parsed.run;
   line.status = parsed.status;
   line.output = parsed.output;

@@ -4,14 +4,12 @@
 // program started is left ignored.
 //
 // Which unit of the window program owns which signal:
-//   SIGINT, SIGTERM            here (SDL is told to install no handlers);
-//   SIGPIPE                    DisplayLoss ignores it: a write to a display that
-//                              has gone is its I/O error, reported as such;
-//   SIGABRT, SIGSEGV, SIGBUS,  HeldMessages, only while the window opens: a
-//   SIGFPE                     library's end passes on what it said, and is
-//                              named as a want of memory or descriptors when
-//                              that is the cause;
-//   every other signal         its default.
+//   SIGINT, SIGTERM      here (SDL is told to install no handlers);
+//   SIGPIPE              ignored (X11Desktop): a write to a display that has
+//                        gone is its I/O error, reported as such;
+//   kFaultSignals        FaultLine, only while the window opens: one line
+//                        and status 1 after what the library said;
+//   every other signal   its default.
 #pragma once
 
 namespace newyear {

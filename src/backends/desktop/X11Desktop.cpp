@@ -3,6 +3,15 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "backends/desktop/WindowRequest.h"
+#include "cli/ConsoleText.h"
+#include "cli/Translate.h"
 
 namespace newyear {
 
@@ -40,7 +49,45 @@ bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
 }
 
+[[noreturn]] void EndWith(const std::string& message) {
+  PrintErrorLine(kShowProgram, message);
+  _exit(1);  // nothing more may talk to the server
+}
+
+std::string DisplayName(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+int OnLostConnection(Display* display) {
+  EndWith(Translate("lost the connection to the display DISPLAY=%1%", DisplayName(display)));
+}
+
+int OnRefusedRequest(Display* display, XErrorEvent* error) {
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  EndWith(Translate("the display DISPLAY=%1% refused a request (%2%, request %3%.%4%)", DisplayName(display), text,
+                    static_cast<int>(error->request_code), static_cast<int>(error->minor_code)));
+}
+
 }  // namespace
+
+void EndOnLostDisplay() {
+  std::signal(SIGPIPE, SIG_IGN);
+  XSetIOErrorHandler(OnLostConnection);
+  XSetErrorHandler(OnRefusedRequest);
+}
+
+void SetX11WindowName(SDL_Window* window, const char* utf8Title) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return;
+  char* list[] = {const_cast<char*>(utf8Title)};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(info.info.x11.display, list, 1, XUTF8StringStyle, &name) != Success) return;
+  XSetWMName(info.info.x11.display, info.info.x11.window, &name);
+  XFree(name.value);
+  XFlush(info.info.x11.display);
+}
 
 // Xlib's error handler is one for the whole process: it reaches the watch
 // that is running through here.

@@ -1,7 +1,8 @@
 // What the window back end asks of X11 itself, where SDL does not help:
 // finding and adopting a window it is given (a screensaver's, or the root
-// window), and knowing whether a window manager runs, since without one a
-// fullscreen request to it goes unanswered.
+// window), knowing whether a window manager runs, since without one a
+// fullscreen request to it goes unanswered, the title for tools that read
+// WM_NAME, and a display that goes away.
 #pragma once
 
 #include <SDL_events.h>  // SDL_SysWMmsg, declared only: SDL_syswm.h brings in Xlib's macros
@@ -10,6 +11,18 @@
 #include <cstdint>
 
 namespace newyear {
+
+// A display that goes away, or refuses a request, ends the program with
+// status 1 and one line of its own, however early, instead of Xlib's several
+// lines and a crash in whatever was talking to the server; a write to the
+// server's closed socket is that error, not SIGPIPE. Called before SDL's
+// video starts and again after (SDL sets handlers of its own on the way).
+void EndOnLostDisplay();
+
+// On the X11 video driver, stores the UTF-8 title in WM_NAME as UTF8_STRING
+// (SDL 2.26 stores it as Latin-1, which garbles a Cyrillic title for window
+// lists and `xdotool search --name`); elsewhere does nothing.
+void SetX11WindowName(SDL_Window* window, const char* utf8Title);
 
 // The root window of the default screen of $DISPLAY, or 0 when the display
 // cannot be opened.

@@ -123,12 +123,14 @@ find_window() {
 
 running() { kill -0 "$show_pid" 2>/dev/null; }
 
-# expect_own_line: standard error holds exactly one line, the program's own,
-# with no control character in it.
+# expect_own_line: standard error ends with one line of the program's own,
+# the only one, with no control character in it; lines before it are what
+# the libraries said themselves, passed on.
 expect_own_line() {
-  [ "$(wc -l <"$work/show.err")" -eq 1 ] || fail "expected one line on standard error"
-  grep -q '^newyear-show: ' "$work/show.err" || fail "the line is not the program's own"
-  if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$work/show.err"); then fail "a control character in the line"; fi
+  [ "$(grep -c '^newyear-show: ' "$work/show.err")" -eq 1 ] || fail "expected one line of the program's own"
+  own_line="$(tail -n 1 "$work/show.err")"
+  [ "${own_line#newyear-show: }" != "$own_line" ] || fail "the last line is not the program's own"
+  if LC_ALL=C grep -q '[[:cntrl:]]' <<<"$own_line"; then fail "a control character in the line"; fi
 }
 
 # After a show started under a limit: true when it ran (then it is stopped
@@ -495,7 +497,7 @@ case "$case_name" in
     start_display
     refused=0
     program_ran=false  # whether a smaller limit already let the program's own code run
-    for kb in $({ seq 24000 250 30000; echo 24600; echo 24700; } | sort -n) $((40 * 1024)) $((60 * 1024)) \
+    for kb in $({ seq 24000 250 34000; echo 24600; echo 24700; } | sort -n) $((40 * 1024)) $((60 * 1024)) \
       $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
       start_show bash -c "ulimit -v $kb && exec \"\$0\""
       for _ in $(seq 40); do running || break; sleep 0.05; done
@@ -515,8 +517,8 @@ case "$case_name" in
       fi
       expect_status 1
       expect_own_line
-      grep -q "^newyear-show: not enough memory (the address space is limited to $kb KiB: ulimit -v): " "$work/show.err" ||
-        fail "$kb KiB: the line does not name the limit"
+      grep -Eq "^newyear-show: (cannot open the window: .|not enough memory$)" <<<"$own_line" ||
+        fail "$kb KiB: the line does not say the window could not be opened"
       refused=$((refused + 1))
       echo "$kb KiB: status 1, $(cat "$work/show.err")"
     done
@@ -538,8 +540,8 @@ case "$case_name" in
       ran_or_loader_refused "$n descriptors" && continue
       expect_status 1
       expect_own_line
-      grep -q "^newyear-show: no file descriptor to spare (at most $n open: ulimit -n): " "$work/show.err" ||
-        fail "$n descriptors: the line does not name the limit"
+      grep -q "^newyear-show: cannot open the window: ." <<<"$own_line" ||
+        fail "$n descriptors: the line does not say the window could not be opened"
       refused=$((refused + 1))
       echo "$n descriptors: status 1, $(cat "$work/show.err")"
     done
@@ -547,18 +549,20 @@ case "$case_name" in
     ;;
 
   library-gives-up)
-    # A library that ends the process with a signal while the window opens,
-    # for no want of memory or descriptors: what it said is passed on, and
-    # the signal ends the show as it would have.
+    # A library that ends the process with a signal while the window opens:
+    # what it said is passed on, then the program's one line, status 1.
     start_display
     for signal in ABRT SEGV; do
       number="$(kill -l "$signal")"
       start_show env LD_PRELOAD="$NEWYEAR_LIBRARY_GIVES_UP" NEWYEAR_GIVE_UP_SIGNAL="$number" \
         ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0:handle_segv=0:handle_abort=0"
       wait_show 10000
-      expect_status $((128 + number))
+      expect_status 1
       [ "$(head -n 2 "$work/show.err")" = $'libfake: giving up\nlibfake: second line' ] ||
         fail "SIG$signal: what the library said was lost"
+      expect_own_line
+      [ "$own_line" = "newyear-show: cannot open the window: a library gave up (SIG$signal)" ] ||
+        fail "SIG$signal: the line does not name the signal"
       echo "SIG$signal: status $show_status, $(tr '\n' '|' <"$work/show.err")"
     done
     # A library that says a lot while the window opens, and the window opens:
