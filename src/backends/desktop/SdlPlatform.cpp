@@ -18,8 +18,8 @@
 #include "backends/desktop/StopSignals.h"
 #include "backends/desktop/WindowIcon.h"
 #include "backends/desktop/X11WindowName.h"
-#include "cli/Moment.h"
 #include "cli/Translate.h"
+#include "text/LocalClock.h"
 
 namespace newyear {
 
@@ -102,9 +102,9 @@ void SdlPlatform::IdleUntilTick(std::int32_t tick) {
   if (deadline > now) SleepUntil(deadline);
 }
 
-std::int64_t SdlPlatform::TickAtWallTime(std::int64_t wallNs) const {
-  if (!clock_.Started()) return 0;
-  return FirstTickFrom(MonotonicNow() - clock_.StartNs() + (wallNs - WallClockNow()));
+std::int64_t SdlPlatform::NanosecondsToWallTime(std::int64_t seconds) const {
+  const std::int64_t sinceStart = clock_.Started() ? MonotonicNow() - clock_.StartNs() : 0;
+  return sinceStart + NanosecondsUntil(WallClockNow(), seconds);
 }
 
 // --- keyboard --------------------------------------------------------------

@@ -66,9 +66,12 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
           ->type_name("WxH[+X+Y]")
           ->check(CLI::Validator(
               [](const std::string& text) {
-                return ParseGeometry(text)
-                           ? std::string()
-                           : Translate("'%1%' is no geometry: WxH, WxH+X+Y or +X+Y, as in 640x480+0+0", text);
+                if (ParseGeometry(text)) return std::string();
+                if (GeometryBeyondLimit(text)) {
+                  return Translate("'%1%': a window's width, height and offsets are at most %2%", text,
+                                   kLargestGeometry);
+                }
+                return Translate("'%1%' is no geometry: WxH, WxH+X+Y or +X+Y, as in 640x480+0+0", text);
               },
               "", "Geometry"));
   // The last one given counts, as with X11 programs: XScreenSaver's settings
@@ -81,12 +84,7 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
                            "Year's Eve: midnight), or a date and time YYYY-MM-DDTHH:MM[:SS]; a moment past is "
                            "refused"))
       ->type_name(Translate("TIME"))
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseMoment(text) ? std::string()
-                                     : Translate("'%1%' is no time: HH:MM, HH:MM:SS or YYYY-MM-DDTHH:MM[:SS]", text);
-          },
-          "", "Time"));
+      ->check(MomentValidator());
   app.add_option("--cycles", options.cycles,
                  Translate("End by itself, with status 0, after N show cycles (235 frames, 12.9 s, the first; 234 "
                            "each after); with --at, counted from the cycle it starts"))

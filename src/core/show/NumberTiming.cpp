@@ -3,11 +3,13 @@
 #include <array>
 #include <cassert>
 #include <memory>
+#include <utility>
 
 #include "core/scene/Scene.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/WriterTable.h"
+#include "machine/Ticks.h"
 
 namespace newyear {
 
@@ -69,6 +71,12 @@ std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year) 
 std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
   const std::int64_t restart = numberTick - lead;
   return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
+}
+
+std::function<std::int32_t()> NumberCue(std::int32_t year, std::function<std::int64_t()> nanosecondsToMoment) {
+  return [lead = FramesToNumberEnd(year), toMoment = std::move(nanosecondsToMoment)] {
+    return RestartTickBefore(FirstTickFrom(toMoment()), lead);
+  };
 }
 
 }  // namespace newyear

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace newyear {
 
@@ -19,8 +20,14 @@ std::int32_t FramesToNumberEnd(std::int32_t year);
 // too close for a whole lead gives 0, a cycle at once.
 std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year);
 
-// The same with the lead (FramesToNumberEnd) worked out once, for a back end
-// that follows a clock and asks again in every frame.
+// The same with the lead (FramesToNumberEnd) already worked out.
 std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead);
+
+// The --at cue of every back end, as ShowRun::restartTick: the cycle that
+// writes the number's last point in the first tick that begins at or after a
+// moment. `nanosecondsToMoment` says how long after start-up's tick 0 that
+// moment is on the back end's clock (negative or zero: at once); it is asked
+// before every frame until the cycle has begun. The lead is worked out once.
+std::function<std::int32_t()> NumberCue(std::int32_t year, std::function<std::int64_t()> nanosecondsToMoment);
 
 }  // namespace newyear

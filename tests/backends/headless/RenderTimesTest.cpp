@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backends/headless/RenderOptions.h"
+#include "core/show/NumberTiming.h"
 
 namespace newyear {
 namespace {
@@ -49,8 +50,9 @@ TEST_P(RenderCue, StartsTheCycleSoThatTheNumberIsCompleteOnTheTickOfTheMoment) {
   const PlannedOutputs planned = Plan(c.start, c.at, c.year);
   ASSERT_TRUE(planned.plan.has_value()) << planned.usageError;
   EXPECT_EQ(planned.plan->range.year, c.chosenYear);
-  ASSERT_TRUE(planned.plan->range.restartTick.has_value());
-  EXPECT_EQ(*planned.plan->range.restartTick, c.restartTick);
+  ASSERT_TRUE(planned.plan->range.numberAtNs.has_value());
+  const std::int64_t ns = *planned.plan->range.numberAtNs;
+  EXPECT_EQ(NumberCue(c.chosenYear, [ns] { return ns; })(), c.restartTick);
 }
 
 // 60 s are 1092.39 ticks: the first tick at or after midnight is 1093.
@@ -72,7 +74,7 @@ TEST_F(RenderTimes, YearNextGoesByTheStartDateOrElseToday) {
   EXPECT_EQ(Plan("", "", "next", {2026, 12, 31}).plan.value().range.year, 2027);
   EXPECT_EQ(Plan("", "", "next", {2027, 1, 14}).plan.value().range.year, 2027);
   EXPECT_EQ(Plan("", "", "next", {2027, 1, 15}).plan.value().range.year, 2028);
-  EXPECT_FALSE(Plan("", "", "").plan.value().range.restartTick.has_value());
+  EXPECT_FALSE(Plan("", "", "").plan.value().range.numberAtNs.has_value());
   EXPECT_EQ(Plan("", "", "").plan.value().range.year, 2000);
 }
 

@@ -135,7 +135,7 @@ TEST_P(WebShowNumberAt, StartsTheCycleAsTheVirtualMachineDoesForThatTick) {
   page.show.NumberAt(Page::kOrigin + aheadMs);
   ASSERT_TRUE(page.show.Start());
   ExpectedFrames expected;
-  expected.run.restartTick = RestartTickForNumberAt(numberTick, kDefinedYear);
+  expected.run.restartTick = [tick = RestartTickForNumberAt(numberTick, kDefinedYear)] { return tick; };
   while (page.show.FramesRun() < numberTick + 60) {
     const int before = page.screen.presents;
     ASSERT_TRUE(page.Callback());
