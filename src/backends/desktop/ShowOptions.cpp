@@ -7,6 +7,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/Moment.h"
 #include "cli/Translate.h"
+#include "text/Digits.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -106,29 +107,14 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
 }
 
 std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
-  unsigned base = 10;
+  int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a') + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A') + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * base + digit;
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;  // None, not a window
-  return static_cast<std::uint32_t>(value);
+  const std::optional<std::uint64_t> value = DigitsValue(text, std::numeric_limits<std::uint32_t>::max(), base);
+  if (!value || *value == 0) return std::nullopt;  // 0 is None, not a window
+  return static_cast<std::uint32_t>(*value);
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {

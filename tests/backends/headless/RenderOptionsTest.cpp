@@ -105,6 +105,12 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
       {{"--raw", "-", "--year", ""}, 2, "--year"},
       {{"--raw", "-", "--year"}, 2, "--year"},
       {{"--raw", "-", "--year", "2027", "--year", "2028"}, 2, "--year"},
+      // An empty time is no time, as the window says too.
+      {{"--raw", "-", "--start-time", "2026-12-31T23:59", "--at", ""}, 2, "'' is no time"},
+      {{"--raw", "-", "--at", ""}, 2, "'' is no time"},
+      {{"--raw", "-", "--start-time", ""}, 2, "--start-time"},
+      {{"--raw", "-", "--start-time", "12:00"}, 2, "--start-time"},
+      {{"--raw", "-", "--start-time", "2026-12-31T23:59", "--at", "24:00"}, 2, "'24:00' is no time"},
       {{"--gif", "g\x1b[2Jg", "--bogus\n"}, 2, "--bogus\\n"},  // one line whatever the arguments hold
   };
   for (const Case& c : cases) {
