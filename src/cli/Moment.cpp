@@ -14,7 +14,7 @@ CLI::Validator MomentValidator() {
 }
 
 std::string MomentRefusalLine(std::string_view option, std::string_view text, MomentRefusal why) {
-  const std::string named = std::string(option) + " " + std::string(text);  // "--at 00:00"
+  std::string named = std::string(option) + " " + std::string(text);  // "--at 00:00"
   switch (why) {
     case MomentRefusal::kNotAMoment:
       return Translate("%1%: a time is HH:MM or HH:MM:SS, or a date and time YYYY-MM-DDTHH:MM[:SS]", named);

@@ -48,6 +48,11 @@ bool NumberComplete(const Scene& scene) {
   return true;
 }
 
+std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
+  const std::int64_t restart = numberTick - lead;
+  return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
+}
+
 }  // namespace
 
 std::int32_t FramesToNumberEnd(std::int32_t year) {
@@ -66,11 +71,6 @@ std::int32_t FramesToNumberEnd(std::int32_t year) {
 
 std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year) {
   return RestartTickBefore(numberTick, FramesToNumberEnd(year));
-}
-
-std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
-  const std::int64_t restart = numberTick - lead;
-  return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
 }
 
 std::function<std::int32_t()> NumberCue(std::int32_t year, std::function<std::int64_t()> nanosecondsToMoment) {

@@ -20,9 +20,6 @@ std::int32_t FramesToNumberEnd(std::int32_t year);
 // too close for a whole lead gives 0, a cycle at once.
 std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year);
 
-// The same with the lead (FramesToNumberEnd) already worked out.
-std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead);
-
 // The --at cue of every back end, as ShowRun::restartTick: the cycle that
 // writes the number's last point in the first tick that begins at or after a
 // moment. `nanosecondsToMoment` says how long after start-up's tick 0 that
