@@ -132,7 +132,7 @@ TEST_F(InZone, MomentsFollowTheTimeZone) {
   const WallTime now{Local("2026-12-31T20:00:00"), 0};
   const std::int64_t berlin = ResolveMoment("2027-01-01T00:00", now).seconds.value();
   Use("Asia/Tokyo");
-  constexpr std::int64_t kEightHours = 8 * 3600;
+  constexpr std::int64_t kEightHours = std::int64_t{8} * 3600;
   const std::int64_t tokyo = ResolveMoment("2027-01-01T00:00", WallTime{now.seconds - kEightHours, 0}).seconds.value();
   EXPECT_EQ(berlin - tokyo, kEightHours);
 }

@@ -48,6 +48,8 @@ bool NumberComplete(const Scene& scene) {
   return true;
 }
 
+// The restart tick whose cycle writes the number's last point in tick
+// `numberTick`; a tick too close for a whole lead gives 0, a cycle at once.
 std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
   const std::int64_t restart = numberTick - lead;
   return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
@@ -67,10 +69,6 @@ std::int32_t FramesToNumberEnd(std::int32_t year) {
   }
   assert(false && "the number is never complete");
   return 0;
-}
-
-std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year) {
-  return RestartTickBefore(numberTick, FramesToNumberEnd(year));
 }
 
 std::function<std::int32_t()> NumberCue(std::int32_t year, std::function<std::int64_t()> nanosecondsToMoment) {

@@ -15,11 +15,6 @@ namespace newyear {
 // the writers however their figures change.
 std::int32_t FramesToNumberEnd(std::int32_t year);
 
-// The restart tick (ShowRun::restartTick) whose cycle writes the number's
-// last point in tick `numberTick`, counted from start-up's tick 0; a tick
-// too close for a whole lead gives 0, a cycle at once.
-std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year);
-
 // The --at cue of every back end, as ShowRun::restartTick: the cycle that
 // writes the number's last point in the first tick that begins at or after a
 // moment. `nanosecondsToMoment` says how long after start-up's tick 0 that

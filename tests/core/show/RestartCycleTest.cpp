@@ -14,6 +14,7 @@
 #include "core/show/Program.h"
 #include "core/writing/WriterTable.h"
 #include "core/writing/Writing.h"
+#include "machine/Ticks.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
@@ -103,15 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberAt{2027, 1000}, NumberAt{1234, 777}, NumberAt{9999, 4321}, NumberAt{5678, 250},
                       NumberAt{1999, 469}, NumberAt{8888, 2000}));
 
-TEST(RestartedCycle, TooCloseForAWholeLeadStartsTheCycleAtOnce) {
+// The cue's tick for a moment given in nanoseconds after tick 0: the first
+// tick that begins at or after it, less the lead; a moment too close for a
+// whole lead, or passed, starts the cycle at once (tick 0).
+TEST(RestartedCycle, TheCueCountsFromTheFirstTickAtOrAfterTheMoment) {
   for (const std::int32_t year : {2000, 2027, 9999}) {
     SCOPED_TRACE(year);
     const std::int32_t lead = FramesToNumberEnd(year);
-    for (const std::int64_t numberTick : {std::int64_t{0}, std::int64_t{lead} - 1}) {
-      EXPECT_EQ(RestartTickForNumberAt(numberTick, year), 0);
+    struct Case {
+      std::int64_t ns;
+      std::int32_t restartTick;
+    };
+    for (const Case& c : {Case{-5 * kNanosecondsPerSecond, 0}, Case{0, 0}, Case{TickStart(lead - 1), 0},
+                          Case{TickStart(lead), 0}, Case{TickStart(lead) + 1, 1}, Case{TickStart(lead + 1), 1},
+                          Case{TickStart(lead + 1000) - 1, 1000}}) {
+      EXPECT_EQ(NumberCue(year, [&c] { return c.ns; })(), c.restartTick) << c.ns << " ns";
     }
-    EXPECT_EQ(RestartTickForNumberAt(lead, year), 0);
-    EXPECT_EQ(RestartTickForNumberAt(lead + 1, year), 1);
   }
 }
 
