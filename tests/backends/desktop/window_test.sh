@@ -756,7 +756,8 @@ case "$case_name" in
     # --cycles 1 ends the show 234 frames later, 24.7 s after the start.
     command -v faketime >/dev/null || fail "faketime is missing (scripts/packages.txt)"
     show_args=(--cycles 1 --at 2300-06-01T12:00:15 --geometry 640x480+0+0)
-    start_show faketime '2300-06-01 12:00:00'
+    # A sanitizer build lets faketime's preloaded library come before its own.
+    start_show env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" faketime '2300-06-01 12:00:00'
     started_ms="$(now_ms)"
     wait_show 45000
     expect_status 0
