@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 src="${1:-src}"
 
-layers=(number machine core/scene core/sky core/writing core/show cli export video backends)
+layers=(number machine core/scene core/sky core/writing core/show text cli export video backends)
 
 # The layer rank of a path under src/, or nothing when it lies in no layer.
 rank() {

@@ -1,6 +1,5 @@
-// Counts on the command line: decimal digits and nothing else, so that
-// "010" is ten (not an octal eight), "0x10" and "1e3" are refused rather
-// than read some other way, and a stray space is never half accepted.
+// Counts on the command line (text/Count.h) with their refusals in the
+// user's words.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,7 @@
 #include "cli/FramePattern.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
+#include "text/Digits.h"
 
 namespace newyear {
 
@@ -29,13 +30,10 @@ namespace {
 constexpr int kMaxLinks = 40;  // as many as the kernel follows in one name
 
 std::optional<int> Number(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9) return std::nullopt;
-  int value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  if (digits.size() > 9) return std::nullopt;
+  const std::optional<std::uint64_t> value = DigitsValue(digits);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }

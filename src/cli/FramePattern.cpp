@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Translate.h"
+#include "text/Digits.h"
 
 namespace newyear {
 
@@ -27,7 +28,7 @@ std::string ReadField(const std::string& pattern, std::size_t& i) {
   if (i < pattern.size() && pattern[i] == '*') Refuse(Translate("the file name pattern '%1%' takes a width or precision from '*'", pattern));
   std::string digits;
   while (i < pattern.size() && IsDigit(pattern[i])) digits.push_back(pattern[i++]);
-  if (digits.size() > 3 || (!digits.empty() && std::stoi(digits) > kMaxField)) {
+  if (!digits.empty() && !DigitsValue(digits, kMaxField)) {
     Refuse(Translate("the file name pattern '%1%' has a width or precision above %2%", pattern, kMaxField));
   }
   return digits;
@@ -62,22 +63,6 @@ Conversion ReadConversion(const std::string& pattern, std::size_t start, std::si
                               pattern.substr(start, i - start)));
   }
   return {directive, type};
-}
-
-// The value of digits in base 8, 10 or 16, if they are all digits of it and
-// it fits.
-std::optional<std::int64_t> ValueOf(std::string_view digits, int base) {
-  if (digits.empty()) return std::nullopt;
-  std::int64_t number = 0;
-  for (const char c : digits) {
-    const int value = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : base;
-    if (value >= base || number > (std::numeric_limits<std::int64_t>::max() - value) / base) return std::nullopt;
-    number = number * base + value;
-  }
-  return number;
 }
 
 }  // namespace
@@ -134,9 +119,9 @@ std::optional<std::int64_t> FramePattern::NumberOf(std::string_view name) const 
   if (base == 16 && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits.remove_prefix(2);
   }
-  const std::optional<std::int64_t> number = ValueOf(digits, base);
-  if (!number || Format(*number) != name) return std::nullopt;
-  return number;
+  const std::optional<std::uint64_t> number = DigitsValue(digits, std::numeric_limits<std::int64_t>::max(), base);
+  if (!number || Format(static_cast<std::int64_t>(*number)) != name) return std::nullopt;
+  return static_cast<std::int64_t>(*number);
 }
 
 }  // namespace newyear

@@ -12,8 +12,7 @@ std::string YearRefusal(std::string_view text) {
 
 std::int32_t ChosenYear(std::string_view given, const CalendarDate& today) {
   if (given.empty()) return kDefinedYear;
-  if (given == kNextYearWord) return CelebratedYear(today);
-  return ParseYear(given).value_or(kDefinedYear);
+  return YearNamed(given, today).value_or(kDefinedYear);
 }
 
 CLI::Option* AddYearOption(CLI::App& app, std::string& year) {

@@ -15,6 +15,7 @@
 #include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
 #include "cli/Moment.h"
+#include "text/LocalClock.h"
 
 namespace newyear {
 
@@ -69,9 +70,9 @@ void SdlPlatform::IdleUntilTick(std::int32_t tick) {
   if (deadline > now) SleepUntil(deadline);
 }
 
-std::int64_t SdlPlatform::TickAtWallTime(std::int64_t wallNs) const {
-  if (!clock_.Started()) return 0;
-  return FirstTickFrom(MonotonicNow() - clock_.StartNs() + (wallNs - WallClockNow()));
+std::int64_t SdlPlatform::NanosecondsToWallTime(std::int64_t seconds) const {
+  const std::int64_t sinceStart = clock_.Started() ? MonotonicNow() - clock_.StartNs() : 0;
+  return sinceStart + NanosecondsUntil(WallClockNow(), seconds);
 }
 
 // --- keyboard --------------------------------------------------------------

@@ -70,11 +70,10 @@ class SdlPlatform final : public Platform {
   std::uint8_t* AllocateFrameBlock(std::size_t bytes) override;
   void WriteConsoleLine(std::string_view line) override;
 
-  // The first tick that begins at or after the wall-clock moment `wallNs`
-  // (CLOCK_REALTIME, nanoseconds since the epoch), read from both clocks now,
-  // so that a change of the wall clock since start-up is followed. 0 before
-  // the window opens, and for a moment already begun.
-  std::int64_t TickAtWallTime(std::int64_t wallNs) const;
+  // How long after tick 0 the wall clock (CLOCK_REALTIME) reaches second
+  // `seconds` since the epoch, read from both clocks now, so that a change of
+  // the wall clock since start-up is followed; from now before the window opens.
+  std::int64_t NanosecondsToWallTime(std::int64_t seconds) const;
 
   // The stop signal that ended the show, or 0.
   int StopSignal() const { return stopSignal_; }

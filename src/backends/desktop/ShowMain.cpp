@@ -11,7 +11,6 @@
 #include "backends/desktop/SdlPlatform.h"
 #include "backends/desktop/ShowOptions.h"
 #include "backends/desktop/StopSignals.h"
-#include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
 #include "core/show/Program.h"
 #include "core/writing/Year.h"
@@ -20,6 +19,7 @@
 #include "cli/Moment.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
+#include "text/LocalClock.h"
 #include "cli/YearOption.h"
 
 namespace {
@@ -33,26 +33,6 @@ constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal nu
 int PrintAndEnd(const std::string& text) {
   std::cout << text;
   return 0;
-}
-
-// The whole program, with --at's cycle placed on the wall clock: the restart
-// tick is worked out again before every frame until that cycle has begun,
-// so that the wall clock rules (set by NTP, or after a suspend) and not the
-// tick count alone.
-int RunShow(newyear::Scene& scene, newyear::SdlPlatform& platform, std::int32_t year,
-            std::optional<std::int64_t> numberAtWallNs, std::int64_t cycles) {
-  newyear::ShowRun run;
-  run.cycles = cycles;
-  const std::int32_t lead = numberAtWallNs ? newyear::FramesToNumberEnd(year) : 0;
-  if (!newyear::StartProgram(scene, platform, year)) return newyear::kExitHeapOverflow;
-  bool cuePending = numberAtWallNs.has_value();
-  for (;;) {
-    if (cuePending) run.restartTick = newyear::RestartTickBefore(platform.TickAtWallTime(*numberAtWallNs), lead);
-    if (!newyear::MainLoopPass(scene, run)) break;
-    if (cuePending && !run.restartTick) cuePending = false;
-    newyear::WaitTicksSince(scene, 0);
-  }
-  return newyear::kExitOk;
 }
 
 // The program, but for a want of memory.
@@ -73,20 +53,30 @@ int ShowProgram(int argc, char** argv) {
   const std::int32_t year = newyear::ChosenYear(line.options.year, newyear::LocalToday());
   std::optional<std::int64_t> numberAt;
   if (!line.options.at.empty()) {
-    const newyear::ResolvedMoment at = newyear::ResolveMoment("--at", line.options.at, newyear::WallClockNow());
+    const newyear::ResolvedMoment at = newyear::ResolveMoment(line.options.at, newyear::WallClockNow());
     if (!at.seconds) {
-      newyear::WriteStandardError(newyear::UsageLine(kShowProgram, at.refusal) + "\n");
+      newyear::WriteStandardError(
+          newyear::UsageLine(kShowProgram, newyear::MomentRefusalLine("--at", line.options.at, at.refusal)) + "\n");
       return newyear::kExitUsage;
     }
-    numberAt = *at.seconds * 1000000000LL;
+    numberAt = at.seconds;
   }
 
   newyear::InstallStopSignalHandlers();
   newyear::SdlPlatform platform(*choice.request);
   static newyear::Scene scene;  // not on the heap: the frame block is the show's one allocation
+  newyear::ShowRun run;
+  run.cycles = line.options.cycles;
+  // Asked again before every frame until the cycle begins: the wall clock
+  // rules (set by NTP, or after a suspend), not the tick count alone.
+  if (numberAt) {
+    run.restartTick = newyear::NumberCue(year, [&platform, seconds = *numberAt] {
+      return platform.NanosecondsToWallTime(seconds);
+    });
+  }
   int status = 0;
   try {
-    status = RunShow(scene, platform, year, numberAt, line.options.cycles);
+    status = newyear::RunProgram(scene, platform, year, run);
   } catch (const newyear::DisplayUnavailable& e) {
     newyear::PrintErrorLine(kShowProgram, e.what());
     return kExitNoWindow;

@@ -7,6 +7,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/Moment.h"
 #include "cli/Translate.h"
+#include "text/Digits.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -65,9 +66,12 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
           ->type_name("WxH[+X+Y]")
           ->check(CLI::Validator(
               [](const std::string& text) {
-                return ParseGeometry(text)
-                           ? std::string()
-                           : Translate("'%1%' is no geometry: WxH, WxH+X+Y or +X+Y, as in 640x480+0+0", text);
+                if (ParseGeometry(text)) return std::string();
+                if (GeometryBeyondLimit(text)) {
+                  return Translate("'%1%': a window's width, height and offsets are at most %2%", text,
+                                   kLargestGeometry);
+                }
+                return Translate("'%1%' is no geometry: WxH, WxH+X+Y or +X+Y, as in 640x480+0+0", text);
               },
               "", "Geometry"));
   // The last one given counts, as with X11 programs: XScreenSaver's settings
@@ -80,12 +84,7 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
                            "Year's Eve: midnight), or a date and time YYYY-MM-DDTHH:MM[:SS]; a moment past is "
                            "refused"))
       ->type_name(Translate("TIME"))
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseMoment(text) ? std::string()
-                                     : Translate("'%1%' is no time: HH:MM, HH:MM:SS or YYYY-MM-DDTHH:MM[:SS]", text);
-          },
-          "", "Time"));
+      ->check(MomentValidator());
   app.add_option("--cycles", options.cycles,
                  Translate("End by itself, with status 0, after N show cycles (235 frames, 12.9 s, the first; 234 "
                            "each after); with --at, counted from the cycle it starts"))
@@ -107,29 +106,14 @@ void AddShowOptions(CLI::App& app, ShowOptions& options) {
 }
 
 std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
-  unsigned base = 10;
+  int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a') + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A') + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * base + digit;
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;  // None, not a window
-  return static_cast<std::uint32_t>(value);
+  const std::optional<std::uint64_t> value = DigitsValue(text, std::numeric_limits<std::uint32_t>::max(), base);
+  if (!value || *value == 0) return std::nullopt;  // 0 is None, not a window
+  return static_cast<std::uint32_t>(*value);
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {

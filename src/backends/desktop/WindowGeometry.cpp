@@ -1,26 +1,25 @@
 #include "backends/desktop/WindowGeometry.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "cli/Translate.h"
+#include "text/Digits.h"
 
 namespace newyear {
 
 namespace {
 
-constexpr int kLargest = 16384;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Decimal digits at `at`, moved past; nothing when there are none or too many.
+// Decimal digits at `at`, moved past; nothing when there are none or the
+// number is above the limit.
 std::optional<int> Number(std::string_view text, std::size_t& at) {
   const std::size_t start = at;
-  long value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value = value * 10 + (text[at] - '0');
-    if (value > kLargest) return std::nullopt;
-    ++at;
-  }
-  if (at == start) return std::nullopt;
-  return static_cast<int>(value);
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  const std::optional<std::uint64_t> value = DigitsValue(text.substr(start, at - start), kLargestGeometry);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 // The size part, WxH, from `at` (which it moves past it); false when it is malformed.
@@ -58,10 +57,21 @@ std::optional<WindowGeometry> ParseGeometry(std::string_view text) {
   WindowGeometry geometry;
   std::size_t at = 0;
   if (at < text.size() && text[at] == '=') ++at;
-  if (at < text.size() && text[at] >= '0' && text[at] <= '9' && !ParseSize(text, at, geometry)) return std::nullopt;
+  if (at < text.size() && IsDigit(text[at]) && !ParseSize(text, at, geometry)) return std::nullopt;
   if (at < text.size() && !ParsePlace(text, at, geometry)) return std::nullopt;
   if (!geometry.width && !geometry.x) return std::nullopt;
   return geometry;
+}
+
+bool GeometryBeyondLimit(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (!IsDigit(text[at])) {
+      ++at;
+    } else if (!Number(text, at)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 ScreenRect PlaceWindow(const WindowGeometry& geometry, const ScreenRect& display, ScreenRect fallbackSize) {

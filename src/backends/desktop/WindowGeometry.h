@@ -20,9 +20,16 @@ struct WindowGeometry {
   friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
+// The largest size, and offset either way, a geometry may give.
+inline constexpr int kLargestGeometry = 16384;
+
 // [=][WxH][{+-}X{+-}Y], at least a size or a place; sizes 1..16384, offsets
 // up to 16384 either way. Anything else gives nothing.
 std::optional<WindowGeometry> ParseGeometry(std::string_view text);
+
+// Whether `text` holds a number above kLargestGeometry, the reason to name
+// when it is no geometry.
+bool GeometryBeyondLimit(std::string_view text);
 
 struct ScreenRect {
   int x = 0;

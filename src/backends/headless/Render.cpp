@@ -5,6 +5,7 @@
 
 #include "machine/VirtualPlatform.h"
 #include "cli/Translate.h"
+#include "core/show/NumberTiming.h"
 #include "core/show/Program.h"
 
 namespace newyear {
@@ -37,7 +38,7 @@ void RenderFrames(const RenderRange& range, const std::vector<FrameWriter*>& wri
   // The whole program, as a window runs it, ended by a key pressed during the last frame.
   platform.PressKeyAfterFrames(range.last);
   ShowRun run;
-  run.restartTick = range.restartTick;
+  if (range.numberAtNs) run.restartTick = NumberCue(range.year, [ns = *range.numberAtNs] { return ns; });
   if (RunProgram(*scene, platform, range.year, run) != kExitOk)
     throw std::runtime_error(Translate("the frame block could not be had"));
   for (FrameWriter* writer : writers) writer->Finish();

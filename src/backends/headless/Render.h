@@ -17,9 +17,9 @@ struct RenderRange {
   std::int64_t first = 1;  // the first frame written; earlier ones are computed only
   std::int64_t last = 1;
   std::int32_t year = kDefinedYear;  // the year the greeting names
-  // A new cycle in the frame of this tick (frame tick + 1), so that the
-  // number is written at a chosen moment; none without --at.
-  std::optional<std::int32_t> restartTick = std::nullopt;
+  // --at: how long after tick 0 the number's last point is to be written
+  // (NumberCue); none without --at.
+  std::optional<std::int64_t> numberAtNs = std::nullopt;
 };
 
 // The palette the show sets in its start-up (the same for every year), as

@@ -6,7 +6,6 @@
 #include "cli/Moment.h"
 #include "cli/Translate.h"
 #include "cli/YearOption.h"
-#include "core/show/NumberTiming.h"
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
 #include "export/VideoModule.h"
@@ -134,7 +133,8 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
          Translate("With --start-time: start a new cycle of the show so that the number's last point is written in "
                    "the first frame at or after TIME, as newyear-show --at does: HH:MM[:SS] (the next such moment "
                    "from the start) or YYYY-MM-DDTHH:MM[:SS]"))
-      ->type_name(Translate("TIME"));
+      ->type_name(Translate("TIME"))
+      ->check(MomentValidator());
   app.footer(Translate(
       "Examples:\n"
       "  newyear-render --video greeting.mp4\n"
@@ -204,30 +204,30 @@ std::string OptionsRefusal(const RenderOptions& options) {
 
 struct StartAndCue {
   std::optional<std::int64_t> startSeconds;  // --start-time
-  std::optional<std::int32_t> restartTick;   // --at
+  std::optional<std::int64_t> numberAtNs;    // --at, after the start
   std::string refusal;
 };
 
 StartAndCue ResolveStart(const RenderOptions& options) {
   StartAndCue times;
   if (options.startTime.empty()) return times;
-  times.startSeconds = LocalSeconds(ParseMoment(options.startTime).value_or(MomentText{}));
-  if (!times.startSeconds)
-    times.refusal = Translate("%1%: the local clock skips that time", "--start-time " + options.startTime);
+  times.startSeconds = LocalSeconds(ParseMoment(options.startTime).value_or(MomentText{}).at);
+  if (!times.startSeconds) {
+    times.refusal = MomentRefusalLine("--start-time", options.startTime, MomentRefusal::kSkipped);
+  }
   return times;
 }
 
-// With --at, the tick in which the new cycle begins, counted from the start time.
-void ResolveCue(const RenderOptions& options, std::int32_t year, StartAndCue& times) {
+// With --at, how long after the start the number is due.
+void ResolveCue(const RenderOptions& options, StartAndCue& times) {
   if (options.at.empty() || !times.startSeconds) return;
-  const std::int64_t startNs = *times.startSeconds * kNanosecondsPerSecond;
-  const ResolvedMoment at = ResolveMoment("--at", options.at, startNs);
+  const WallTime start{*times.startSeconds, 0};
+  const ResolvedMoment at = ResolveMoment(options.at, start);
   if (!at.seconds) {
-    times.refusal = at.refusal;
+    times.refusal = MomentRefusalLine("--at", options.at, at.refusal);
     return;
   }
-  const std::int64_t numberTick = FirstTickFrom(*at.seconds * kNanosecondsPerSecond - startNs);
-  times.restartTick = RestartTickForNumberAt(numberTick, year);
+  times.numberAtNs = NanosecondsUntil(start, *at.seconds);
 }
 
 // Two outputs in one place would mix or lose one of them.
@@ -263,12 +263,12 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
   plan.range.last = LastFrame(options);
   StartAndCue times = ResolveStart(options);
   plan.range.year = ChosenYear(options.year, times.startSeconds ? LocalDateAt(*times.startSeconds) : today);
-  ResolveCue(options, plan.range.year, times);
+  ResolveCue(options, times);
   if (!times.refusal.empty()) {
     planned.usageError = times.refusal;
     return planned;
   }
-  plan.range.restartTick = times.restartTick;
+  plan.range.numberAtNs = times.numberAtNs;
   plan.scale = ScaleOptions{options.scale, !options.noAspect};
   const auto scaleOf = [&](const OutputKindRow& row) {
     return ScaleOptions{options.scaleGiven ? options.scale : row.defaultScale, !options.noAspect};

@@ -21,6 +21,7 @@
 #include "backends/web/WebShow.h"
 #include "backends/web/WebYear.h"
 #include "core/writing/Year.h"
+#include "text/Moment.h"
 
 namespace {
 
@@ -89,10 +90,10 @@ EM_JS(int, PageAtParameter, (char* buffer, int size), {
   return lengthBytesUTF8(at);
 });
 
-// performance.now() at the next moment the local clock shows hours:minutes.
-EM_JS(double, PageNextLocalTime, (int hours, int minutes), {
+// performance.now() at the next moment the local clock shows hours:minutes:seconds.
+EM_JS(double, PageNextLocalTime, (int hours, int minutes, int seconds), {
   var now = new Date();
-  var at = new Date(now.getFullYear(), now.getMonth(), now.getDate(), hours, minutes, 0, 0);
+  var at = new Date(now.getFullYear(), now.getMonth(), now.getDate(), hours, minutes, seconds, 0);
   if (at.getTime() < now.getTime()) at.setDate(at.getDate() + 1);
   return performance.now() + (at.getTime() - now.getTime());
 });
@@ -138,29 +139,25 @@ std::optional<std::int32_t> AddressYear() {
 
 bool ShowableYear(int year) { return year >= newyear::kFirstYear && year <= newyear::kLastYear; }
 
-// ?at=HH:MM as hours and minutes; nothing without the parameter; -1 hours
-// when it is not a time.
-struct PageTime {
-  int hours = -1;
-  int minutes = 0;
+// ?at=HH:MM or HH:MM:SS, a time of day as the programs' --at reads it;
+// nothing without the parameter, and a moment with a date (the page has no
+// date of its own) or no time at all is refused.
+struct PageAtTime {
+  std::optional<newyear::MomentText> moment;
 };
-std::optional<PageTime> PageAt() {
+std::optional<PageAtTime> PageAt() {
   std::array<char, 16> buffer{};
   const int length = PageAtParameter(buffer.data(), static_cast<int>(buffer.size()));
   if (length < 0) return std::nullopt;
-  const std::string_view text(buffer.data(), static_cast<std::size_t>(length < 16 ? length : 0));
-  const auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -100; };
-  PageTime time;
-  if (text.size() != 5 || text[2] != ':') return time;
-  const int hours = digit(0) * 10 + digit(1);
-  const int minutes = digit(3) * 10 + digit(4);
-  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return time;
-  time.hours = hours;
-  time.minutes = minutes;
-  return time;
+  // A longer parameter is cut in the buffer; it is no time either way.
+  if (length >= static_cast<int>(buffer.size())) return PageAtTime{};
+  const std::optional<newyear::MomentText> moment =
+      newyear::ParseMoment(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+  if (!moment || moment->dated) return PageAtTime{};
+  return PageAtTime{moment};
 }
 
-std::optional<PageTime> numberAt;
+std::optional<newyear::DateTime> numberAt;
 
 }  // namespace
 
@@ -176,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE int PageStartShow(int year) {
   ++showNumber;
   show.reset();
   show = std::make_unique<newyear::WebShow>(screen);
-  if (numberAt) show->NumberAt(PageNextLocalTime(numberAt->hours, numberAt->minutes));
+  if (numberAt) show->NumberAt(PageNextLocalTime(numberAt->hour, numberAt->minute, numberAt->second));
   if (!show->Start(year)) return 0;
   emscripten_request_animation_frame_loop(OnAnimationFrame, reinterpret_cast<void*>(showNumber));
   return 1;
@@ -214,10 +211,12 @@ int main() {
     PageRefuse("The year in the page address must be four digits from 1000 to 9999 (or next), as in ?year=2027.");
     return 2;
   }
-  numberAt = PageAt();
-  if (numberAt && numberAt->hours < 0) {
-    PageRefuse("The time in the page address must be hours and minutes, as in ?at=00:00.");
-    return 2;
+  if (const std::optional<PageAtTime> at = PageAt()) {
+    if (!at->moment) {
+      PageRefuse("The time in the page address must be hours and minutes, as in ?at=00:00.");
+      return 2;
+    }
+    numberAt = at->moment->at;
   }
   PageModuleReady(*named, static_cast<int>(newyear::kShowCycleLastFrame));
   return 0;

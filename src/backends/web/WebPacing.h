@@ -30,6 +30,8 @@ class WebPacing {
   std::int32_t TickCount() const { return frameTick_; }
 
   bool Started() const { return started_; }
+  // The page's clock when the first frame was due: tick 0 begins there.
+  double OriginMs() const { return originMs_; }
 
  private:
   bool started_ = false;

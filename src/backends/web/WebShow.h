@@ -45,7 +45,6 @@ class WebShow {
   WebPacing pacing_;
   WebPlatform platform_;
   ShowRun run_;
-  std::int32_t year_ = kDefinedYear;
   std::optional<double> numberAtMs_;
   bool started_ = false;
   bool ended_ = false;

@@ -10,12 +10,8 @@
 
 namespace newyear {
 
-// `parameter` is the address's year text (nothing when it names none);
-// `today` the visitor's local date. Nothing when the text is no year.
+// `parameter` is the address's year text (nothing when it names none, which
+// is next); `today` the visitor's local date. Nothing when the text is no year.
 std::optional<std::int32_t> PageYear(std::optional<std::string_view> parameter, const CalendarDate& today);
-
-// The year of the New Year being celebrated on `today`, within the years the
-// show can write: on the last day of 9999 the year just ending.
-std::int32_t ComingYear(const CalendarDate& today);
 
 }  // namespace newyear

@@ -3,12 +3,14 @@
 #include <array>
 #include <cassert>
 #include <memory>
+#include <utility>
 
 #include "core/scene/Scene.h"
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/WriterTable.h"
 #include "machine/VirtualPlatform.h"
+#include "machine/Ticks.h"
 
 namespace newyear {
 
@@ -20,6 +22,13 @@ bool NumberComplete(const Scene& scene) {
     if (n > scene.writerCount || !scene.finished[n]) return false;
   }
   return true;
+}
+
+// The restart tick whose cycle writes the number's last point in tick
+// `numberTick`; a tick too close for a whole lead gives 0, a cycle at once.
+std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
+  const std::int64_t restart = numberTick - lead;
+  return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
 }
 
 }  // namespace
@@ -38,13 +47,10 @@ std::int32_t FramesToNumberEnd(std::int32_t year) {
   return 0;
 }
 
-std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year) {
-  return RestartTickBefore(numberTick, FramesToNumberEnd(year));
-}
-
-std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead) {
-  const std::int64_t restart = numberTick - lead;
-  return restart > 0 ? static_cast<std::int32_t>(restart) : 0;
+std::function<std::int32_t()> NumberCue(std::int32_t year, std::function<std::int64_t()> nanosecondsToMoment) {
+  return [lead = FramesToNumberEnd(year), toMoment = std::move(nanosecondsToMoment)] {
+    return RestartTickBefore(FirstTickFrom(toMoment()), lead);
+  };
 }
 
 }  // namespace newyear

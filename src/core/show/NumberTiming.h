@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace newyear {
 
@@ -14,13 +15,11 @@ namespace newyear {
 // the writers however their figures change.
 std::int32_t FramesToNumberEnd(std::int32_t year);
 
-// The restart tick (ShowRun::restartTick) whose cycle writes the number's
-// last point in tick `numberTick`, counted from start-up's tick 0; a tick
-// too close for a whole lead gives 0, a cycle at once.
-std::int32_t RestartTickForNumberAt(std::int64_t numberTick, std::int32_t year);
-
-// The same with the lead (FramesToNumberEnd) worked out once, for a back end
-// that follows a clock and asks again in every frame.
-std::int32_t RestartTickBefore(std::int64_t numberTick, std::int32_t lead);
+// The --at cue of every back end, as ShowRun::restartTick: the cycle that
+// writes the number's last point in the first tick that begins at or after a
+// moment. `nanosecondsToMoment` says how long after start-up's tick 0 that
+// moment is on the back end's clock (negative or zero: at once); it is asked
+// before every frame until the cycle has begun. The lead is worked out once.
+std::function<std::int32_t()> NumberCue(std::int32_t year, std::function<std::int64_t()> nanosecondsToMoment);
 
 }  // namespace newyear

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 
 #include "machine/Platform.h"
 #include "core/scene/Scene.h"
@@ -26,9 +26,11 @@ bool StartProgram(Scene& scene, Platform& platform, std::int32_t year = kDefined
 // What a run may ask besides the show itself; as it is made, nothing, and
 // the show runs as it always has until a key ends it.
 struct ShowRun {
-  // A new cycle in the first frame that begins in this tick or later (see
-  // FrameStep); cleared once that cycle has begun.
-  std::optional<std::int32_t> restartTick;
+  // A new cycle in the first frame that begins in the tick this gives or
+  // later (see FrameStep). Asked again before every frame, so that a back end
+  // that follows a wall clock follows it when it is set; dropped once that
+  // cycle has begun. Empty: none.
+  std::function<std::int32_t()> restartTick;
   // The show ends by itself after this many cycles, counted from the restart
   // when there is one (the cycles before it only fill the wait); 0: never.
   std::int64_t cycles = 0;

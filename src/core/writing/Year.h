@@ -5,18 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace newyear {
 
 inline constexpr std::int32_t kDefinedYear = 2000;
 inline constexpr std::int32_t kFirstYear = 1000;
 inline constexpr std::int32_t kLastYear = 9999;
-
-// A year written as exactly four decimal digits, 1000..9999: no sign, no
-// spaces, no leading zero. Anything else gives nothing.
-std::optional<std::int32_t> ParseYear(std::string_view text);
 
 // A day of the local calendar, as the back end reads it from its clock: the
 // core never reads one itself.

@@ -755,6 +755,20 @@ case "$case_name" in
     ran_ms=$(($(now_ms) - started_ms))
     echo "--cycles 1 ended by itself after $ran_ms ms"
     ((ran_ms >= 12500 && ran_ms <= 15500)) || fail "one cycle took $ran_ms ms, not about 12900"
+    # --at on a wall clock in 2300, past the reach of 64-bit nanoseconds since
+    # 1970: the number's cycle begins 11.9 s before the moment (57 frames) and
+    # --cycles 1 ends the show 234 frames later, 24.7 s after the start.
+    command -v faketime >/dev/null || fail "faketime is missing (scripts/packages.txt)"
+    show_args=(--cycles 1 --at 2300-06-01T12:00:15 --geometry 640x480+0+0)
+    # A sanitizer build lets faketime's preloaded library come before its own.
+    start_show env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" faketime '2300-06-01 12:00:00'
+    started_ms="$(now_ms)"
+    wait_show 45000
+    expect_status 0
+    expect_quiet
+    ran_ms=$(($(now_ms) - started_ms))
+    echo "--at 15 s ahead in 2300 with --cycles 1 ended by itself after $ran_ms ms"
+    ((ran_ms >= 22000 && ran_ms <= 33000)) || fail "it took $ran_ms ms, not about 24700"
     ;;
 
   fullscreen | fullscreen-wm)
@@ -1000,7 +1014,7 @@ EOF_SETTINGS
     [ ! -s "$work/show.err" ] || fail "--version wrote to standard error"
     for args in "--frobnicate" "--window-id 0x" "--window-id -3" "--root --fullscreen" "extra" "--at 24:00" \
       "--at 2020-01-01T00:00" "--cycles 0" "--geometry 640" "--display -1" "--root --geometry 640x480" \
-      "--year nxt"; do
+      "--year nxt" "--geometry 16385x100" "--start-time 2026-12-31T23:59"; do
       read -r -a words <<<"$args"
       run_show "${words[@]}"
       expect_status 2
@@ -1009,6 +1023,10 @@ EOF_SETTINGS
       grep -q '^newyear-show: .*(see --help)$' "$work/show.err" || fail "$args: $(cat "$work/show.err")"
       echo "$args: $(cat "$work/show.err") (status 2)"
     done
+    # An empty time is refused as the renderer refuses it.
+    run_show --at ''
+    expect_status 2
+    grep -q "^newyear-show: --at: '' is no time" "$work/show.err" || fail "--at '': $(cat "$work/show.err")"
     # Control characters in what the line quotes are written as escapes.
     run_show $'--a\nb\e[31m'
     expect_status 2

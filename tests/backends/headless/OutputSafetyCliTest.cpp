@@ -124,6 +124,10 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
       {"two raw names", "\"$R\" --frames 2 --raw a.raw --raw b.raw", "--raw: given 2 times, but it takes one value", {}},
       {"an empty raw name after '='", "\"$R\" --frames 2 --raw=", "--raw: an empty name names no file", {}},
       {"a count without its value", "\"$R\" --raw r.raw --frames", "--frames: its value is missing (N) (see", {}},
+      // An empty time or start is refused, as the window refuses it, not taken for no --at.
+      {"an empty time", "\"$R\" --start-time 2026-12-31T23:59 --at '' --frames 2 --raw r.raw", "--at: '' is no time", {}},
+      {"an empty time without a start", "\"$R\" --at '' --frames 2 --raw r.raw", "--at: '' is no time", {}},
+      {"an empty start", "\"$R\" --start-time '' --frames 2 --raw r.raw", "--start-time: a start time is", {}},
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);

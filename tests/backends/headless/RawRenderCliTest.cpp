@@ -55,8 +55,11 @@ class RawRender : public ::testing::Test {
   }
 
   // Runs the renderer in the work folder with stdin from /dev/null, capturing
-  // stdout and stderr; fileSizeLimit > 0 stands in for a full disk.
-  Outcome Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) const {
+  // stdout and stderr; fileSizeLimit > 0 stands in for a full disk. `wrapper`
+  // (a program and its arguments, found on PATH) runs the renderer, as
+  // faketime does.
+  Outcome Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
+              const std::vector<std::string>& wrapper = {}) const {
     const std::string outPath = capture_ + "/out";
     const std::string errPath = capture_ + "/err";
     const pid_t pid = fork();
@@ -76,13 +79,13 @@ class RawRender : public ::testing::Test {
         limit.rlim_cur = fileSizeLimit;
         setrlimit(RLIMIT_FSIZE, &limit);
       }
+      std::vector<std::string> copies = wrapper;
+      copies.emplace_back(NEWYEAR_RENDER_PATH);
+      copies.insert(copies.end(), args.begin(), args.end());
       std::vector<char*> argv;
-      std::string program = NEWYEAR_RENDER_PATH;
-      argv.push_back(program.data());
-      std::vector<std::string> copies = args;
       for (std::string& a : copies) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      execvp(argv[0], argv.data());
       _exit(122);
     }
     Outcome o;
@@ -190,6 +193,29 @@ TEST_F(RawRender, TheYearChangesTheDigitWritersFramesOnly) {
   const Outcome later = Run({"--from", "250", "--frames", "51", "--raw", "-", "--year", "2027"});
   ASSERT_EQ(later.exitCode, 0) << later.err;
   EXPECT_TRUE(later.out == year2027.out.substr(249 * kFrameBytes)) << "--from with --year";
+}
+
+// --year next goes by today's local date in every year of the calendar, also
+// past 2262, where nanoseconds since 1970 no longer fit 64 bits, and stays
+// within 1000..9999. The date is faketime's; a sanitizer build lets its
+// preloaded library come before the sanitizer's.
+TEST_F(RawRender, YearNextGoesByTodayInAnyYear) {
+  struct Case {
+    const char* today;
+    const char* year;
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      "ASAN_OPTIONS=" + std::string(asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  for (const Case& c : {Case{"2026-12-31 23:00:00", "2027"}, Case{"2300-06-01 12:00:00", "2301"},
+                        Case{"9999-12-31 12:00:00", "9999"}}) {
+    SCOPED_TRACE(c.today);
+    const Outcome next = Run({"--year", "next", "--frames", "60", "--raw", "-"}, 0, {"env", asanOptions, "faketime", c.today});
+    ASSERT_EQ(next.exitCode, 0) << next.err << " (faketime is in scripts/packages.txt)";
+    const Outcome named = Run({"--year", c.year, "--frames", "60", "--raw", "-"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(next.out == named.out) << "not the frames of " << c.year;
+  }
 }
 
 TEST_F(RawRender, StandardOutputCarriesTheSameBytes) {

@@ -96,6 +96,12 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
       {{"-x"}, 2, "-x"},
       {{"--raw", "-", "--year"}, 2, "--year"},
       {{"--raw", "-", "--year", "2027", "--year", "2028"}, 2, "--year"},
+      // An empty time is no time, as the window says too.
+      {{"--raw", "-", "--start-time", "2026-12-31T23:59", "--at", ""}, 2, "'' is no time"},
+      {{"--raw", "-", "--at", ""}, 2, "'' is no time"},
+      {{"--raw", "-", "--start-time", ""}, 2, "--start-time"},
+      {{"--raw", "-", "--start-time", "12:00"}, 2, "--start-time"},
+      {{"--raw", "-", "--start-time", "2026-12-31T23:59", "--at", "24:00"}, 2, "'24:00' is no time"},
       {{"--gif", "g\x1b[2Jg", "--bogus\n"}, 2, "--bogus\\n"},  // one line whatever the arguments hold
   };
   // Values each option refuses, named in its refusal. Counts are decimal

@@ -20,6 +20,7 @@
 #include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
 #include "core/show/Program.h"
+#include "machine/Ticks.h"
 #include "support/TestShow.h"
 
 namespace newyear {
@@ -135,7 +136,7 @@ TEST_P(WebShowNumberAt, StartsTheCycleAsTheVirtualMachineDoesForThatTick) {
   page.show.NumberAt(Page::kOrigin + aheadMs);
   ASSERT_TRUE(page.show.Start());
   ExpectedFrames expected;
-  expected.run.restartTick = RestartTickForNumberAt(numberTick, kDefinedYear);
+  expected.run.restartTick = NumberCue(kDefinedYear, [numberTick] { return TickStart(numberTick); });
   while (page.show.FramesRun() < numberTick + 60) {
     const int before = page.screen.presents;
     ASSERT_TRUE(page.Callback());

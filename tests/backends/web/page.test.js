@@ -15,7 +15,8 @@
 //   - the hint in the visitor's language, in the border, gone after a while;
 //   - the year: with no ?year= the coming New Year's by the visitor's date
 //     (injected), also ?year=next; ?year=YYYY: newyear-render --year's frames,
-//     also after "Show again"; a parameter that is no year is refused with a
+//     also after "Show again"; a parameter that is no year (or an ?at= that is no
+//     time of day, HH:MM[:SS]) is refused with a
 //     line and no show; the year control restarts the show with that year's
 //     frames from frame 1 and puts the year's page in the address, keeping
 //     the address's other parameters;
@@ -837,8 +838,14 @@ async function main() {
       }
       await yearPage.close();
     }
-    // A parameter that is not four digits from 1000 to 9999: the line saying so, and no show.
-    for (const query of ['?year=27', '?year=0999', '?year=20271', '?year=', '?year=2o27']) {
+    // A parameter that is not four digits from 1000 to 9999, or no time of day as --at takes it: the line
+    // saying so, and no show.
+    const notAYear = /four digits from 1000 to 9999/;
+    const notATime = /hours and minutes/;
+    for (const [query, says] of [['?year=27', notAYear], ['?year=0999', notAYear], ['?year=20271', notAYear],
+      ['?year=', notAYear], ['?year=2o27', notAYear], ['?at=24:00', notATime], ['?at=', notATime],
+      ['?at=0:00', notATime], ['?at=12:00:60', notATime], ['?at=2027-01-01T00:00', notATime],
+      ['?at=00:00:00:00:00:00', notATime]]) {
       const refusedPage = await context.newPage();
       await refusedPage.goto(url + query);
       await refusedPage.locator('#refused').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
@@ -848,10 +855,17 @@ async function main() {
       const shot = await readCanvas(refusedPage, colours);
       const refused = await pageState(refusedPage);
       check(`${query} is refused with one line and no show`,
-        /four digits from 1000 to 9999/.test(text) && shot.lit === 0 && !refused.hint.shown && !refused.endControlShown,
+        says.test(text) && shot.lit === 0 && !refused.hint.shown && !refused.endControlShown,
         `${JSON.stringify(text)}, ${shot.lit} lit pixels`);
       await refusedPage.close();
     }
+    // A time of day with its seconds, as --at takes it: the show runs.
+    const atPage = await context.newPage();
+    await atPage.goto(`${url}?at=00:00:30`);
+    const atShot = await readCanvas(atPage, colours, { waitForLit: true });
+    check('?at=00:00:30 is taken and the show runs', atShot.lit > 0 && (await pageState(atPage)).show === 'running' &&
+      !(await atPage.locator('#refused').isVisible()), `${atShot.lit} lit pixels`);
+    await atPage.close();
 
     await checkComingYear(browser, url, colours, { native2027, native2028 }, problems);
     await checkSending(browser, url, colours, native2030, render, makeIcons, problems);

@@ -33,7 +33,7 @@
 #include "core/show/FrameSequencer.h"
 #include "core/show/Program.h"
 #include "core/writing/Writing.h"
-#include "cli/Moment.h"
+#include "text/Moment.h"
 #include "cli/YearOption.h"
 #include "core/writing/Year.h"
 #include "cli/DecimalCount.h"

@@ -14,6 +14,7 @@
 #include "core/show/Program.h"
 #include "core/writing/WriterTable.h"
 #include "core/writing/Writing.h"
+#include "machine/Ticks.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
@@ -83,9 +84,10 @@ class RestartedCycle : public ::testing::TestWithParam<NumberAt> {};
 TEST_P(RestartedCycle, WritesTheNumbersLastPointInTheWantedTick) {
   const NumberAt& c = GetParam();
   RunningShow show(c.year);
-  show.run.restartTick = RestartTickForNumberAt(c.numberTick, c.year);
+  // The moment as the back ends give it: how long after tick 0, here just as that tick begins.
+  show.run.restartTick = NumberCue(c.year, [ns = TickStart(c.numberTick)] { return ns; });
   ASSERT_TRUE(show.RunUntil(c.numberTick + 1));  // up to the frame of that tick
-  ASSERT_FALSE(show.run.restartTick.has_value());
+  ASSERT_FALSE(show.run.restartTick);
   ASSERT_FALSE(show.numberDoneTicks.empty());
   EXPECT_EQ(show.numberDoneTicks.back(), c.numberTick);
   // The number is written once at the wanted tick, not a frame before it.
@@ -102,22 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberAt{2027, 1000}, NumberAt{1234, 777}, NumberAt{9999, 4321}, NumberAt{5678, 250},
                       NumberAt{1999, 469}, NumberAt{8888, 2000}));
 
-TEST(RestartedCycle, TooCloseForAWholeLeadStartsTheCycleAtOnce) {
+// The cue's tick for a moment given in nanoseconds after tick 0: the first
+// tick that begins at or after it, less the lead; a moment too close for a
+// whole lead, or passed, starts the cycle at once (tick 0).
+TEST(RestartedCycle, TheCueCountsFromTheFirstTickAtOrAfterTheMoment) {
   for (const std::int32_t year : {2000, 2027, 9999}) {
     SCOPED_TRACE(year);
     const std::int32_t lead = FramesToNumberEnd(year);
-    for (const std::int64_t numberTick : {std::int64_t{0}, std::int64_t{lead} - 1}) {
-      EXPECT_EQ(RestartTickForNumberAt(numberTick, year), 0);
+    struct Case {
+      std::int64_t ns;
+      std::int32_t restartTick;
+    };
+    for (const Case& c : {Case{-5 * kNanosecondsPerSecond, 0}, Case{0, 0}, Case{TickStart(lead - 1), 0},
+                          Case{TickStart(lead), 0}, Case{TickStart(lead) + 1, 1}, Case{TickStart(lead + 1), 1},
+                          Case{TickStart(lead + 1000) - 1, 1000}}) {
+      EXPECT_EQ(NumberCue(year, [&c] { return c.ns; })(), c.restartTick) << c.ns << " ns";
     }
-    EXPECT_EQ(RestartTickForNumberAt(lead, year), 0);
-    EXPECT_EQ(RestartTickForNumberAt(lead + 1, year), 1);
   }
 }
 
 TEST(RestartedCycle, AtOnceFromStartUpIsThePlainShowFrameForFrame) {
   const std::vector<std::string> reference = ReferenceFrameHashes();
   RunningShow cued(kDefinedYear);
-  cued.run.restartTick = RestartTickForNumberAt(10, kDefinedYear);  // 10 ticks ahead: less than the lead
+  cued.run.restartTick = NumberCue(kDefinedYear, [] { return TickStart(10); });  // less than the lead ahead
   TestShow plain;
   plain.Start();
   for (std::int64_t f = 1; f <= 400; ++f) {
@@ -132,9 +141,9 @@ TEST(RestartedCycle, AtOnceFromStartUpIsThePlainShowFrameForFrame) {
 TEST(RestartedCycle, ARestartTickAlreadyPassedStartsTheCycleInTheNextFrame) {
   RunningShow show(kDefinedYear);
   ASSERT_TRUE(show.RunUntil(100));
-  show.run.restartTick = 40;  // as a late back end might ask
+  show.run.restartTick = [] { return 40; };  // as a late back end might ask
   ASSERT_TRUE(show.RunUntil(101));
-  EXPECT_FALSE(show.run.restartTick.has_value());
+  EXPECT_FALSE(show.run.restartTick);
   EXPECT_EQ(show.show.scene->writerCount, 0);
   EXPECT_EQ(show.show.scene->textPixelCount, 0);
   ASSERT_TRUE(show.RunUntil(101 + 57));
@@ -187,6 +196,29 @@ TEST_P(RestartFrame, ChangesOnlyTheWritersAndTheText) {
 // Before any writer, while writing, in the finale wait, while sparkling, at the show reset.
 INSTANTIATE_TEST_SUITE_P(Phases, RestartFrame, ::testing::Values(5, 40, 150, 200, 235, 1000));
 
+// A back end that follows a wall clock answers anew before every frame: a
+// clock set back while the show waits puts the cycle off, one set forward
+// brings it on, and the cue is no longer asked once its cycle has begun.
+TEST(RestartedCycle, FollowsTheMomentAsTheBackEndsClockMovesIt) {
+  struct Moves {
+    std::int64_t firstTick;  // the number's tick as the cue first says it
+    std::int64_t movedTick;  // ... from frame 50 on
+  };
+  for (const Moves& m : {Moves{300, 500}, Moves{500, 300}, Moves{300, 120}}) {
+    SCOPED_TRACE(::testing::Message() << m.firstTick << " then " << m.movedTick);
+    RunningShow show(kDefinedYear);
+    std::int64_t asked = 0;
+    show.run.restartTick = NumberCue(kDefinedYear, [&] {
+      ++asked;
+      return TickStart(show.show.framesRun < 50 ? m.firstTick : m.movedTick);
+    });
+    ASSERT_TRUE(show.RunUntil(m.movedTick + 1));
+    ASSERT_FALSE(show.numberDoneTicks.empty());
+    EXPECT_EQ(show.numberDoneTicks.back(), m.movedTick);
+    EXPECT_EQ(asked, m.movedTick - 57 + 1) << "asked once a frame until the cycle began";
+  }
+}
+
 struct CyclesCase {
   std::int64_t cycles;
   std::optional<std::int32_t> restartTick;
@@ -208,7 +240,7 @@ TEST_P(EndAfterCycles, TheShowEndsAfterTheFrameOfTheLastShowReset) {
     VirtualPlatform platform;
     ShowRun run;
     run.cycles = c.cycles;
-    run.restartTick = c.restartTick;
+    if (c.restartTick) run.restartTick = [tick = *c.restartTick] { return tick; };
     EXPECT_EQ(RunProgram(scene, platform, year, run), kExitOk);
     EXPECT_EQ(platform.FramesPresented(), c.lastFrame);
     EXPECT_EQ(run.cyclesEnded, c.cycles);

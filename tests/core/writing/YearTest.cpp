@@ -1,32 +1,10 @@
-// Which texts name a year, and the digits each writer gets.
+// The year celebrated on a date, and the digits each writer gets.
 #include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
 
 #include "core/writing/Year.h"
 
 namespace newyear::testing {
 namespace {
-
-TEST(Year, FourDecimalDigitsFrom1000To9999) {
-  struct Case {
-    const char* text;
-    std::optional<std::int32_t> year;
-  };
-  const Case cases[] = {
-      {"2000", 2000}, {"2027", 2027}, {"1000", 1000}, {"9999", 9999}, {"1999", 1999},
-      {"0999", std::nullopt},   // a leading zero: not a year of four digits
-      {"999", std::nullopt},    {"10000", std::nullopt}, {"", std::nullopt},
-      {"+2027", std::nullopt},  {"-2027", std::nullopt}, {" 2027", std::nullopt}, {"2027 ", std::nullopt},
-      {"20x7", std::nullopt},   {"２０２７", std::nullopt},  // full-width digits are not decimal digits here
-      {"2O27", std::nullopt},   {"0x7eb", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseYear(c.text), c.year) << "'" << c.text << "'";
-  // A string with a NUL inside is not four digits either.
-  EXPECT_EQ(ParseYear(std::string("20\0" "27", 5)), std::nullopt);
-  EXPECT_EQ(ParseYear(std::string_view("2027", 3)), std::nullopt);
-}
 
 TEST(Year, CelebratedYearTurnsAfterTheFourteenthOfJanuary) {
   struct Case {

@@ -1,0 +1,23 @@
+// The wall clock and the C library's local time (TZ): the only calls of this
+// layer that differ from one system to another.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "text/Moment.h"
+
+namespace newyear {
+
+// The real-time clock now.
+WallTime WallClockNow();
+
+// The local date and time at `seconds` since the epoch.
+DateTime LocalDateTimeAt(std::int64_t seconds);
+
+// The seconds since the epoch that the C library gives for the local date
+// and time `local` (a time the clock skips comes out as some other one);
+// nothing when it gives none.
+std::optional<std::int64_t> LocalClockSeconds(const DateTime& local);
+
+}  // namespace newyear
