@@ -10,6 +10,7 @@
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
 #include "export/VideoModule.h"
+#include "export/VideoWriter.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -151,7 +152,7 @@ std::string OptionsRefusal(const RenderOptions& options) {
     return Translate("choose at least one output: --raw, --rgb, --gif, --png or --video");
   }
   if (options.video && !VideoFormatFromPath(options.videoPath)) {
-    return Translate("--video '%1%': the name must end in .mp4, .webm or .mkv", options.videoPath);
+    return Translate("--video '%1%': the name must end in %2%", options.videoPath, VideoExtensionChoice());
   }
   if (options.frames == 0 && !options.gif && !options.video) {
     return Translate("--frames is required, except with --gif or --video (one show cycle)");
