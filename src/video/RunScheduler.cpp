@@ -20,7 +20,8 @@ RunScheduler::RunScheduler(unsigned workers, bool oneAtATime, EncodeRoutine enco
     }
   }
   // One run more than the threads, ready for the first that is free.
-  mostGiven_ = threads_.empty() ? 1 : threads_.size() + 1;
+  workers_ = static_cast<unsigned>(threads_.size());
+  mostGiven_ = workers_ + 1;
 }
 
 RunScheduler::~RunScheduler() { Stop(); }
@@ -64,16 +65,21 @@ void RunScheduler::Give(std::unique_ptr<ScheduledRun> run) {
     ThrowFailureLocked();
     given_.push_back(Entry{std::move(run)});
     entry = &given_.back();
-    if (threads_.empty()) {
+    if (workers_ == 0) {
       ++encodingNow_;  // taken here
     } else {
       waiting_.push_back(entry);
     }
   }
   changed_.notify_all();
-  if (threads_.empty()) {
-    EncodeTaken(*entry, 0);
-    WriteReady();
+  if (workers_ == 0) {
+    try {
+      EncodeTaken(*entry, 0);
+      WriteReady();
+    } catch (...) {
+      NoteFailure(std::current_exception());
+      throw;
+    }
   }
 }
 

@@ -64,7 +64,7 @@ class RunScheduler {
   // an encode or write routine may return early.
   bool Abandoned() const { return abandoned_.load(); }
   // The threads that started.
-  unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
+  unsigned Workers() const { return workers_; }
 
  private:
   struct Entry {
@@ -82,6 +82,7 @@ class RunScheduler {
   EncodeRoutine encode_;
   WriteRoutine write_;
   std::vector<std::thread> threads_;
+  unsigned workers_ = 0;  // started, set once
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
