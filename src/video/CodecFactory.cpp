@@ -7,9 +7,6 @@ extern "C" {
 
 #include <stdexcept>
 
-#include "cli/Destination.h"
-#include "cli/Translate.h"
-
 namespace newyear {
 
 namespace {
@@ -77,7 +74,7 @@ CodecFactory::CodecFactory(const FormatInfo& info, const VideoSettings& settings
 
 int CodecFactory::Open(AVCodecContext*& codec, int threads) const {
   const AVCodec* encoder = avcodec_find_encoder_by_name(info_.encoder);
-  if (!encoder) throw OutputError(Translate("this FFmpeg has no %1% encoder", info_.encoder));
+  if (!encoder) return AVERROR_ENCODER_NOT_FOUND;
   codec = avcodec_alloc_context3(encoder);
   if (!codec) return AVERROR(ENOMEM);
   codec->width = width_;

@@ -38,9 +38,9 @@ class CodecFactory {
   CodecFactory(const FormatInfo& info, const VideoSettings& settings, int width, int height, bool globalHeader);
 
   // Opens a new encoder on `threads` threads into `codec` (the caller's to
-  // free, opened or not): avcodec_open2's result. Throws std::logic_error
-  // where the encoder leaves an option unused; OutputError where this
-  // FFmpeg has no such encoder.
+  // free, opened or not): avcodec_open2's result, or
+  // AVERROR_ENCODER_NOT_FOUND where this FFmpeg lacks the encoder. Throws
+  // std::logic_error where the encoder leaves an option unused.
   int Open(AVCodecContext*& codec, int threads) const;
 
   const FormatInfo& Info() const { return info_; }
