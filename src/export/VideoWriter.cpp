@@ -43,7 +43,9 @@ std::optional<VideoFormat> VideoFormatFromPath(const std::string& path) {
 
 std::string VideoExtensionChoice() {
   std::string list;
-  for (std::size_t k = 0; k + 1 < std::size(kExtensions); ++k) list += (k > 0 ? ", " : "") + std::string(kExtensions[k].text);
+  for (std::size_t k = 0; k + 1 < std::size(kExtensions); ++k) {
+    list += (k > 0 ? ", " : "") + std::string(kExtensions[k].text);
+  }
   return Translate("%1% or %2%", list, kExtensions[std::size(kExtensions) - 1].text);
 }
 

@@ -80,10 +80,10 @@ EncoderFailure::EncoderFailure(std::string path, const char* label, std::functio
     : path_(std::move(path)), label_(label), writeError_(std::move(writeError)) {}
 
 void EncoderFailure::Fail(EncoderStep step, int code, const std::string& said) const {
-  Fail(StepText(step, label_), code, said);
+  FailWith(StepText(step, label_), code, said);
 }
 
-void EncoderFailure::Fail(const std::string& what, int code, const std::string& said) const {
+void EncoderFailure::FailWith(const std::string& what, int code, const std::string& said) const {
   const std::string written = writeError_();
   if (!written.empty()) throw OutputError(written);
   std::string cause = what;

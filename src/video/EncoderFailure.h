@@ -34,7 +34,7 @@ class EncoderFailure {
   // `said` is what a library wrote to stderr meanwhile.
   [[noreturn]] void Fail(EncoderStep step, int code, const std::string& said = "") const;
   // The same with a message of its own in place of the step's.
-  [[noreturn]] void Fail(const std::string& what, int code, const std::string& said = "") const;
+  [[noreturn]] void FailWith(const std::string& what, int code, const std::string& said = "") const;
   // Fails when `code` is FFmpeg's error.
   void Check(int code, EncoderStep step) const {
     if (code < 0) Fail(step, code);

@@ -92,7 +92,7 @@ struct ThreadScratch {
   AVPacket* packet = nullptr;
   std::optional<StderrCaught> caught;
 
-  explicit ThreadScratch(const PictureMaker& shared) : maker(shared) {}
+  explicit ThreadScratch(PictureMaker shared) : maker(std::move(shared)) {}
   ~ThreadScratch() {
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -166,7 +166,7 @@ class FfmpegEncoder final : public VideoEncoder {
   void EncodeRun(Run& run, ThreadScratch& own);
   int EncodePictures(Run& run, AVCodecContext* codec, ThreadScratch& own, EncoderStep& step);
   int Drain(AVCodecContext* codec, Run& run, AVPacket* packet);
-  void WriteRun(Run& run);
+  void WriteRun(const Run& run);
   void GiveRun();
   void ExactWebmShape();
 };
@@ -195,7 +195,7 @@ FfmpegEncoder::FfmpegEncoder(VideoSink& sink, const VideoSettings& given)
     scheduler = std::make_unique<RunScheduler>(
         workers, limited || oneThread,
         [this](ScheduledRun& run, unsigned thread) { EncodeRun(static_cast<Run&>(run), *scratch[thread]); },
-        [this](ScheduledRun& run) { WriteRun(static_cast<Run&>(run)); });
+        [this](const ScheduledRun& run) { WriteRun(static_cast<const Run&>(run)); });
   } catch (...) {
     scheduler.reset();
     Release();
@@ -207,7 +207,7 @@ bool FfmpegEncoder::Open() {
   KeepFfmpegLog();
   TakeFfmpegLogError();
   if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
-    failure.Fail(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height),
+    failure.FailWith(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height),
                  0);
   }
   failure.Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, path.c_str()),
@@ -251,14 +251,14 @@ bool FfmpegEncoder::Open() {
 void FfmpegEncoder::Release() noexcept {
   avcodec_free_context(&firstCodec);
   if (muxer) {
-    io.Detach(muxer);
+    MuxerIo::Detach(muxer);
     avformat_free_context(muxer);
     muxer = nullptr;
   }
 }
 
 void FfmpegEncoder::FailToOpen(int code, const std::string& said) const {
-  if (code == AVERROR_ENCODER_NOT_FOUND) failure.Fail(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
+  if (code == AVERROR_ENCODER_NOT_FOUND) failure.FailWith(Translate("this FFmpeg has no %1% encoder", info.encoder), 0);
   failure.Fail(EncoderStep::kStartEncoder, code, said);
 }
 
@@ -405,7 +405,7 @@ int FfmpegEncoder::Drain(AVCodecContext* codec, Run& run, AVPacket* packet) {
   }
 }
 
-void FfmpegEncoder::WriteRun(Run& run) {
+void FfmpegEncoder::WriteRun(const Run& run) {
   for (AVPacket* packet : run.packets) {
     if (scheduler->Abandoned()) return;
     failure.Check(av_interleaved_write_frame(muxer, packet), EncoderStep::kWrite);

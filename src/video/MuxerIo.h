@@ -28,7 +28,7 @@ class MuxerIo {
   // Gives `muxer` this IO; false where there was no memory for it.
   bool Attach(AVFormatContext* muxer);
   // Frees what Attach gave, before the muxer itself is freed.
-  void Detach(AVFormatContext* muxer) noexcept;
+  static void Detach(AVFormatContext* muxer) noexcept;
 
   // What a failed write said, or "".
   std::string WriteError() const;

@@ -38,7 +38,7 @@ class RunScheduler {
   // never used by two threads at once. Either routine may throw: the first failure stops the
   // rest and is thrown again to the caller.
   using EncodeRoutine = std::function<void(ScheduledRun& run, unsigned worker)>;
-  using WriteRoutine = std::function<void(ScheduledRun& run)>;
+  using WriteRoutine = std::function<void(const ScheduledRun& run)>;
 
   // Starts up to `workers` threads; as many as start share the runs, one at
   // a time from the start where `oneAtATime`.

@@ -58,6 +58,7 @@ std::vector<BytePatch> ExactDisplaySize(std::span<const std::uint8_t> head, int 
   const std::int64_t common = std::gcd(wide, tall);
   const std::int64_t a = wide / common;
   const std::int64_t b = tall / common;
+  if (a <= 0 || b <= 0) return {};
   const std::int64_t t = std::min({width / a, Largest(widthAt->bytes) / a, Largest(heightAt->bytes) / b});
   if (t < 1) return {};
   return {BigEndian(*widthAt, a * t), BigEndian(*heightAt, b * t)};

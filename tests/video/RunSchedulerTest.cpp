@@ -66,6 +66,32 @@ struct Case {
   int meetAtOnce;  // runs that wait for each other in their encoding (side by side); 0: none
 };
 
+// The record of one case: every run encoded once and written in order, no
+// more runs held or encoded at once than the case allows.
+void ExpectEveryRunOnceInOrder(const Case& c, Record& record, int mostAfterAlone, bool met) {
+  std::vector<int> all(static_cast<std::size_t>(c.runs));
+  for (int k = 0; k < c.runs; ++k) all[static_cast<std::size_t>(k)] = k;
+  EXPECT_EQ(record.written, all);
+  std::vector<int> encoded = record.encoded;
+  std::sort(encoded.begin(), encoded.end());
+  EXPECT_EQ(encoded, all);
+  for (const unsigned thread : record.threads) EXPECT_LT(thread, std::max(c.workers, 1U));
+  // One run for each thread, one ready for the first free and one being
+  // written: a run more waits in Give.
+  EXPECT_LE(record.mostHeld.load(), static_cast<int>(c.workers) + 2);
+  EXPECT_EQ(held.load(), 0) << "runs kept after Finish";
+  EXPECT_LE(record.mostAtOnce.load(), static_cast<int>(std::max(c.workers, 1U)));
+  if (c.oneAtATime) {
+    EXPECT_EQ(record.mostAtOnce.load(), 1);
+  }
+  if (c.aloneFrom >= 0) {
+    EXPECT_LE(mostAfterAlone, 1);
+  }
+  if (c.meetAtOnce > 0) {
+    EXPECT_TRUE(met) << "the runs were not encoded side by side";
+  }
+}
+
 TEST(RunScheduler, EveryRunEncodedOnceAndWrittenInOrder) {
   const Case cases[] = {
       {"no thread: the caller encodes", 0, false, 7, -1, 0},
@@ -81,7 +107,7 @@ TEST(RunScheduler, EveryRunEncodedOnceAndWrittenInOrder) {
     std::atomic<bool> aloneAsked{false};
     std::atomic<int> mostAfterAlone{0};
     std::atomic<int> arrived{0};
-    bool met = true;
+    std::atomic<bool> met{true};
     {
       RunScheduler scheduler(
           c.workers, c.oneAtATime,
@@ -107,7 +133,7 @@ TEST(RunScheduler, EveryRunEncodedOnceAndWrittenInOrder) {
             }
             --record.encodingNow;
           },
-          [&](ScheduledRun& run) {
+          [&](const ScheduledRun& run) {
             const std::scoped_lock lock(record.mutex);
             record.written.push_back(NumberOf(run));
           });
@@ -119,27 +145,7 @@ TEST(RunScheduler, EveryRunEncodedOnceAndWrittenInOrder) {
       scheduler.Finish();
       EXPECT_EQ(scheduler.Workers(), c.workers);
     }
-    std::vector<int> all(static_cast<std::size_t>(c.runs));
-    for (int k = 0; k < c.runs; ++k) all[static_cast<std::size_t>(k)] = k;
-    EXPECT_EQ(record.written, all);
-    std::vector<int> encoded = record.encoded;
-    std::sort(encoded.begin(), encoded.end());
-    EXPECT_EQ(encoded, all);
-    for (const unsigned thread : record.threads) EXPECT_LT(thread, std::max(c.workers, 1U));
-    // One run for each thread, one ready for the first free and one being
-    // written: a run more waits in Give.
-    EXPECT_LE(record.mostHeld.load(), static_cast<int>(c.workers) + 2);
-    EXPECT_EQ(held.load(), 0) << "runs kept after Finish";
-    EXPECT_LE(record.mostAtOnce.load(), static_cast<int>(std::max(c.workers, 1U)));
-    if (c.oneAtATime) {
-      EXPECT_EQ(record.mostAtOnce.load(), 1);
-    }
-    if (c.aloneFrom >= 0) {
-      EXPECT_LE(mostAfterAlone.load(), 1);
-    }
-    if (c.meetAtOnce > 0) {
-      EXPECT_TRUE(met) << "the runs were not encoded side by side";
-    }
+    ExpectEveryRunOnceInOrder(c, record, mostAfterAlone.load(), met.load());
   }
 }
 
@@ -167,7 +173,7 @@ TEST(RunScheduler, AFailureEndsTheWorkAndReachesTheCaller) {
         [&](ScheduledRun& run, unsigned /*thread*/) {
           if (!c.inWrite && NumberOf(run) == kFailing) throw std::runtime_error("encoder broke");
         },
-        [&](ScheduledRun& run) {
+        [&](const ScheduledRun& run) {
           if (c.inWrite && NumberOf(run) == kFailing) throw std::runtime_error("disk full");
           const std::scoped_lock lock(mutex);
           written.push_back(NumberOf(run));
@@ -195,7 +201,7 @@ TEST(RunScheduler, EndedBeforeFinishItStopsWithoutWritingTheRest) {
         [&](ScheduledRun& /*run*/, unsigned /*thread*/) {
           EXPECT_TRUE(Eventually([&] { return release.load() || scheduler.Abandoned(); }));
         },
-        [&](ScheduledRun& /*run*/) { ++writes; });
+        [&](const ScheduledRun& /*run*/) { ++writes; });
     for (int k = 0; k < 3; ++k) scheduler.Give(std::make_unique<NumberedRun>(k));
     // Destroyed with three runs taken or waiting and none written.
   }

@@ -388,11 +388,13 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
       // libvpx starts its threads at the first picture, not when it opens.
       {"a webm with room for a few threads",
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
-       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 8; \"$R\" --frames 130 --video u/v.webm --scale 1'",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c "
+       "'ulimit -u 8; \"$R\" --frames 130 --video u/v.webm --scale 1'",
        "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.webm)\" = 130 ]"},
       {"a webm with no room for a thread",
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
-       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 130 --video u/v.webm --scale 1'",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c "
+       "'ulimit -u 2; \"$R\" --frames 130 --video u/v.webm --scale 1'",
        "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.webm)\" = 130 ]"},
       // Under a memory limit one run at a time: two runs of each kind at the default size.
       {"every video in an address space of 800,000 KiB", "",
