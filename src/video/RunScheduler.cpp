@@ -165,7 +165,13 @@ void RunScheduler::WriteReady() {
     }
     changed_.notify_all();  // room for the caller's next run
     if (abandoned_) return;
-    write_(*run);
+    try {
+      write_(*run);
+    } catch (...) {
+      // Known before another thread may write: no run goes after a failed one.
+      NoteFailure(std::current_exception());
+      throw;
+    }
   }
 }
 
