@@ -1,6 +1,6 @@
 // Video files: the container and codec follow the file name's extension.
 // Pictures come in as palette indices with one colour table. FFmpeg's side of
-// the work is done by the video module (export/VideoModule.h), loaded when the
+// the work is done by the video module (export/VideoInterface.h), loaded when the
 // first video is made; the file is written here, through an OutputFile, so it
 // appears under its name only when complete.
 // MP4 and Matroska are finished by seeking back (the index, +faststart), so

@@ -167,7 +167,6 @@ class FfmpegEncoder final : public VideoEncoder {
   int EncodePictures(Run& run, AVCodecContext* codec, ThreadScratch& own, EncoderStep& step);
   int Drain(AVCodecContext* codec, Run& run, AVPacket* packet);
   void WriteRun(const Run& run);
-  void GiveRun();
   void ExactWebmShape();
 };
 
@@ -412,9 +411,6 @@ void FfmpegEncoder::WriteRun(const Run& run) {
   }
 }
 
-// The run being gathered, to the scheduler.
-void FfmpegEncoder::GiveRun() { scheduler->Give(std::move(filling)); }
-
 void FfmpegEncoder::ExactWebmShape() {
   if (info.format != VideoFormat::kWebm) return;
   // The tracks come in the first few hundred bytes, after the EBML header and the segment's info.
@@ -441,13 +437,13 @@ void FfmpegEncoder::Encode(const std::uint8_t* picture, std::int64_t timestamp) 
   ++nextIndex;
   recent.push_back(timestamp);
   if (recent.size() > kCarriedTimestamps) recent.pop_front();
-  if (filling->timestamps.size() == runPictures) GiveRun();
+  if (filling->timestamps.size() == runPictures) scheduler->Give(std::move(filling));
 }
 
 // The index and the exact shape, once every packet is written.
 void FfmpegEncoder::Finish() {
   if (finished) return;
-  if (filling) GiveRun();
+  if (filling) scheduler->Give(std::move(filling));
   scheduler->Finish();
   failure.Check(av_write_trailer(muxer), EncoderStep::kWrite);
   avio_flush(muxer->pb);
