@@ -43,7 +43,8 @@ struct VideoSettings {
   // The shape of one pixel, width to height, recorded for players.
   Ratio pixelShape{1, 1};
   // The threads the encoding may keep busy, shared among the runs encoded
-  // side by side; 0: one for each core of the machine.
+  // side by side; 0: one for each core of the machine. Under an address
+  // space limit the module encodes one run at a time on one thread.
   int threads = 0;
   // The video is coded in runs of this many pictures, each starting with a
   // key picture and referring to no other run, so that several runs are
