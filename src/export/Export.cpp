@@ -35,7 +35,7 @@ void ToRgb(const ColourTable& colours, const std::uint8_t* indices, std::size_t 
 
 VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, const ColourTable& colours, int threads) {
   const std::optional<VideoFormat> format = VideoFormatFromPath(path);
-  if (!format) throw std::invalid_argument(Translate("'%1%' does not end in .mp4, .webm or .mkv", path));
+  if (!format) throw std::invalid_argument(Translate("'%1%' does not end in %2%", path, VideoExtensionChoice()));
   if (scale.scale < kMinScale || scale.scale > kMaxScale) throw std::invalid_argument("scale out of range");
   const bool aspect = scale.aspect;
   VideoSettings settings;

@@ -1,6 +1,6 @@
 // Video files: the container and codec follow the file name's extension.
 // Pictures come in as palette indices with one colour table. FFmpeg's side of
-// the work is done by the video module (export/VideoModule.h), loaded when the
+// the work is done by the video module (export/VideoInterface.h), loaded when the
 // first video is made; the file is written here, through an OutputFile, so it
 // appears under its name only when complete.
 // MP4 and Matroska are finished by seeking back (the index, +faststart), so
@@ -15,15 +15,9 @@
 #include "cli/OutputFile.h"
 #include "cli/Translate.h"
 #include "export/IndexedImage.h"
-#include "export/Scaler.h"
+#include "export/VideoInterface.h"
 
 namespace newyear {
-
-enum class VideoFormat {
-  kMp4,   // H.264 (libx264), yuv420p, index at the front: browsers and phones
-  kWebm,  // VP9 (libvpx-vp9), yuv420p
-  kMkv,   // FFV1, RGB: lossless
-};
 
 // Why a video is refused anything but a file of its own.
 inline constexpr const char* kVideoNeedsAFile =
@@ -31,40 +25,8 @@ inline constexpr const char* kVideoNeedsAFile =
 
 // By the name's extension (.mp4, .webm, .mkv, in any case); nothing for others.
 std::optional<VideoFormat> VideoFormatFromPath(const std::string& path);
-
-struct Ratio {
-  int num = 1;
-  int den = 1;
-};
-
-struct VideoSettings {
-  VideoFormat format = VideoFormat::kMkv;
-  // The pictures given, each enlarged as `scale` says (export/Scaler.h):
-  // the video is VideoWidth x VideoHeight.
-  int sourceWidth = 0;
-  int sourceHeight = 0;
-  ScaleOptions scale{};
-  ColourTable colours{};
-  // One unit of the timestamps, in seconds; every picture lasts one unit.
-  Ratio timeBase{1, 25};
-  // The shape of one pixel, width to height, recorded for players.
-  Ratio pixelShape{1, 1};
-  // The threads the encoding may keep busy, shared among the runs encoded
-  // side by side; 0: one for each core of the machine.
-  int threads = 0;
-  // The video is coded in runs of this many pictures, each starting with a
-  // key picture and referring to no other run, so that several runs are
-  // encoded side by side; 0 takes the module's own length.
-  int runPictures = 0;
-};
-
-struct VideoModule;
-class VideoEncoder;
-
-constexpr int VideoWidth(const VideoSettings& settings) { return ScaledWidth(settings.sourceWidth, settings.scale); }
-constexpr int VideoHeight(const VideoSettings& settings) {
-  return ScaledHeight(settings.sourceHeight, settings.scale);
-}
+// Those extensions for a message: ".mp4, .webm or .mkv".
+std::string VideoExtensionChoice();
 
 class VideoWriter {
  public:

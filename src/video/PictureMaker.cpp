@@ -135,7 +135,7 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
       width_(ScaledWidth(sourceWidth, scale)),
       height_(ScaledHeight(sourceHeight, scale)),
       colours_(colours),
-      meetings_(std::make_shared<Meetings>(std::size_t{256} * 256)) {
+      sharedChroma_(std::make_shared<SharedChromaTable>(std::size_t{256} * 256)) {
   if (sourceWidth < 1 || sourceHeight < 1 || scale.scale < 1 || height_ < 1) {
     throw std::invalid_argument("no picture to make");
   }
@@ -156,33 +156,33 @@ PictureMaker::PictureMaker(const ColourTable& colours, int sourceWidth, int sour
   }
 }
 
-PictureMaker::Meeting PictureMaker::Meet(std::uint8_t upper, std::uint8_t lower) const {
+PictureMaker::SharedChroma PictureMaker::SharedChromaOf(std::uint8_t upper, std::uint8_t lower) const {
   // cppcheck takes the reference for a copy that the store below overwrites unread.
   // cppcheck-suppress redundantAssignment
-  std::atomic<std::uint64_t>& entry = (*meetings_)[std::size_t{upper} * 256 + lower];
+  std::atomic<std::uint64_t>& entry = (*sharedChroma_)[std::size_t{upper} * 256 + lower];
   const std::uint64_t kept = entry.load(std::memory_order_relaxed);
   if ((kept & kKnown) != 0) {
     return {static_cast<std::uint8_t>(kept), static_cast<std::uint8_t>(kept >> 8),
             static_cast<std::uint8_t>(kept >> 16), static_cast<std::uint8_t>(kept >> 24)};
   }
-  const Meeting met = WorkOutMeeting(upper, lower);
-  const std::uint64_t packed = kKnown | std::uint64_t{met.cb} | std::uint64_t{met.cr} << 8 |
-                               std::uint64_t{met.upperY} << 16 | std::uint64_t{met.lowerY} << 24;
+  const SharedChroma worked = ComputeSharedChroma(upper, lower);
+  const std::uint64_t packed = kKnown | std::uint64_t{worked.cb} | std::uint64_t{worked.cr} << 8 |
+                               std::uint64_t{worked.upperY} << 16 | std::uint64_t{worked.lowerY} << 24;
   entry.store(packed, std::memory_order_relaxed);
-  return met;
+  return worked;
 }
 
-// The chroma sample and the two lumas for an upper colour meeting a lower one:
+// The chroma sample and the two lumas for an upper colour over a lower one:
 // the rounded mean of their chroma (with each colour's best luma under it) and
 // points on the line between the two colours' chroma are tried, then the
 // neighbourhood of the best of them; the least squared error over both
 // colours wins, the first found of equals. A chroma tried again cannot win,
 // so each is tried once.
-PictureMaker::Meeting PictureMaker::WorkOutMeeting(std::uint8_t upper, std::uint8_t lower) const {
+PictureMaker::SharedChroma PictureMaker::ComputeSharedChroma(std::uint8_t upper, std::uint8_t lower) const {
   const Rgb& a = colours_[upper];
   const Rgb& b = colours_[lower];
   double least = std::numeric_limits<double>::infinity();
-  Meeting best{};
+  SharedChroma best{};
   std::vector<bool> tried(std::size_t{256} * 256);
   const auto tryChroma = [&](int cb, int cr) {
     cb = std::clamp(cb, 0, 255);
@@ -256,14 +256,14 @@ void PictureMaker::MakeYuv420(const std::uint8_t* source, PlaneView y, PlaneView
         outR[j] = cr_[index];
       }
     } else {
-      MakeMeetingRow(upper, lower, y.data + std::ptrdiff_t{2} * row * y.stride, y.stride, outB, outR);
+      MakeSharedChromaRow(upper, lower, y.data + std::ptrdiff_t{2} * row * y.stride, y.stride, outB, outR);
     }
   }
 }
 
 // A pair of rows in which two source rows meet.
-void PictureMaker::MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
-                                  std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) const {
+void PictureMaker::MakeSharedChromaRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
+                                       std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) const {
   const auto width = static_cast<std::size_t>(width_);
   std::uint8_t* lowerY = upperY + strideY;
   for (std::size_t j = 0; j < chromaColumn_.size(); ++j) {
@@ -283,12 +283,12 @@ void PictureMaker::MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t*
       outR[j] = RoundLevel((crExact_[a] + crExact_[b]) / 2);
       continue;
     }
-    const Meeting meeting = Meet(a, b);
-    outB[j] = meeting.cb;
-    outR[j] = meeting.cr;
+    const SharedChroma shared = SharedChromaOf(a, b);
+    outB[j] = shared.cb;
+    outR[j] = shared.cr;
     const std::size_t columns = x + 1 < width ? 2 : 1;
-    std::memset(upperY + x, meeting.upperY, columns);
-    std::memset(lowerY + x, meeting.lowerY, columns);
+    std::memset(upperY + x, shared.upperY, columns);
+    std::memset(lowerY + x, shared.lowerY, columns);
   }
 }
 

@@ -84,22 +84,23 @@ class PictureMaker {
   std::array<std::array<std::uint8_t, 4>, 256> bgr0_{};
   ColourTable colours_;
 
-  // One chroma sample over an upper and a lower colour.
-  struct Meeting {
+  // The one chroma sample of a 2x2 block over two source rows of different
+  // colours, and the lumas of the block's upper and lower rows under it.
+  struct SharedChroma {
     std::uint8_t cb;
     std::uint8_t cr;
     std::uint8_t upperY;
     std::uint8_t lowerY;
   };
-  // By upper * 256 + lower: the meeting's four values, with kKnown set once
+  // By upper * 256 + lower: the pair's four values, with kKnown set once
   // they are worked out (the same values, whichever thread works them out).
-  using Meetings = std::vector<std::atomic<std::uint64_t>>;
+  using SharedChromaTable = std::vector<std::atomic<std::uint64_t>>;
   static constexpr std::uint64_t kKnown = std::uint64_t{1} << 32;
-  Meeting Meet(std::uint8_t upper, std::uint8_t lower) const;
-  Meeting WorkOutMeeting(std::uint8_t upper, std::uint8_t lower) const;
-  void MakeMeetingRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
-                      std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) const;
-  std::shared_ptr<Meetings> meetings_;
+  SharedChroma SharedChromaOf(std::uint8_t upper, std::uint8_t lower) const;
+  SharedChroma ComputeSharedChroma(std::uint8_t upper, std::uint8_t lower) const;
+  void MakeSharedChromaRow(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* upperY,
+                           std::ptrdiff_t strideY, std::uint8_t* outB, std::uint8_t* outR) const;
+  std::shared_ptr<SharedChromaTable> sharedChroma_;
 };
 
 }  // namespace newyear

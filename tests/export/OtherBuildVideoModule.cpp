@@ -1,6 +1,6 @@
 // A video module of another build of the programs: the same entry point,
 // another interface. Loading it must be refused before anything is called.
-#include "export/VideoModule.h"
+#include "export/VideoInterface.h"
 
 namespace {
 

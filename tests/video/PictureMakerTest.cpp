@@ -208,7 +208,7 @@ TEST_P(PictureMakerSizes, Yuv420IsThePlainConversion) {
   }
 }
 
-// The encoding threads' makers are copies of one, sharing the meetings each
+// The encoding threads' makers are copies of one, sharing the shared chroma each
 // works out, and make pictures at the same time: each picture comes out as a
 // maker of its own makes it, however the threads interleave.
 TEST(PictureMakerCopies, ShareWhatTheyWorkOutAcrossThreads) {
@@ -253,17 +253,17 @@ TEST(PictureMakerCopies, ShareWhatTheyWorkOutAcrossThreads) {
 
 // Two colours meeting inside one 2x2 block (a 1-pixel-wide picture at scale 4
 // with the 4:3 shape: source rows 0 and 1 meet in video rows 4 and 5).
-struct MeetingCase {
+struct SharedChromaCase {
   const char* name;
   Rgb upper;
   Rgb lower;
   double within;  // each channel of both, decoded, at most this far off
 };
 
-class PictureMakerMeetings : public ::testing::TestWithParam<MeetingCase> {};
+class PictureMakerSharedChroma : public ::testing::TestWithParam<SharedChromaCase> {};
 
-TEST_P(PictureMakerMeetings, DecodeCloseToBothColours) {
-  const MeetingCase& c = GetParam();
+TEST_P(PictureMakerSharedChroma, DecodeCloseToBothColours) {
+  const SharedChromaCase& c = GetParam();
   ColourTable colours{};
   colours[1] = c.upper;
   colours[2] = c.lower;
@@ -285,20 +285,20 @@ TEST_P(PictureMakerMeetings, DecodeCloseToBothColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Colours, PictureMakerMeetings,
+    Colours, PictureMakerSharedChroma,
     ::testing::Values(
         // Black can take another colour's chroma: a luma below 16 clips it back.
-        MeetingCase{"YellowOverBlack", {255, 255, 0}, {0, 0, 0}, 1},
-        MeetingCase{"BlackOverYellow", {0, 0, 0}, {255, 255, 0}, 1},
-        MeetingCase{"DimRedOverBlack", {16, 0, 0}, {0, 0, 0}, 1},
-        MeetingCase{"DimGreenOverBlack", {0, 16, 0}, {0, 0, 0}, 1},
-        MeetingCase{"DarkGreenOverBlack", {0, 64, 0}, {0, 0, 0}, 1},
+        SharedChromaCase{"YellowOverBlack", {255, 255, 0}, {0, 0, 0}, 1},
+        SharedChromaCase{"BlackOverYellow", {0, 0, 0}, {255, 255, 0}, 1},
+        SharedChromaCase{"DimRedOverBlack", {16, 0, 0}, {0, 0, 0}, 1},
+        SharedChromaCase{"DimGreenOverBlack", {0, 16, 0}, {0, 0, 0}, 1},
+        SharedChromaCase{"DarkGreenOverBlack", {0, 64, 0}, {0, 0, 0}, 1},
         // Two greys share their chroma: each keeps its own luma exactly.
-        MeetingCase{"GreyOverBlack", {160, 160, 160}, {0, 0, 0}, 0.6},
+        SharedChromaCase{"GreyOverBlack", {160, 160, 160}, {0, 0, 0}, 0.6},
         // Saturated green over black cannot be both, but comes far closer than
         // half of its chroma (91, 219, 92 and 0, 36, 0).
-        MeetingCase{"GreenOverBlack", {0, 255, 0}, {0, 0, 0}, 50}),
-    [](const ::testing::TestParamInfo<MeetingCase>& param) { return std::string(param.param.name); });
+        SharedChromaCase{"GreenOverBlack", {0, 255, 0}, {0, 0, 0}, 50}),
+    [](const ::testing::TestParamInfo<SharedChromaCase>& param) { return std::string(param.param.name); });
 
 TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
   const SizeCase& c = GetParam();

@@ -9,6 +9,7 @@
 #include "core/writing/Year.h"
 #include "export/RawWriter.h"
 #include "export/VideoModule.h"
+#include "export/VideoWriter.h"
 
 #ifndef NEWYEAR_VERSION
 #error "NEWYEAR_VERSION comes from the CMake project version"
@@ -20,7 +21,7 @@ namespace {
 
 std::string NoVideoName(const std::string& name) {
   return VideoFormatFromPath(name) ? std::string()
-                                   : Translate("--video '%1%': the name must end in .mp4, .webm or .mkv", name);
+                                   : Translate("--video '%1%': the name must end in %2%", name, VideoExtensionChoice());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::optional<WholeBody> WholeBodyOf(const Body& body) {
 // 2^roundingBits units before it cuts: a fraction further than that below
 // the next whole number cannot carry. In two's complement the low bits are
 // the fraction above the floor, for negative values too.
-bool CutsAlone(std::int64_t m, int roundingBits) {
+bool StoreKeepsWholePart(std::int64_t m, int roundingBits) {
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << kTailFractionBits) - 1U;
   return (static_cast<std::uint64_t>(m) & kFraction) <= kFraction - (std::uint64_t{1} << roundingBits);
 }
@@ -129,12 +129,12 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
       const std::int64_t column = markX >> kTailFractionBits;
       const std::int64_t row = markY >> kTailFractionBits;
       if (OnScreen(column, detail::kClipColumns - 1) && OnScreen(row - 1, detail::kClipRows - 2) &&
-          CutsAlone(markX, kOnScreenRounding) && CutsAlone(markY, kOnScreenRounding)) {
+          StoreKeepsWholePart(markX, kOnScreenRounding) && StoreKeepsWholePart(markY, kOnScreenRounding)) {
         std::uint8_t* const mark = frame + column + kScreenWidth * row;
         mark[0] = color;
         mark[kScreenWidth + 1] = color;
         mark[1 - kScreenWidth] = color;
-      } else if (CutsAlone(markX, kAnyRounding) && CutsAlone(markY, kAnyRounding)) {
+      } else if (StoreKeepsWholePart(markX, kAnyRounding) && StoreKeepsWholePart(markY, kAnyRounding)) {
         PlotMarksCutAlone(frame, markX, markY, color);
       } else {
         PlotMarksRounded(frame, markX, markY, color);

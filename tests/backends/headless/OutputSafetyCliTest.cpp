@@ -436,6 +436,22 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
        "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 130 --video u/v.mkv --scale 1'",
        "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.mkv)\" = 130 ]"},
+      // libvpx starts its threads at the first picture, not when it opens.
+      {"a webm with room for a few threads",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c "
+       "'ulimit -u 8; \"$R\" --frames 130 --video u/v.webm --scale 1'",
+       "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.webm)\" = 130 ]"},
+      {"a webm with no room for a thread",
+       "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
+       "setpriv --reuid=$U --regid=$U --clear-groups bash -c "
+       "'ulimit -u 2; \"$R\" --frames 130 --video u/v.webm --scale 1'",
+       "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.webm)\" = 130 ]"},
+      // Under a memory limit one run at a time: two runs of each kind at the default size.
+      {"every video in an address space of 800,000 KiB", "",
+       "ulimit -v 800000; for v in v.mp4 v.webm v.mkv; do \"$R\" --frames 100 --video $v || exit; done",
+       "for v in v.mp4 v.webm v.mkv; do [ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
+       "-of csv=p=0 $v)\" = 100 ] || exit; done"},
       {"an mp4 with its stack limit of 4 GB", "",
        "ulimit -s 4000000; \"$R\" --frames 30 --video v.mp4 --scale 1", "[ -s v.mp4 ]"},
   };
@@ -470,6 +486,10 @@ TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
       // x264 says so on stderr itself: that joins the one line.
       {"an mp4 at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mp4 --scale 8",
        "cannot write 'v.mp4': not enough memory ("},
+      // x264 opens, then says on stderr itself that its pictures do not fit.
+      {"an mp4 whose encoder runs out at its pictures",
+       "video_base; ulimit -v $((VBASE + 49152)); \"$R\" --frames 20 --video v.mp4",
+       "cannot write 'v.mp4': not enough memory (cannot encode H.264"},
       {"a webm at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.webm --scale 8",
        "cannot write 'v.webm': not enough memory ("},
       {"an mkv at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mkv --scale 8",
