@@ -24,7 +24,7 @@ def check(what, stated, actual):
 readme = read("README.md")
 docs = {name: read(name) for name in ("README.md", "docs/DEVELOPING.md", "docs/PERFORMANCE.md")}
 
-label = re.search(r'<screensaver\b[^>]*\b_label="([^"]+)"', read("data/xscreensaver/newyear-show.xml")).group(1)
+label = re.search(r'<screensaver\b[^>]*\b_label="([^"]+)"', read("data/xscreensaver/newyear-show.xml.in")).group(1)
 stated = re.search(r'`xscreensaver-settings` then lists it as "([^"]+)"', readme)
 check("the screensaver's label", stated and stated.group(1), label)
 
