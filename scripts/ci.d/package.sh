@@ -178,8 +178,9 @@ if [ "$status" -ne 1 ] || [ "$(wc -l <"$run/lean.err")" -ne 1 ] || ! grep -q new
 fi
 echo "package: newyear-render --video without newyear-show-video: $(cat "$run/lean.err")"
 
-echo "package: apt-get install ${debs[*]:1}"
-in_root "$root" sh -c "cd /tmp/pkg && apt-get install -y -q $(printf './%s ' "${debs[@]:1}")" >>"$run/install.log" 2>&1 ||
+names=("${debs[@]##*/}")
+echo "package: apt-get install ${names[*]:1}"
+in_root "$root" sh -c "cd /tmp/pkg && apt-get install -y -q $(printf './%s ' "${names[@]:1}")" >>"$run/install.log" 2>&1 ||
   { tail -n 30 "$run/install.log" >&2; fail "apt-get install failed"; }
 packages >"$run/packages-installed"
 pulled="$(comm -13 "$run/packages-before" "$run/packages-installed" | grep -vx -e newyear-show -e newyear-show-video -e newyear-show-web || true)"
