@@ -2,7 +2,8 @@
 # The Debian packages as a user gets them. scripts/package builds and lints
 # them; then they are installed with `apt-get install ./….deb` into a fresh
 # Debian 12 root (debootstrap minbase from the mirror the host's apt uses,
-# cached between runs, a copy per run) and tried there: newyear-render writes
+# cached between runs, a copy per run), newyear-show first on its own (no
+# FFmpeg comes, and --video names newyear-show-video), and tried there: newyear-render writes
 # the reference frames and a valid GIF; the desktop entry's command shows the
 # show's frames under Xvfb and ends on a key with 0; every manual page opens
 # with man, the Russian ones too, and the programs speak Russian with
@@ -105,17 +106,25 @@ fi
 
 # The packages, built from a clean copy and passed by lintian.
 bash scripts/package "$out"
-debs=("$out"/newyear-show_*.deb "$out"/newyear-show-web_*.deb)
+debs=("$out"/newyear-show_*.deb "$out"/newyear-show-video_*.deb "$out"/newyear-show-web_*.deb)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
-# FFmpeg is linked by the video module alone; dpkg-shlibdeps must still find
-# it there, and the renderer itself must not bring it.
+# FFmpeg is linked by the video module alone, which newyear-show-video holds:
+# dpkg-shlibdeps must find it there, and newyear-show must not bring it.
 depends="$(dpkg-deb -f "${debs[0]}" Depends)"
+video_depends="$(dpkg-deb -f "${debs[1]}" Depends)"
 for library in libavcodec libavformat libavutil; do
-  grep -q "$library[0-9]" <<<"$depends" || fail "newyear-show does not depend on $library: $depends"
+  if grep -q "$library" <<<"$depends"; then fail "newyear-show depends on $library: $depends"; fi
+  grep -q "${library}[0-9]" <<<"$video_depends" || fail "newyear-show-video does not depend on $library: $video_depends"
 done
+grep -q "newyear-show (= $(dpkg-deb -f "${debs[0]}" Version))" <<<"$video_depends" ||
+  fail "newyear-show-video does not depend on its own newyear-show: $video_depends"
+grep -qw newyear-show-video <<<"$(dpkg-deb -f "${debs[0]}" Recommends)" || fail "newyear-show does not recommend newyear-show-video"
 # The whole listing first: grep -q would stop reading early, and the broken pipe fail dpkg-deb.
 contents=$(dpkg-deb -c "${debs[0]}")
-grep -q '/newyear-show/newyear-video\.so$' <<<"$contents" || fail "newyear-show holds no video module"
+video_contents=$(dpkg-deb -c "${debs[1]}")
+if grep -q 'newyear-video\.so$' <<<"$contents"; then fail "newyear-show holds the video module"; fi
+grep -q '/newyear-show/newyear-video\.so$' <<<"$video_contents" || fail "newyear-show-video holds no video module"
+if [ -n "$(ls "$out"/*-dbgsym_*.deb 2>/dev/null)" ]; then fail "a -dbgsym package was made"; fi
 
 # The frame matcher of the window tests, built from this checkout.
 tools="$out/tools"
@@ -152,11 +161,29 @@ packages() { in_root "$root" dpkg-query -W -f='${Package}\n' | sort; }
 snapshot >"$run/files-before"
 packages >"$run/packages-before"
 
-echo "package: apt-get install ${debs[*]##*/}"
-in_root "$root" sh -c "cd /tmp/pkg && apt-get install -y -q $(printf './%s ' "${debs[@]##*/}")" >"$run/install.log" 2>&1 ||
+# newyear-show alone first, as a user installs it from its file (apt cannot
+# reach the package it recommends there): the show without FFmpeg, and
+# --video refused in one line naming the package that brings it.
+echo "package: apt-get install ${debs[0]##*/}"
+in_root "$root" sh -c "cd /tmp/pkg && apt-get install -y -q ./${debs[0]##*/}" >"$run/install.log" 2>&1 ||
+  { tail -n 30 "$run/install.log" >&2; fail "apt-get install ${debs[0]##*/} failed"; }
+packages >"$run/packages-lean"
+lean="$(comm -13 "$run/packages-before" "$run/packages-lean" | grep -vx newyear-show || true)"
+if grep -q '^libav' <<<"$lean"; then fail "newyear-show alone pulled in FFmpeg: $(grep '^libav' <<<"$lean" | tr '\n' ' ')"; fi
+echo "package: newyear-show alone: $(grep -c . <<<"$lean") packages more; $(grep -E '^(Need to get|After this)' "$run/install.log" | tr '\n' ' ')"
+status=0
+in_root "$root" newyear-render --frames 2 --video /tmp/t/lean.mkv 2>"$run/lean.err" || status=$?
+if [ "$status" -ne 1 ] || [ "$(wc -l <"$run/lean.err")" -ne 1 ] || ! grep -q newyear-show-video "$run/lean.err"; then
+  fail "newyear-render --video without its module: status $status, $(cat "$run/lean.err")"
+fi
+echo "package: newyear-render --video without newyear-show-video: $(cat "$run/lean.err")"
+
+names=("${debs[@]##*/}")
+echo "package: apt-get install ${names[*]:1}"
+in_root "$root" sh -c "cd /tmp/pkg && apt-get install -y -q $(printf './%s ' "${names[@]:1}")" >>"$run/install.log" 2>&1 ||
   { tail -n 30 "$run/install.log" >&2; fail "apt-get install failed"; }
 packages >"$run/packages-installed"
-pulled="$(comm -13 "$run/packages-before" "$run/packages-installed" | grep -vx -e newyear-show -e newyear-show-web || true)"
+pulled="$(comm -13 "$run/packages-before" "$run/packages-installed" | grep -vx -e newyear-show -e newyear-show-video -e newyear-show-web || true)"
 echo "package: pulled in: $(echo "$pulled" | tr '\n' ' ')"
 # Only what the programs need at run time: nothing of the build.
 build_deps="$(awk '/^[A-Za-z-]+:/ { build = ($1 ~ /^Build-Depends/) }
@@ -167,7 +194,7 @@ for p in $pulled; do
 done
 
 # The files of both packages, as dpkg lists them.
-in_root "$root" dpkg -L newyear-show newyear-show-web | sort -u >"$run/package-files"
+in_root "$root" dpkg -L newyear-show newyear-show-video newyear-show-web | sort -u >"$run/package-files"
 
 # newyear-render: the reference frames, byte for byte (as many as the window
 # test below needs).
@@ -320,7 +347,7 @@ grep -q 'newyear.js' "$root$web/index.html" || fail "index.html does not load ne
 echo "package: newyear-show-web: $web with index.html, newyear.js, newyear.wasm"
 
 # Purge, and remove what the packages pulled in: the root is as before.
-in_root "$root" apt-get purge -y -q newyear-show newyear-show-web >"$run/purge.log" 2>&1 ||
+in_root "$root" apt-get purge -y -q newyear-show newyear-show-video newyear-show-web >"$run/purge.log" 2>&1 ||
   { cat "$run/purge.log" >&2; fail "apt-get purge failed"; }
 # What the install pulled in goes too, also where a package of the root only
 # recommends it (libglib2.0-0, which the root's tools need, recommends

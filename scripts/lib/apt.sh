@@ -6,6 +6,8 @@
 # added to this file, one a line, so that scripts/setup --remove can take
 # away exactly those again and nothing that was there before.
 readonly setup_record="build-setup/installed-packages.txt"
+# And every file, link and new folder scripts/install put on the system.
+readonly install_record="build-setup/installed-files.txt"
 
 # The packages installed now, one a line, sorted.
 installed_packages() {

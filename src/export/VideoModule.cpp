@@ -76,7 +76,8 @@ const VideoModule& ProgramVideoModule() {
     struct stat info {};
     if (::stat(place.c_str(), &info) == 0) return Load(place);
   }
-  throw OutputError(Translate("cannot make videos: the video module %1% is missing", places.front()));
+  throw OutputError(Translate("cannot make videos: the video module %1% is missing (the package %2% installs it)",
+                              places.front(), NEWYEAR_VIDEO_PACKAGE));
 }
 
 const VideoModule& LoadVideoModule(const std::string& path) { return Load(path); }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The facts the README and docs/ state about the tree, checked against it: the screensaver's label,
-the icon sizes, the desktop entry's actions, the sections of scripts/packages.txt, and every script
+the icon sizes (the README's range, docs/DEVELOPING.md's list), the desktop entry's actions, the sections of scripts/packages.txt, and every script
 and scripts/setup option they name."""
 
 import os
@@ -24,12 +24,13 @@ def check(what, stated, actual):
 readme = read("README.md")
 docs = {name: read(name) for name in ("README.md", "docs/DEVELOPING.md", "docs/PERFORMANCE.md")}
 
-label = re.search(r'<screensaver\b[^>]*\b_label="([^"]+)"', read("data/xscreensaver/newyear-show.xml")).group(1)
+label = re.search(r'<screensaver\b[^>]*\b_label="([^"]+)"', read("data/xscreensaver/newyear-show.xml.in")).group(1)
 stated = re.search(r'`xscreensaver-settings` then lists it as "([^"]+)"', readme)
 check("the screensaver's label", stated and stated.group(1), label)
 
 sizes = sorted(int(d.split("x")[0]) for d in os.listdir(os.path.join(root, "data/icons/hicolor")) if "x" in d)
-stated = re.search(r"PNG at\s+((?:\d+,\s+)+\d+\s+and\s+\d+)\s+pixels", readme)
+# The README gives the range; every size is in the list of what an install puts where.
+stated = re.search(r"PNG at\s+((?:\d+,\s+)+\d+\s+and\s+\d+)\s+pixels", docs["docs/DEVELOPING.md"])
 stated_sizes = sorted(int(n) for n in re.findall(r"\d+", stated.group(1))) if stated else None
 check("the icon sizes", stated_sizes, sizes)
 stated = re.search(r"PNG at (\d+) to (\d+) pixels", readme)

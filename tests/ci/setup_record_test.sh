@@ -2,8 +2,9 @@
 # scripts/setup's record of the packages it installed, with dpkg-query and
 # apt-get played by fakes over a list of installed packages: only what was
 # not there before is recorded (also when apt fails half-way), records add
-# up over runs, and --remove purges exactly the recorded packages and takes
-# the record and the npm folders away.
+# up over runs, and --remove purges exactly the recorded packages, removes
+# the files scripts/install noted (and the folders it made, when empty) and
+# takes the records and the npm folders away.
 set -euo pipefail
 project="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -13,7 +14,7 @@ fail() { echo "setup_record_test: $*" >&2; exit 1; }
 tree="$work/tree"
 mkdir -p "$tree/scripts/lib" "$tree/scripts/setup.d" "$tree/bin"
 cp "$project/scripts/setup" "$tree/scripts/"
-cp "$project/scripts/lib/apt.sh" "$tree/scripts/lib/"
+cp "$project/scripts/lib/apt.sh" "$project/scripts/lib/installed-files.sh" "$tree/scripts/lib/"
 printf '[show]\nalpha\nbeta\n[test]\ngamma\n' >"$tree/scripts/packages.txt"
 state="$work/installed"   # the fake system's installed packages
 printf 'beta\nlibc6:amd64\n' >"$state"
@@ -65,7 +66,16 @@ if bash scripts/setup >/dev/null 2>&1; then fail "a failing apt-get install shou
   fail "what a failed install put in should be recorded too: $(cat "$record")"
 
 mkdir -p src/backends/web/node_modules tests/backends/web/node_modules build-setup/npm-cache
+# What scripts/install would have noted: a folder it made, with a file and a link.
+installed="$work/usr"
+mkdir -p "$installed/share/show"
+echo file >"$installed/share/show/file"
+ln -s file "$installed/share/show/link"
+printf '%s\n' "$installed/share" "$installed/share/show" "$installed/share/show/file" "$installed/share/show/link" \
+  >build-setup/installed-files.txt
 bash scripts/setup --remove >/dev/null
+[ ! -e "$installed/share" ] || fail "--remove should take away what scripts/install noted: $(find "$installed")"
+[ -d "$installed" ] || fail "--remove should leave the folders scripts/install did not make"
 grep -qx 'purge alpha dep-of-alpha dep-of-gamma gamma' "$FAKE_LOG" || fail "--remove should purge the four recorded: $(cat "$FAKE_LOG")"
 [ "$(cat "$state")" = "$(printf 'beta\nlibc6:amd64')" ] || fail "after --remove the system should be as before: $(cat "$state")"
 for gone in build-setup src/backends/web/node_modules tests/backends/web/node_modules; do

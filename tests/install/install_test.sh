@@ -12,8 +12,9 @@
 #                 on its own devices) and have their sections
 #   desktop-entry desktop-file-validate on every desktop entry: no error, no warning
 #   metainfo      appstreamcli validate-tree --no-net: no error, no warning
-#   xscreensaver  the settings file is well-formed XML, and the command in
-#                 it is one the program accepts
+#   xscreensaver  the settings file is well-formed XML, each entry of its
+#                 year list names the year it gives, and the command with
+#                 each is one the program accepts
 #   russian       with a Russian locale the installed programs (also through
 #                 the hack link) give Russian help and errors, and man finds
 #                 the Russian pages, which render without a warning
@@ -128,11 +129,27 @@ check_xscreensaver() {
   local args
   args="$(xmllint --xpath 'string(/screensaver/command/@arg)' "$config")"
   [ "$(xmllint --xpath 'string(/screensaver/@name)' "$config")" = newyear-show ] || fail "the settings name another hack"
-  # Without a display the accepted command ends with 1 (no display), not 2 (usage).
-  local status=0
-  read -r -a words <<<"$args"
-  env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/newyear-show" "${words[@]}" >/dev/null 2>"$work/show.err" || status=$?
-  [ "$status" -eq 1 ] || fail "newyear-show $args: status $status ($(cat "$work/show.err"))"
+  # Each year the list offers: its words name the year its arguments give
+  # (none: the show's own 2000), and the command with them is one the program
+  # accepts: without a display it ends with 1 (no display), not 2 (usage).
+  local count option label arg_set year status
+  count="$(xmllint --xpath 'count(/screensaver/select[@id="year"]/option)' "$config")"
+  [ "$count" -ge 3 ] || fail "the year list has $count entries"
+  for option in $(seq "$count"); do
+    label="$(xmllint --xpath "string(/screensaver/select[@id='year']/option[$option]/@_label)" "$config")"
+    arg_set="$(xmllint --xpath "string(/screensaver/select[@id='year']/option[$option]/@arg-set)" "$config")"
+    case "$arg_set" in
+      "") year=2000 ;;
+      "--year next") year="coming year" ;;
+      "--year "[0-9][0-9][0-9][0-9]) year="${arg_set#--year }" ;;
+      *) fail "the entry \"$label\" gives \"$arg_set\", not a year" ;;
+    esac
+    [[ "$label" == *"$year"* ]] || fail "the entry \"$label\" gives \"$arg_set\""
+    status=0
+    read -r -a words <<<"$args $arg_set"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/newyear-show" "${words[@]}" >/dev/null 2>"$work/show.err" || status=$?
+    [ "$status" -eq 1 ] || fail "newyear-show $args $arg_set: status $status ($(cat "$work/show.err"))"
+  done
 }
 
 check_russian() {

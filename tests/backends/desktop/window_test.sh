@@ -898,8 +898,8 @@ case "$case_name" in
     ;;
 
   xscreensaver)
-    # Debian's XScreenSaver itself, told to run the show: its daemon starts
-    # the hack in a window of its own, the screen shows the show's frames,
+    # Debian's XScreenSaver itself, told to run the show (by name, as the
+    # README's programs: line does): its daemon starts the hack in a window of its own, the screen shows the show's frames,
     # and deactivating ends the hack. (XScreenSaver runs no hacks as root:
     # as root, the daemon runs as nobody.)
     for tool in xscreensaver xscreensaver-command; do
@@ -915,7 +915,7 @@ lock: False
 fade: False
 unfade: False
 splash: False
-programs: newyear-show --root \\n\\
+programs: "New Year Show" newyear-show --root \\n\\
 EOF_SETTINGS
     # The hack xscreensaver finds on its PATH: a copy in a folder of this
     # test's own, which the daemon's user can reach wherever the build tree

@@ -297,7 +297,7 @@ TEST_F(RenderCli, TheModuleIsFoundFromTheProgramsOwnPlace) {
   const std::string installed = std::string("tree/bin/") + NEWYEAR_VIDEO_MODULE_FROM_BIN;
   const std::string missing = "newyear-render: cannot make videos: the video module " + folder_ + "/tree/" +
                               std::filesystem::path(installed).lexically_normal().lexically_relative("tree").string() +
-                              "/newyear-video.so is missing\n";
+                              "/newyear-video.so is missing (the package " NEWYEAR_VIDEO_PACKAGE " installs it)\n";
   struct Case {
     const char* name;
     std::string commands;
