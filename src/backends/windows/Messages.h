@@ -1,0 +1,25 @@
+// The ids of the string table and the dialog, shared by the program and its
+// resource script (English and Russian tables, chosen by Windows after the
+// user's language).
+#pragma once
+
+#define NEWYEAR_IDI_ICON 1
+#define NEWYEAR_IDD_SETTINGS 100
+#define NEWYEAR_IDC_NEXT 101
+#define NEWYEAR_IDC_DEFINED 102
+#define NEWYEAR_IDC_TYPED 103
+#define NEWYEAR_IDC_YEAR 104
+
+#define NEWYEAR_IDS_TITLE 1000
+#define NEWYEAR_IDS_HELP 1001
+#define NEWYEAR_IDS_UNKNOWN_OPTION 1002
+#define NEWYEAR_IDS_MISSING_VALUE 1003
+#define NEWYEAR_IDS_BAD_YEAR 1004
+#define NEWYEAR_IDS_BAD_GEOMETRY 1005
+#define NEWYEAR_IDS_BAD_WINDOW 1006
+#define NEWYEAR_IDS_NO_WINDOW 1007
+#define NEWYEAR_IDS_USAGE_HINT 1008
+#define NEWYEAR_IDS_FULLSCREEN_WITH_SAVER 1009
+#define NEWYEAR_IDS_SETTINGS_BAD_YEAR 1010
+#define NEWYEAR_IDS_SETTINGS_NOT_SAVED 1011
+#define NEWYEAR_IDS_NO_DISPLAY 1012
