@@ -37,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                     frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
                                     nullptr);
   if (window == nullptr) return 1;
-  FILE* out = _wfopen(__wargv[1], L"w");
+  FILE* out = _wfopen(__wargv[1], L"wb");
   if (out == nullptr) return 1;
   std::fprintf(out, "%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
   std::fclose(out);
