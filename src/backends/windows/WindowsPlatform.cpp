@@ -101,8 +101,10 @@ void WindowsPlatform::EnterGraphicsMode() {
   OpenWindow();
   Layout();
   scaled_.Paint(shown_.data());
-  InvalidateRect(window_, nullptr, FALSE);
-  UpdateWindow(window_);
+  if (window_ != nullptr) {
+    InvalidateRect(window_, nullptr, FALSE);
+    UpdateWindow(window_);
+  }
   Pump();
   startNs_ = Now();
   started_ = true;
@@ -125,11 +127,13 @@ void WindowsPlatform::SetPaletteEntry(std::uint8_t index, std::uint8_t red, std:
 
 void WindowsPlatform::PresentFrame(const std::uint8_t* frame) {
   std::copy_n(frame, kFrameBytes, shown_.begin());
+  if (request_.mode == WinMode::kPreview) Layout();  // the settings may resize their preview
   scaled_.Paint(shown_.data());
-  if (window_ != nullptr) {
-    if (const HDC dc = GetDC(window_); dc != nullptr) {
+  const HWND surface = Surface();
+  if (surface != nullptr) {
+    if (const HDC dc = GetDC(surface); dc != nullptr) {
       Draw(dc);
-      ReleaseDC(window_, dc);
+      ReleaseDC(surface, dc);
     }
   }
   Pump();
@@ -162,7 +166,6 @@ void WindowsPlatform::OpenWindow() {
 
   DWORD style = kWindowStyle;
   DWORD extended = 0;
-  HWND parent = nullptr;
   RECT place{};
   if (saver) {
     style = WS_POPUP;
@@ -172,9 +175,10 @@ void WindowsPlatform::OpenWindow() {
     place.bottom = place.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
     ShowCursor(FALSE);
   } else if (request_.mode == WinMode::kPreview) {
-    style = WS_CHILD;
-    parent = request_.parent;
-    GetClientRect(parent, &place);
+    // The preview draws straight into the window it is given: a child window of ours in another
+    // program's window is not drawn under Wine, and a parent with WS_CLIPCHILDREN would hide one's
+    // picture from a DC of its own. Each frame draws it all again, also after the settings repaint it.
+    return;
   } else {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -194,7 +198,7 @@ void WindowsPlatform::OpenWindow() {
     place = RECT{x, y, x + w, y + h};
   }
   window_ = CreateWindowExW(extended, kWindowClass, kWindowTitle, style, place.left, place.top,
-                            place.right - place.left, place.bottom - place.top, parent, nullptr, instance, this);
+                            place.right - place.left, place.bottom - place.top, nullptr, nullptr, instance, this);
   if (window_ == nullptr) throw WindowUnavailable(Utf8(ResourceText(NEWYEAR_IDS_NO_DISPLAY)));
   ShowWindow(window_, SW_SHOW);
   if (saver) SetForegroundWindow(window_);
@@ -213,10 +217,15 @@ void WindowsPlatform::Pump() {
   }
 }
 
+HWND WindowsPlatform::Surface() const { return request_.mode == WinMode::kPreview ? request_.parent : window_; }
+
 void WindowsPlatform::Layout() {
-  if (window_ == nullptr) return;
+  const HWND surface = Surface();
+  if (surface == nullptr) return;
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(surface, &client);
+  if (request_.mode == WinMode::kPreview && client.right == scaledFor_.x && client.bottom == scaledFor_.y) return;
+  scaledFor_ = POINT{client.right, client.bottom};
   WinRect area{0, 0, client.right, client.bottom};
   if (request_.mode == WinMode::kScreensaver) {
     // The picture on the primary monitor, whose corner is the virtual screen's (0, 0).
@@ -230,7 +239,7 @@ void WindowsPlatform::Layout() {
 
 void WindowsPlatform::Draw(HDC dc) {
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(Surface(), &client);
   const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   // The bars: above, below, left and right of the picture.
   const RECT bars[] = {{client.left, client.top, client.right, picture_.top},

@@ -26,7 +26,7 @@ struct WinWindowRequest {
   WinMode mode = WinMode::kWindow;  // kWindow, kScreensaver or kPreview
   bool fullscreen = false;
   std::optional<WinGeometry> geometry;
-  HWND parent = nullptr;            // kPreview
+  HWND parent = nullptr;            // kPreview: the window drawn into
 };
 
 // The window could not be made; what() is the reason.
@@ -59,6 +59,7 @@ class WindowsPlatform final : public Platform {
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void OpenWindow();
   void Pump();
+  HWND Surface() const;  // the window drawn into
   void Layout();
   void Draw(HDC dc);
   void ToggleFullscreen();
@@ -83,6 +84,7 @@ class WindowsPlatform final : public Platform {
   } dib_{};
   std::array<std::uint8_t, kFrameBytes> shown_{};
   RECT picture_{};  // client coordinates
+  POINT scaledFor_{-1, -1};  // the client size picture_ and scaled_ are for
   ScaledPicture scaled_;
   std::vector<std::uint8_t> frameBlock_;
 };

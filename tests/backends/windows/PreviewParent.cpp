@@ -1,5 +1,6 @@
 // preview-parent: stands in for the screensaver settings' preview. Opens a
-// 152x112 window titled "preview-parent", prints its handle (decimal) to the
+// window titled "preview-parent" with a client area of 640x480 (the settings'
+// own is 152x112, where no frame can be read back pixel for pixel), prints its handle (decimal) to the
 // file named by its one argument, and runs until closed (xdotool's windowclose
 // or a key); exits 0.
 #ifndef NOMINMAX
@@ -31,9 +32,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = L"preview-parent";
   RegisterClassW(&windowClass);
-  RECT frame{0, 0, 152, 112};
+  RECT frame{0, 0, 640, 480};
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-  const HWND window = CreateWindowW(L"preview-parent", L"preview-parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+  const HWND window = CreateWindowW(L"preview-parent", L"preview-parent", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
                                     frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
                                     nullptr);
   if (window == nullptr) return 1;

@@ -255,7 +255,7 @@ case "$case_name" in
     start preview "$bin/newyear-show.scr" /p "$(head -n 1 "$work/handle")"
     sleep 1
     running preview || fail "/p ended at once with $(cat "$work/preview.status")"
-    # The preview fills the parent's 152x112 client area (4:3 at 149x112 in bars).
+    # The preview fills the parent's client area with the show.
     until="$(deadline 10)"
     while ! "$NEWYEAR_MATCH_FRAME" <(import -window "$parent" -depth 8 ppm:-) "$work/frames.raw" >"$work/p.match"; do
       [ "$(now_ms)" -lt "$until" ] || fail "the parent window shows no frame: $(cat "$work/p.match")"
