@@ -136,6 +136,16 @@ find_window() {
   done
 }
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+# wait_size WxH: until the window wid is that size, then a few ticks for a frame drawn at it.
+wait_size() {
+  local until
+  until="$(deadline 10)"
+  while [ "$(size_of "$wid")" != "$1" ]; do
+    [ "$(now_ms)" -lt "$until" ] || fail "the window is $(size_of "$wid"), not $1"
+    sleep 0.05
+  done
+  sleep 0.3
+}
 
 # frames FILE [render options...]: newyear-render's raw frames 1..2000.
 frames() {
@@ -188,6 +198,13 @@ case "$case_name" in
     find_window "$title"
     [ "$(size_of "$wid")" = 640x480 ] || fail "the window is $(size_of "$wid"), not 640x480"
     check_pace "$work/frames.raw"
+    # F11 fills the screen with the picture in bars, Alt+Enter brings the window back.
+    xdotool windowfocus --sync "$wid" key F11
+    wait_size 1280x1024
+    grab fullscreen "$work/frames.raw"
+    xdotool windowfocus --sync "$wid" key alt+Return
+    wait_size 640x480
+    grab windowed "$work/frames.raw"
     # A lone modifier leaves the show running; another key ends it with 0.
     xdotool windowfocus --sync "$wid" key Shift_L
     sleep 0.5
@@ -270,6 +287,28 @@ case "$case_name" in
     wine "$bin/newyear-show.scr" /p:12345 2>"$work/bad.err" || status=$?
     [ "$status" = 2 ] && [ "$(wc -l <"$work/bad.err")" = 1 ] ||
       fail "/p:12345 gave $status and '$(cat "$work/bad.err")'"
+    ;;
+
+  settings)
+    # No argument as a .scr is the settings dialog: the year typed in is kept, and Cancel keeps nothing.
+    start_display
+    wine reg delete 'HKCU\Software\newyear-show' /f >/dev/null 2>&1 || true
+    start dialog "$bin/newyear-show.scr"
+    find_window "New Year show: settings"
+    # The arrows move the choice from the coming year to the typed one, Tab goes to its year.
+    xdotool windowfocus --sync "$wid" key Down Down Tab
+    xdotool type --delay 50 2031
+    xdotool key Return
+    [ "$(wait_end dialog 10)" = 0 ] || fail "the settings ended with $(cat "$work/dialog.status")"
+    wine reg query 'HKCU\Software\newyear-show' /v Year | tr -d '\r' | grep -q 'REG_SZ *2031$' ||
+      fail "the settings kept '$(wine reg query 'HKCU\Software\newyear-show' /v Year 2>&1)', not 2031"
+    start cancelled "$bin/newyear-show.scr" /c:12345
+    find_window "New Year show: settings"
+    xdotool windowfocus --sync "$wid" key Up Escape
+    [ "$(wait_end cancelled 10)" = 0 ] || fail "the cancelled settings ended with $(cat "$work/cancelled.status")"
+    wine reg query 'HKCU\Software\newyear-show' /v Year | tr -d '\r' | grep -q 'REG_SZ *2031$' ||
+      fail "Cancel changed the setting"
+    wine reg delete 'HKCU\Software\newyear-show' /f >/dev/null
     ;;
 
   installer)
