@@ -101,6 +101,39 @@ std::optional<WinGeometry> ReadGeometry(std::string_view text) {
   return geometry;
 }
 
+std::optional<WinMoment> ReadMoment(std::string_view text) {
+  WinMoment moment;
+  const auto digits = [](std::string_view part) -> std::optional<int> {
+    for (const char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    return ReadNumber(part, 9999);
+  };
+  if (text.size() > 10 && text[10] == 'T') {
+    const std::string_view date = text.substr(0, 10);
+    if (date[4] != '-' || date[7] != '-') return std::nullopt;
+    const std::optional<int> year = digits(date.substr(0, 4));
+    const std::optional<int> month = digits(date.substr(5, 2));
+    const std::optional<int> day = digits(date.substr(8, 2));
+    if (!year || !month || !day || *year < kFirstYear || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (*day > kDays[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
+    moment = WinMoment{true, *year, *month, *day};
+    text.remove_prefix(11);
+  }
+  if (text.size() != 5 && text.size() != 8) return std::nullopt;
+  if (text[2] != ':' || (text.size() == 8 && text[5] != ':')) return std::nullopt;
+  const std::optional<int> hour = digits(text.substr(0, 2));
+  const std::optional<int> minute = digits(text.substr(3, 2));
+  const std::optional<int> second = text.size() == 8 ? digits(text.substr(6, 2)) : std::optional<int>(0);
+  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  moment.hour = *hour;
+  moment.minute = *minute;
+  moment.second = *second;
+  return moment;
+}
+
 std::optional<std::uint64_t> ReadWindowHandle(std::string_view text) {
   int base = 10;
   if (text.size() > 2 && text[0] == '0' && Lower(text[1]) == 'x') {
@@ -130,7 +163,7 @@ WinCommandLine ReadWindowsOptions(const std::vector<std::string>& args, bool scr
       value = arg.substr(equals + 1);
       arg = arg.substr(0, equals);
     }
-    const bool takesValue = arg == "--year" || arg == "--geometry";
+    const bool takesValue = arg == "--year" || arg == "--geometry" || arg == "--at";
     if (takesValue && !value) {
       if (k + 1 >= args.size()) return Refused(NEWYEAR_IDS_MISSING_VALUE, arg);
       value = args[++k];
@@ -149,6 +182,9 @@ WinCommandLine ReadWindowsOptions(const std::vector<std::string>& args, bool scr
       // The last one given counts, as on Linux.
       if (*value != "next" && !ParseYear(*value)) return Refused(NEWYEAR_IDS_BAD_YEAR, *value);
       line.year = std::string(*value);
+    } else if (arg == "--at") {
+      line.at = ReadMoment(*value);
+      if (!line.at) return Refused(NEWYEAR_IDS_BAD_AT, *value);
     } else if (arg == "--geometry") {
       line.geometry = ReadGeometry(*value);
       if (!line.geometry) return Refused(NEWYEAR_IDS_BAD_GEOMETRY, *value);

@@ -34,11 +34,24 @@ struct WinGeometry {
   friend bool operator==(const WinGeometry&, const WinGeometry&) = default;
 };
 
+// --at's moment: a time of day (the next one to come) or a date and time, local.
+struct WinMoment {
+  bool dated = false;
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const WinMoment&, const WinMoment&) = default;
+};
+
 struct WinCommandLine {
   WinMode mode = WinMode::kWindow;
   bool fullscreen = false;
   std::string year;                   // --year as given; empty: the show's own 2000
   std::optional<WinGeometry> geometry;
+  std::optional<WinMoment> at;        // --at
   std::uint64_t window = 0;           // /p's window, /c:'s owner (0: none)
   int message = 0;                    // kUsageError: the resource string id...
   std::string argument;               // ...and the text it names
@@ -51,6 +64,10 @@ WinCommandLine ReadWindowsOptions(const std::vector<std::string>& args, bool scr
 // X11's WxH, WxH+X+Y or +X+Y (a '-' offset counts from the right or bottom edge): sizes 1..16384,
 // offsets up to 16384; else nothing.
 std::optional<WinGeometry> ReadGeometry(std::string_view text);
+
+// HH:MM, HH:MM:SS, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (24-hour clock, two
+// digits each, a real day of the calendar from year 1000 on); else nothing.
+std::optional<WinMoment> ReadMoment(std::string_view text);
 
 // A window handle as Windows passes it to a screensaver: decimal (or 0x and
 // hex digits), 1 and up, within 64 bits; else nothing.

@@ -55,6 +55,20 @@ std::int64_t WindowsPlatform::Now() const {
   return CountsToNanoseconds(counter.QuadPart, frequency_);
 }
 
+std::int64_t WallClockNanoseconds() {
+  constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000;  // 1601 to 1970
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const std::int64_t since1601 =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return (since1601 - kUnixEpochIn100ns) * 100;
+}
+
+std::int64_t WindowsPlatform::TickAtWallTime(std::int64_t wallNs) const {
+  if (!started_) return 0;
+  return FirstTickFrom(Now() - startNs_ + (wallNs - WallClockNanoseconds()));
+}
+
 std::int32_t WindowsPlatform::TickCount() {
   if (!started_) return 0;
   return TickReading(TicksIn(std::max<std::int64_t>(Now() - startNs_, 0)));

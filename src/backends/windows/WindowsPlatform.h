@@ -35,12 +35,19 @@ class WindowUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The wall clock in nanoseconds since 1970.
+std::int64_t WallClockNanoseconds();
+
 class WindowsPlatform final : public Platform {
  public:
   explicit WindowsPlatform(const WinWindowRequest& request);
   ~WindowsPlatform() override;
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+
+  // The tick in which the wall clock (nanoseconds since 1970) reaches wallNs: the first that begins then or
+  // after, by the tick count's own clock; 0 before the clock starts.
+  std::int64_t TickAtWallTime(std::int64_t wallNs) const;
 
   std::int32_t TickCount() override;
   void IdleUntilTick(std::int32_t tick) override;

@@ -127,6 +127,7 @@ TEST(WindowsCommandLine, ModesAndOptions) {
       {{"--geometry", "640"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_BAD_GEOMETRY, "640"},
       {{"--fullscreen=yes"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_UNKNOWN_OPTION, "--fullscreen=yes"},
       {{"--cycles", "1"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_UNKNOWN_OPTION, "--cycles"},
+      {{"--at"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_MISSING_VALUE, "--at"},
   };
   for (const Case& c : cases) {
     const WinCommandLine line = ReadWindowsOptions(c.args, c.scr);
@@ -166,6 +167,40 @@ TEST(WindowsCommandLine, Geometry) {
       {" 640x480", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadGeometry(c.text), c.geometry) << c.text;
+}
+
+TEST(WindowsCommandLine, Moments) {
+  struct Case {
+    const char* text;
+    std::optional<WinMoment> moment;
+  };
+  const Case cases[] = {
+      {"00:00", WinMoment{false, 0, 0, 0, 0, 0, 0}},
+      {"23:59:59", WinMoment{false, 0, 0, 0, 23, 59, 59}},
+      {"2026-12-31T23:59", WinMoment{true, 2026, 12, 31, 23, 59, 0}},
+      {"2028-02-29T00:00:01", WinMoment{true, 2028, 2, 29, 0, 0, 1}},
+      {"2000-02-29T12:00", WinMoment{true, 2000, 2, 29, 12, 0, 0}},
+      {"1900-02-29T12:00", std::nullopt},
+      {"2027-02-29T12:00", std::nullopt},
+      {"2027-04-31T12:00", std::nullopt},
+      {"2027-13-01T12:00", std::nullopt},
+      {"0999-01-01T12:00", std::nullopt},
+      {"24:00", std::nullopt},
+      {"12:60", std::nullopt},
+      {"12:00:60", std::nullopt},
+      {"1:00", std::nullopt},
+      {"12:00:0", std::nullopt},
+      {"+1:00", std::nullopt},
+      {"2027-01-01 12:00", std::nullopt},
+      {"2027-01-01T", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadMoment(c.text), c.moment) << c.text;
+  EXPECT_EQ(ReadWindowsOptions({"--at", "00:00"}, false).at, (WinMoment{false, 0, 0, 0, 0, 0, 0}));
+  const WinCommandLine bad = ReadWindowsOptions({"--at=25:00"}, false);
+  EXPECT_EQ(bad.mode, WinMode::kUsageError);
+  EXPECT_EQ(bad.message, NEWYEAR_IDS_BAD_AT);
+  EXPECT_EQ(bad.argument, "25:00");
 }
 
 TEST(WindowsYearSetting, MissingOrCorruptIsTheCelebratedYear) {

@@ -224,6 +224,13 @@ case "$case_name" in
     [ "$status" = 2 ] || fail "--year 20x7 ended with $status, not 2"
     [ "$(cat "$work/year.err")" = "newyear-show: a year is four digits from 1000 to 9999 or 'next', not '20x7' \
 (see --help)" ] || fail "--year 20x7 said '$(cat "$work/year.err")'"
+    # --at: a moment past, and one that is no time.
+    for at in 2000-01-01T00:00 12:5; do
+      status=0
+      wine "$bin/newyear-show.exe" --at "$at" 2>"$work/at.err" || status=$?
+      [ "$status" = 2 ] && [ "$(wc -l <"$work/at.err")" = 1 ] || fail "--at $at gave $status and '$(cat "$work/at.err")'"
+    done
+    grep -q 'that moment has passed\|no time' "$work/at.err" || fail "--at 12:5 said '$(cat "$work/at.err")'"
     status=0
     LANG=ru_RU.UTF-8 wine "$bin/newyear-show.exe" --colour 2>"$work/ru.err" || status=$?
     [ "$status" = 2 ] && grep -q 'неизвестный параметр «--colour»' "$work/ru.err" ||
