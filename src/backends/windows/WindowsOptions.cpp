@@ -1,5 +1,6 @@
 #include "backends/windows/WindowsOptions.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -74,6 +75,66 @@ WinCommandLine ReadSaverArguments(const std::vector<std::string>& args, const Sa
   return line;
 }
 
+// Two or four decimal digits and nothing else.
+std::optional<int> Digits(std::string_view part) {
+  for (const char c : part) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return ReadNumber(part, 9999);
+}
+
+// YYYY-MM-DD, a real day from year 1000 on.
+bool ReadDate(std::string_view date, WinMoment& moment) {
+  if (date[4] != '-' || date[7] != '-') return false;
+  const std::optional<int> year = Digits(date.substr(0, 4));
+  const std::optional<int> month = Digits(date.substr(5, 2));
+  const std::optional<int> day = Digits(date.substr(8, 2));
+  if (!year || !month || !day || *year < kFirstYear || *month < 1 || *month > 12 || *day < 1) return false;
+  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (*day > kDays[static_cast<std::size_t>(*month - 1)] + (*month == 2 && leap ? 1 : 0)) return false;
+  moment.dated = true;
+  moment.year = *year;
+  moment.month = *month;
+  moment.day = *day;
+  return true;
+}
+
+// HH:MM or HH:MM:SS on the 24-hour clock.
+bool ReadTimeOfDay(std::string_view text, WinMoment& moment) {
+  if (text.size() != 5 && text.size() != 8) return false;
+  if (text[2] != ':' || (text.size() == 8 && text[5] != ':')) return false;
+  const std::optional<int> hour = Digits(text.substr(0, 2));
+  const std::optional<int> minute = Digits(text.substr(3, 2));
+  const std::optional<int> second = text.size() == 8 ? Digits(text.substr(6, 2)) : std::optional<int>(0);
+  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return false;
+  moment.hour = *hour;
+  moment.minute = *minute;
+  moment.second = *second;
+  return true;
+}
+
+// One of the window's options with its value; a refusal, or nothing when it is taken.
+std::optional<WinCommandLine> ReadWindowOption(std::string_view arg, std::optional<std::string_view> value,
+                                               std::string_view given, WinCommandLine& line) {
+  if ((arg == "--fullscreen" || arg == "-f") && !value) {
+    line.fullscreen = true;
+  } else if (arg == "--year") {
+    // The last one given counts, as on Linux.
+    if (*value != "next" && !ParseYear(*value)) return Refused(NEWYEAR_IDS_BAD_YEAR, *value);
+    line.year = std::string(*value);
+  } else if (arg == "--at") {
+    line.at = ReadMoment(*value);
+    if (!line.at) return Refused(NEWYEAR_IDS_BAD_AT, *value);
+  } else if (arg == "--geometry") {
+    line.geometry = ReadGeometry(*value);
+    if (!line.geometry) return Refused(NEWYEAR_IDS_BAD_GEOMETRY, *value);
+  } else {
+    return Refused(NEWYEAR_IDS_UNKNOWN_OPTION, given);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<WinGeometry> ReadGeometry(std::string_view text) {
@@ -103,34 +164,11 @@ std::optional<WinGeometry> ReadGeometry(std::string_view text) {
 
 std::optional<WinMoment> ReadMoment(std::string_view text) {
   WinMoment moment;
-  const auto digits = [](std::string_view part) -> std::optional<int> {
-    for (const char c : part) {
-      if (c < '0' || c > '9') return std::nullopt;
-    }
-    return ReadNumber(part, 9999);
-  };
   if (text.size() > 10 && text[10] == 'T') {
-    const std::string_view date = text.substr(0, 10);
-    if (date[4] != '-' || date[7] != '-') return std::nullopt;
-    const std::optional<int> year = digits(date.substr(0, 4));
-    const std::optional<int> month = digits(date.substr(5, 2));
-    const std::optional<int> day = digits(date.substr(8, 2));
-    if (!year || !month || !day || *year < kFirstYear || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
-    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (*day > kDays[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
-    moment = WinMoment{true, *year, *month, *day};
+    if (!ReadDate(text.substr(0, 10), moment)) return std::nullopt;
     text.remove_prefix(11);
   }
-  if (text.size() != 5 && text.size() != 8) return std::nullopt;
-  if (text[2] != ':' || (text.size() == 8 && text[5] != ':')) return std::nullopt;
-  const std::optional<int> hour = digits(text.substr(0, 2));
-  const std::optional<int> minute = digits(text.substr(3, 2));
-  const std::optional<int> second = text.size() == 8 ? digits(text.substr(6, 2)) : std::optional<int>(0);
-  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-  moment.hour = *hour;
-  moment.minute = *minute;
-  moment.second = *second;
+  if (!ReadTimeOfDay(text, moment)) return std::nullopt;
   return moment;
 }
 
@@ -176,21 +214,7 @@ WinCommandLine ReadWindowsOptions(const std::vector<std::string>& args, bool scr
       line.mode = WinMode::kVersion;
       return line;
     }
-    if ((arg == "--fullscreen" || arg == "-f") && !value) {
-      line.fullscreen = true;
-    } else if (arg == "--year") {
-      // The last one given counts, as on Linux.
-      if (*value != "next" && !ParseYear(*value)) return Refused(NEWYEAR_IDS_BAD_YEAR, *value);
-      line.year = std::string(*value);
-    } else if (arg == "--at") {
-      line.at = ReadMoment(*value);
-      if (!line.at) return Refused(NEWYEAR_IDS_BAD_AT, *value);
-    } else if (arg == "--geometry") {
-      line.geometry = ReadGeometry(*value);
-      if (!line.geometry) return Refused(NEWYEAR_IDS_BAD_GEOMETRY, *value);
-    } else {
-      return Refused(NEWYEAR_IDS_UNKNOWN_OPTION, args[k]);
-    }
+    if (std::optional<WinCommandLine> refusal = ReadWindowOption(arg, value, args[k], line)) return *refusal;
   }
   return line;
 }

@@ -37,6 +37,9 @@ pids=()
 xvfb_pid=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Wine's desktop process keeps the display it started on for as long as the prefix's server runs: each
+  # case ends the server, so that the next one starts on its own display (or none).
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -238,9 +241,10 @@ case "$case_name" in
     ;;
 
   screensaver)
-    # The year the settings keep is the year /s writes.
-    wine reg add 'HKCU\Software\newyear-show' /v Year /t REG_SZ /d 2027 /f >/dev/null
+    # The year the settings keep is the year /s writes. (The display first: Wine's desktop process keeps
+    # the display of the first program of the server.)
     start_display
+    wine reg add 'HKCU\Software\newyear-show' /v Year /t REG_SZ /d 2027 /f >/dev/null
     frames "$work/frames-2027.raw" --year 2027
     start saver "$bin/newyear-show.scr" /s
     find_window "$title"
