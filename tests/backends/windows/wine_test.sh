@@ -250,6 +250,10 @@ case "$case_name" in
     find_window "$title"
     [ "$(size_of "$wid")" = 1280x1024 ] || fail "/s covers $(size_of "$wid") of the 1280x1024 screen"
     grab saver "$work/frames-2027.raw"
+    # Windows may start it again while it runs: the second one ends at once, with 0, and opens nothing.
+    start second "$bin/newyear-show.scr" /s
+    [ "$(wait_end second 10)" = 0 ] || fail "a second /s ended with $(cat "$work/second.status"), not 0"
+    [ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" = 1 ] || fail "a second /s opened a window"
     # A mouse that drifts a few pixels leaves it running; a move beyond ends it.
     xdotool mousemove 600 500
     sleep 0.3
