@@ -2,8 +2,9 @@
 # The Windows program, screensaver and installer under Wine in a virtual X
 # display. Usage: wine_test.sh CASE, with the build tree's Windows build in
 # NEWYEAR_WINDOWS_BUILD, the state file of the run's Wine prefix in
-# NEWYEAR_WINE_STATE, and newyear-render and match-frame in NEWYEAR_RENDER
-# and NEWYEAR_MATCH_FRAME.
+# NEWYEAR_WINE_STATE, and newyear-render, match-frame and close-window (of the
+# Linux window's tests) in NEWYEAR_RENDER, NEWYEAR_MATCH_FRAME and
+# NEWYEAR_CLOSE_WINDOW.
 #
 # The cases build and prefix-setup/prefix-cleanup are the fixtures: one
 # Windows build and one fresh Wine prefix (in a temporary folder) for every
@@ -214,6 +215,16 @@ case "$case_name" in
     running show || fail "Shift alone ended the show"
     xdotool windowfocus --sync "$wid" key space
     [ "$(wait_end show 5)" = 0 ] || fail "the show ended with $(cat "$work/show.status"), not 0"
+    # Closing the window ends the show with 0 too, and --year writes its year.
+    frames "$work/frames-2031.raw" --year 2031
+    start closed "$bin/newyear-show.exe" --year 2031
+    find_window "$title"
+    # Once the number is written (frame 57 for 2000) the frames are 2031's alone.
+    sleep 4
+    grab year "$work/frames-2031.raw"
+    [ "$frame" -gt 60 ] || fail "the year's grab came at frame $frame, before the number is written"
+    "$NEWYEAR_CLOSE_WINDOW" "$wid"
+    [ "$(wait_end closed 5)" = 0 ] || fail "the closed show ended with $(cat "$work/closed.status"), not 0"
     ;;
 
   usage)
