@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "backends/windows/Messages.h"
-#include "core/writing/Year.h"
+#include "text/YearText.h"
 
 namespace newyear {
 

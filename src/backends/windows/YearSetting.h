@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/writing/Year.h"
+#include "text/YearText.h"
 
 namespace newyear {
 
