@@ -291,8 +291,8 @@ void AddVersionFlag(CLI::App& app, std::string_view program, std::string_view ve
                        Translate("Print the version and exit"));
 }
 
-ParsedLine ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program) {
-  ParsedLine line;
+ParseOutcome ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program) {
+  ParseOutcome line;
   TranslateHelp(app);
   try {
     std::vector<std::string> arguments = ArgumentsLastFirst(argc, argv);

@@ -130,7 +130,7 @@ TEST_F(DestinationTest, WhatEachNameIsOrWhyItIsRefused) {
     }
     EXPECT_EQ(refusal, c.refusal);
     if (!c.refusal.empty()) continue;
-    EXPECT_EQ(d.What(), c.kind);
+    EXPECT_EQ(d.KindOfPlace(), c.kind);
     EXPECT_EQ(d.CanonicalName(), c.canonical);
   }
   EXPECT_TRUE(fs::is_regular_file("file") && !fs::exists("new.raw")) << "nothing is made or changed";

@@ -280,7 +280,7 @@ TEST_F(OutputFileTest, AFileOnlyDestinationNeverWaitsForAPipe) {
   // decides, and opening it does not wait for a reader that never comes.
   const std::string path = PathOf("video.mkv");
   std::ofstream(path) << "";
-  const Destination looked = Destination::Find(path).OnlyAFile("it must be a file");
+  const Destination looked = Destination::Find(path).WithFileRequired("it must be a file");
   ASSERT_TRUE(looked.Writable());
   ASSERT_EQ(unlink(path.c_str()), 0);
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -298,7 +298,7 @@ TEST_F(OutputFileTest, AFileOnlyDestinationNeverWaitsForAPipe) {
     FAIL() << "waited for a reader";
   }
   EXPECT_EQ(opened.get(), "cannot write '" + path + "': it must be a file");
-  EXPECT_EQ(Destination::Find(path).OnlyAFile("it must be a file").Writable(), false);
+  EXPECT_EQ(Destination::Find(path).WithFileRequired("it must be a file").Writable(), false);
   EXPECT_EQ(Names(), std::vector<std::string>{"video.mkv"});
 }
 

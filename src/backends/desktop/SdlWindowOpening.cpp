@@ -12,6 +12,7 @@
 
 #include "backends/desktop/GpuProbe.h"
 #include "backends/desktop/WindowIcon.h"
+#include "cli/ProgramNames.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 

@@ -17,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
 #include "cli/Moment.h"
+#include "cli/ProgramNames.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 #include "text/LocalClock.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   try {
     return ShowProgram(argc, argv);
   } catch (const std::bad_alloc&) {
-    newyear::PrintErrorLine(kShowProgram, newyear::Translate("not enough memory"));
+    newyear::PrintErrorLine(kShowProgram, newyear::NotEnoughMemory());
     return kExitNoWindow;
   }
 }

@@ -53,14 +53,14 @@ int main(int argc, char** argv) try {
   } catch (const std::bad_alloc&) {
     // Not in an output's own work: the show's, or the progress bar's.
     progress.End();
-    return Failure(newyear::Translate("not enough memory"));
+    return Failure(newyear::NotEnoughMemory());
   } catch (const std::exception& e) {
     progress.End();
     return Failure(e.what());
   }
   return 0;
 } catch (const std::bad_alloc&) {
-  return Failure(newyear::Translate("not enough memory"));
+  return Failure(newyear::NotEnoughMemory());
 } catch (const std::exception& e) {
   // Only a fault in the option table gets here.
   return Failure(e.what());

@@ -124,7 +124,7 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
     SCOPED_TRACE("arguments:" + shown);
-    const ParsedLine line = Parse(c.args).line;
+    const ParseOutcome line = Parse(c.args).line;
     EXPECT_FALSE(line.run);
     EXPECT_EQ(line.status, c.status);
     if (c.status == 0) {
