@@ -109,7 +109,10 @@ IconMoment CatchIconMoment(const ColourTable& colours) {
     moment.penPath.assign(pen.begin(), pen.end());
   });
   platform.PressKeyAfterFrames(kIconFrame);
-  if (RunProgram(*scene, platform) != kExitOk || moment.frame.empty()) throw std::runtime_error("the show did not run");
+  ShowRun run;
+  if (RunProgram(*scene, platform, kDefinedYear, run) != kExitOk || moment.frame.empty()) {
+    throw std::runtime_error("the show did not run");
+  }
   for (const WriterRow& row : writerTable) {
     if (row.figure.kind == FigureKind::kPointList && row.figure.list == PointList::kPenPath) {
       moment.penFlight = {static_cast<double>(row.launch.vx), static_cast<double>(row.launch.vy)};
@@ -235,7 +238,8 @@ std::vector<std::uint8_t> PreviewFrame(std::int32_t year) {
     if (number == kIconFrame) kept.assign(frame, frame + kFrameBytes);
   });
   platform.PressKeyAfterFrames(kIconFrame);
-  if (RunProgram(*scene, platform, year) != kExitOk || kept.empty()) throw std::runtime_error("the show did not run");
+  ShowRun run;
+  if (RunProgram(*scene, platform, year, run) != kExitOk || kept.empty()) throw std::runtime_error("the show did not run");
   return kept;
 }
 
