@@ -19,6 +19,7 @@
 #include "export/Export.h"
 #include "export/RawWriter.h"
 #include "backends/headless/Render.h"
+#include "support/KnownShowColours.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
@@ -61,13 +62,15 @@ class Folder : public ::testing::Test {
 
 // --- colours ---------------------------------------------------------------
 
-// The palette's colours on screen are PaletteLevelsTest's table.
 TEST(ShowColours, TheExportersColoursAreThoseTheShowSetInItsStartUp) {
   const ColourTable& table = ShowColourTable();
-  // Every entry is the colour of the scene's palette definition, as start-up loads it.
-  for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(table[static_cast<std::size_t>(i)], EightBitColour(ShowPaletteEntry(static_cast<std::uint8_t>(i))))
-        << "entry " << i;
+  TestShow show;
+  show.Start();
+  for (std::size_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(table[i], EightBitColour(show.platform.PaletteState()[i])) << "entry " << i;
+  }
+  for (const KnownShowColour& known : kKnownShowColours) {
+    EXPECT_EQ(table[known.index], known.colour) << "entry " << int{known.index};
   }
 }
 
