@@ -153,7 +153,7 @@ Destination Destination::Find(const std::string& path) {
   Destination d;
   d.path_ = path;
   if (path.empty()) {
-    d.problem_ = Translate("an empty name is no file name");
+    d.refusal_ = Translate("an empty name is no file name");
     return d;
   }
   if (const std::optional<int> descriptor = OwnDescriptorNamed(path)) {
@@ -175,10 +175,10 @@ Destination Destination::Find(const std::string& path) {
     }
     return d;
   }
-  const Classification what = Classify(existing);
-  if (!what.refusal.empty()) {
-    d.Refuse(RefusedAction::kWrite, what.refusal);
-  } else if (what.kind == Kind::kFile) {
+  const Classification existingAs = Classify(existing);
+  if (!existingAs.refusal.empty()) {
+    d.Refuse(RefusedAction::kWrite, existingAs.refusal);
+  } else if (existingAs.kind == Kind::kFile) {
     d.FindFile(&existing);
   } else {
     d.kind_ = Kind::kNode;
@@ -292,16 +292,16 @@ void Destination::FindFile(const struct ::stat* existing) {
 Destination Destination::WithFileRequired(const std::string& why) const {
   Destination d = *this;
   d.fileRequiredReason_ = why;
-  if (d.problem_.empty() && kind_ != Kind::kFile) d.Refuse(RefusedAction::kWrite, why);
+  if (d.refusal_.empty() && kind_ != Kind::kFile) d.Refuse(RefusedAction::kWrite, why);
   return d;
 }
 
 void Destination::Refuse(RefusedAction action, const std::string& reason) {
-  problem_ = Refusal(action, path_, reason);
+  refusal_ = Refusal(action, path_, reason);
 }
 
 void Destination::Check() const {
-  if (!problem_.empty()) throw OutputError(problem_);
+  if (!refusal_.empty()) throw OutputError(refusal_);
 }
 
 bool Destination::SamePlaceAs(const Destination& other) const {

@@ -62,7 +62,7 @@ class Destination {
   // file this user may not write (as the shell's '>' refuses it), a name in
   // /dev, a closed descriptor.
   void Check() const;
-  bool Writable() const { return problem_.empty(); }
+  bool Writable() const { return refusal_.empty(); }
 
   // Both reach one place: the same descriptor, device, pipe or open file, or
   // the same name in the same folder.
@@ -92,7 +92,7 @@ class Destination {
   int descriptor_ = -1;
   std::optional<Node> node_;  // what the name reaches now, if anything
   std::string canonical_;
-  std::string problem_;  // empty when writable
+  std::string refusal_;  // the line Check throws, empty when writable
   std::string fileRequiredReason_;
 };
 

@@ -42,9 +42,9 @@ int ShowProgram(int argc, char** argv) {
   newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(kShowProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
-  if (!line.run) {
-    if (!line.error.empty()) newyear::WriteStandardError(line.error + "\n");
-    return line.status != 0 ? line.status : PrintAndEnd(line.output);
+  if (const newyear::ParseOutcome& outcome = line.outcome; !outcome.run) {
+    if (!outcome.error.empty()) newyear::WriteStandardError(outcome.error + "\n");
+    return outcome.status != 0 ? outcome.status : PrintAndEnd(outcome.output);
   }
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
   if (!choice.request) {

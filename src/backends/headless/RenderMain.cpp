@@ -29,10 +29,10 @@ int main(int argc, char** argv) try {
   newyear::RemoveTemporaryFilesOnSignals();
 
   const newyear::RenderCommandLine parsed = newyear::ParseRenderCommandLine(argc, argv);
-  if (!parsed.line.run) {
-    if (!parsed.line.error.empty()) newyear::WriteStandardError(parsed.line.error + "\n");
-    std::cout << parsed.line.output;  // checked when standard output is closed at exit
-    return parsed.line.status;
+  if (!parsed.outcome.run) {
+    if (!parsed.outcome.error.empty()) newyear::WriteStandardError(parsed.outcome.error + "\n");
+    std::cout << parsed.outcome.output;  // checked when standard output is closed at exit
+    return parsed.outcome.status;
   }
   const newyear::PlannedOutputs planned = newyear::PlanOutputs(parsed.options, newyear::LocalToday());
   if (!planned.plan) {

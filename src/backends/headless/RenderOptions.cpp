@@ -146,7 +146,7 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next \\\n"
       "                 --from 1050 --to 1200 --png 'midnight-%04d.png'"));
 
-  parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
+  parsed.outcome = ParseArguments(app, argc, argv, kRenderProgram);
   for (std::size_t k = 0; k < kOutputKinds; ++k) {
     if (outputOptions[k]->count() > 0) options.outputs[k] = names[k];
   }

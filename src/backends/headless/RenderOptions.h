@@ -64,7 +64,7 @@ struct RenderOptions {
 };
 
 struct RenderCommandLine {
-  ParseOutcome line;
+  ParseOutcome outcome;
   RenderOptions options;
 };
 

@@ -123,7 +123,8 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandLine line = Parse(c.args);
+    const CommandLine parsed = Parse(c.args);
+    const ParseOutcome& line = parsed.outcome;
     EXPECT_EQ(line.run, c.run);
     EXPECT_EQ(line.status, c.status);
     if (c.output[0] == '\0') {
@@ -177,7 +178,7 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CommandLine line = Parse(c.args);
-    ASSERT_TRUE(line.run) << line.error;
+    ASSERT_TRUE(line.outcome.run) << line.outcome.error;
     const WindowChoice choice = ChooseWindow(line.options, c.xscreensaverWindow);
     EXPECT_EQ(choice.request, c.request);
     if (!c.request) {
@@ -189,7 +190,7 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
 TEST(ShowCommandLine, TheLastYearGivenCounts) {
   EXPECT_EQ(Parse({"--root", "--year", "next", "--year", "2000"}).options.year, "2000");
   EXPECT_EQ(Parse({"--year", "2000", "--year", "next"}).options.year, "next");
-  EXPECT_EQ(Parse({"--year", "next", "--year", "1999x"}).status, 2);
+  EXPECT_EQ(Parse({"--year", "next", "--year", "1999x"}).outcome.status, 2);
 }
 
 TEST(WindowGeometry, X11Forms) {

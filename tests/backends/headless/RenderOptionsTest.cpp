@@ -68,7 +68,7 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
     for (const std::string& a : c.args) shown += " '" + a + "'";
     SCOPED_TRACE("arguments:" + shown);
     const RenderCommandLine parsed = Parse(c.args);
-    ASSERT_TRUE(parsed.line.run) << parsed.line.error;
+    ASSERT_TRUE(parsed.outcome.run) << parsed.outcome.error;
     RenderOptions expected;
     c.expect(expected);
     EXPECT_EQ(parsed.options, expected);
@@ -124,7 +124,7 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
     SCOPED_TRACE("arguments:" + shown);
-    const ParseOutcome line = Parse(c.args).line;
+    const ParseOutcome line = Parse(c.args).outcome;
     EXPECT_FALSE(line.run);
     EXPECT_EQ(line.status, c.status);
     if (c.status == 0) {
@@ -157,7 +157,7 @@ class PlanOutputsTest : public ::testing::Test {
 
   static PlannedOutputs Plan(const std::vector<std::string>& args) {
     const RenderCommandLine parsed = Parse(args);
-    EXPECT_TRUE(parsed.line.run) << parsed.line.error;
+    EXPECT_TRUE(parsed.outcome.run) << parsed.outcome.error;
     return PlanOutputs(parsed.options, CalendarDate{2026, 12, 24});
   }
 
