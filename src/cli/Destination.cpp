@@ -73,7 +73,8 @@ bool IsOwnDescriptorFolder(const std::string& folder) {
     }
     closedir(tasks);
   }
-  return std::ranges::any_of(own, [&](const std::string& candidate) { return HeldFolder(candidate).Identity() == identity; });
+  return std::ranges::any_of(
+      own, [&](const std::string& candidate) { return HeldFolder(candidate).Identity() == identity; });
 }
 
 std::string RealFolder(const std::string& folder) {
@@ -217,7 +218,8 @@ void Destination::FindDescriptor(int descriptor) {
     const std::string text(name.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
     constexpr std::string_view kDeleted = " (deleted)";
     if (!text.empty() && text[0] == '/' &&
-        (text.size() < kDeleted.size() || text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) != 0)) {
+        (text.size() < kDeleted.size() ||
+         text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) != 0)) {
       canonical_ = text;
     }
   }

@@ -203,7 +203,8 @@ TEST_F(DestinationTest, TheFrameWhosePngReachesAnotherOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " and '" + c.destination + "'");
-    EXPECT_EQ(FrameReaching(FramePattern::Parse(c.pattern), c.first, c.last, Destination::Find(c.destination)), c.frame);
+    EXPECT_EQ(FrameReaching(FramePattern::Parse(c.pattern), c.first, c.last, Destination::Find(c.destination)),
+              c.frame);
   }
 }
 

@@ -293,7 +293,8 @@ TEST_F(GifRender, LaterFramesEnlargedAcrossTheReset) {
     ASSERT_EQ(decoded.pictures.size(), static_cast<std::size_t>(c.last - c.first + 1));
     for (std::size_t k = 0; k < decoded.pictures.size(); ++k) {
       const std::int64_t frame = c.first + static_cast<std::int64_t>(k);
-      ASSERT_EQ(decoded.pictures[k], Enlarged(ShowFrames()[static_cast<std::size_t>(frame)], c.scale.scale, c.scale.aspect))
+      ASSERT_EQ(decoded.pictures[k],
+                Enlarged(ShowFrames()[static_cast<std::size_t>(frame)], c.scale.scale, c.scale.aspect))
           << "frame " << frame;
       // The timing counts written frames: the first written frame starts at 0.
       EXPECT_EQ(decoded.images[k].delay, FrameDelayCentiseconds(static_cast<std::int64_t>(k) + 1));
