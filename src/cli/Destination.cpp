@@ -225,6 +225,23 @@ void Destination::FindDescriptor(int descriptor) {
   }
 }
 
+namespace {
+
+// Why the access ACL of the file at `path` would be lost in `folder` (its
+// file system has none), or "".
+std::string AclLoss(const std::string& path, const std::string& folder) {
+  if (acl_extended_file(path.c_str()) != 1) return "";
+  acl_t folderAcl = acl_get_file(folder.c_str(), ACL_TYPE_ACCESS);
+  const int error = errno;
+  if (folderAcl != nullptr) {
+    acl_free(folderAcl);
+    return "";
+  }
+  return error == ENOTSUP ? Translate("its access control list cannot be kept: %1%", ErrorText(error)) : "";
+}
+
+}  // namespace
+
 void Destination::FindFile(const struct ::stat* existing) {
   kind_ = Kind::kFile;
   const auto [folder, base] = SplitName(path_);
@@ -249,15 +266,14 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   canonical_ = Join(realFolder, base);
   if (existing != nullptr) node_ = Node{existing->st_dev, existing->st_ino};
+  const RefusedAction making = existing != nullptr ? RefusedAction::kReplace : RefusedAction::kCreate;
   if (realFolder == "/dev" || StartsWith(realFolder, "/dev/")) {
-    Refuse(existing != nullptr ? RefusedAction::kReplace : RefusedAction::kCreate,
-           Translate("no file is created or replaced in /dev"));
+    Refuse(making, Translate("no file is created or replaced in /dev"));
     return;
   }
   // The rights the temporary file and the rename will need.
   if (faccessat(AT_FDCWD, realFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(existing != nullptr ? RefusedAction::kReplace : RefusedAction::kCreate,
-           Translate("no new file can be made in the folder '%1%' (%2%)", folder, ErrorText(errno)));
+    Refuse(making, Translate("no new file can be made in the folder '%1%' (%2%)", folder, ErrorText(errno)));
     return;
   }
   // A file mounted on its name cannot be renamed over: the kernel would
@@ -275,14 +291,9 @@ void Destination::FindFile(const struct ::stat* existing) {
   }
   // An access ACL that the new file could not have, in a folder whose file
   // system has none, would be lost: refused before the work.
-  if (existing != nullptr && acl_extended_file(path_.c_str()) == 1) {
-    const acl_t folderAcl = acl_get_file(realFolder.c_str(), ACL_TYPE_ACCESS);
-    const int error = errno;
-    if (folderAcl != nullptr) acl_free(folderAcl);
-    if (folderAcl == nullptr && error == ENOTSUP) {
-      Refuse(RefusedAction::kReplace, Translate("its access control list cannot be kept: %1%", ErrorText(error)));
-      return;
-    }
+  if (const std::string lost = existing != nullptr ? AclLoss(path_, realFolder) : ""; !lost.empty()) {
+    Refuse(RefusedAction::kReplace, lost);
+    return;
   }
   // A file this user may not write is left alone, as the shell's '>' leaves
   // it, though the folder would let a rename replace it.

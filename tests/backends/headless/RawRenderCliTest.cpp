@@ -83,6 +83,7 @@ class RawRender : public ::testing::Test {
       copies.emplace_back(NEWYEAR_RENDER_PATH);
       copies.insert(copies.end(), args.begin(), args.end());
       std::vector<char*> argv;
+      argv.reserve(copies.size() + 1);
       for (std::string& a : copies) argv.push_back(a.data());
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
