@@ -88,13 +88,10 @@ bool MainLoopPass(Scene& scene, ShowRun& run) {
   return false;
 }
 
-void RunMainLoopAndEnd(Scene& scene, ShowRun& run) {
-  while (MainLoopPass(scene, run)) WaitTicksSince(scene, 0);
-}
-
 int RunProgram(Scene& scene, Platform& platform, std::int32_t year, ShowRun& run) {
   if (!StartProgram(scene, platform, year)) return kExitHeapOverflow;
-  RunMainLoopAndEnd(scene, run);
+  // Each pass with the frame's closing wait, so that each runs RunFrame.
+  while (MainLoopPass(scene, run)) WaitTicksSince(scene, 0);
   return kExitOk;
 }
 

@@ -44,11 +44,8 @@ struct ShowRun {
 // tick has begun.
 bool MainLoopPass(Scene& scene, ShowRun& run);
 
-// The main loop of a back end that may block: passes, each with the frame's
-// closing wait (so each pass runs RunFrame), until the show ends.
-void RunMainLoopAndEnd(Scene& scene, ShowRun& run);
-
-// The whole program on a fresh scene; returns the exit code.
+// The whole program on a fresh scene, each pass followed by the frame's
+// closing wait, as a back end that may block runs it; returns the exit code.
 int RunProgram(Scene& scene, Platform& platform, std::int32_t year, ShowRun& run);
 
 }  // namespace newyear
