@@ -291,25 +291,25 @@ void AddVersionFlag(CLI::App& app, std::string_view program, std::string_view ve
                        Translate("Print the version and exit"));
 }
 
-ParsedLine ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program) {
-  ParsedLine line;
+ParseOutcome ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program) {
+  ParseOutcome outcome;
   TranslateHelp(app);
   try {
     std::vector<std::string> arguments = ArgumentsLastFirst(argc, argv);
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    line.output = app.help();
-    return line;
+    outcome.output = app.help();
+    return outcome;
   } catch (const CLI::CallForVersion& e) {
-    line.output = std::string(e.what()) + "\n";
-    return line;
+    outcome.output = std::string(e.what()) + "\n";
+    return outcome;
   } catch (const CLI::ParseError& e) {
-    line.status = kExitUsage;
-    line.error = UsageLine(program, RefusalText(app, e));
-    return line;
+    outcome.status = kExitUsage;
+    outcome.error = UsageLine(program, RefusalText(app, e));
+    return outcome;
   }
-  line.run = true;
-  return line;
+  outcome.run = true;
+  return outcome;
 }
 
 std::string UsageLine(std::string_view program, std::string_view message) {

@@ -13,7 +13,7 @@ namespace newyear {
 
 inline constexpr int kExitUsage = 2;
 
-struct ParsedLine {
+struct ParseOutcome {
   bool run = false;    // false: end at once with `status`
   int status = 0;
   std::string output;  // for standard output: the help or the version
@@ -25,7 +25,7 @@ void AddVersionFlag(CLI::App& app, std::string_view program, std::string_view ve
 
 // Parses `argv` with `app`; help and version become `output`, a refusal
 // (CLI11's or a callback's) the one line of `error` and status 2.
-ParsedLine ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program);
+ParseOutcome ParseArguments(CLI::App& app, int argc, const char* const* argv, std::string_view program);
 
 // The columns a help written to `descriptor` is wrapped to: the terminal's
 // width (at least 40), or 80 where it is no terminal.

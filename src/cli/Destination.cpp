@@ -73,7 +73,8 @@ bool IsOwnDescriptorFolder(const std::string& folder) {
     }
     closedir(tasks);
   }
-  return std::ranges::any_of(own, [&](const std::string& candidate) { return HeldFolder(candidate).Identity() == identity; });
+  return std::ranges::any_of(
+      own, [&](const std::string& candidate) { return HeldFolder(candidate).Identity() == identity; });
 }
 
 std::string RealFolder(const std::string& folder) {
@@ -108,12 +109,21 @@ Classification Classify(const struct ::stat& status) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-std::string Refusal(const std::string& verb, const std::string& path, const std::string& reason) {
-  // A message of its own for each verb: a translation words the whole line.
-  if (verb == "write") return Translate("cannot write '%1%': %2%", path, reason);
-  if (verb == "create") return Translate("cannot create '%1%': %2%", path, reason);
-  if (verb == "replace") return Translate("cannot replace '%1%': %2%", path, reason);
-  return "cannot " + verb + " '" + path + "': " + reason;
+std::string Refusal(RefusedAction action, const std::string& path, const std::string& reason) {
+  // A message of its own for each action: a translation words the whole line.
+  switch (action) {
+    case RefusedAction::kWrite:
+      return Translate("cannot write '%1%': %2%", path, reason);
+    case RefusedAction::kCreate:
+      return Translate("cannot create '%1%': %2%", path, reason);
+    case RefusedAction::kReplace:
+      return Translate("cannot replace '%1%': %2%", path, reason);
+  }
+  return {};
+}
+
+OutputError WriteOutOfMemory(const std::string& path) {
+  return OutputError(Refusal(RefusedAction::kWrite, path, NotEnoughMemory()));
 }
 
 std::optional<int> OwnDescriptorNamed(const std::string& path) {
@@ -144,7 +154,7 @@ Destination Destination::Find(const std::string& path) {
   Destination d;
   d.path_ = path;
   if (path.empty()) {
-    d.problem_ = Translate("an empty name is no file name");
+    d.refusal_ = Translate("an empty name is no file name");
     return d;
   }
   if (const std::optional<int> descriptor = OwnDescriptorNamed(path)) {
@@ -152,7 +162,7 @@ Destination Destination::Find(const std::string& path) {
     return d;
   }
   if (const std::string why = RefusedLink(path); !why.empty()) {
-    d.Refuse("write", why);
+    d.Refuse(RefusedAction::kWrite, why);
     return d;
   }
   struct stat existing {};
@@ -161,19 +171,20 @@ Destination Destination::Find(const std::string& path) {
     if (error == ENOENT) {
       d.FindFile(nullptr);  // a new name (or a dangling link, which is replaced)
     } else {
-      d.Refuse(error == ENOTDIR || error == EACCES || error == ENAMETOOLONG ? "create" : "write", ErrorText(error));
+      const bool creating = error == ENOTDIR || error == EACCES || error == ENAMETOOLONG;
+      d.Refuse(creating ? RefusedAction::kCreate : RefusedAction::kWrite, ErrorText(error));
     }
     return d;
   }
-  const Classification what = Classify(existing);
-  if (!what.refusal.empty()) {
-    d.Refuse("write", what.refusal);
-  } else if (what.kind == Kind::kFile) {
+  const Classification existingAs = Classify(existing);
+  if (!existingAs.refusal.empty()) {
+    d.Refuse(RefusedAction::kWrite, existingAs.refusal);
+  } else if (existingAs.kind == Kind::kFile) {
     d.FindFile(&existing);
   } else {
     d.kind_ = Kind::kNode;
     // A socket in the file system cannot be opened; one as a descriptor can be written.
-    if (S_ISSOCK(existing.st_mode)) d.Refuse("write", ErrorText(ENXIO));
+    if (S_ISSOCK(existing.st_mode)) d.Refuse(RefusedAction::kWrite, ErrorText(ENXIO));
     d.node_ = Node{existing.st_dev, existing.st_ino};
   }
   return d;
@@ -185,15 +196,15 @@ void Destination::FindDescriptor(int descriptor) {
   const int flags = fcntl(descriptor, F_GETFL);
   if (StandardDescriptorWasClosed(descriptor)) {
     // Translators: %1% is "standard input", "standard output" or "standard error".
-    Refuse("write", Translate("%1% is closed", Translate(StreamName(descriptor))));
+    Refuse(RefusedAction::kWrite, Translate("%1% is closed", Translate(StreamName(descriptor))));
     return;
   }
   if (flags < 0) {
-    Refuse("write", ErrorText(errno));
+    Refuse(RefusedAction::kWrite, ErrorText(errno));
     return;
   }
   if ((flags & O_ACCMODE) == O_RDONLY) {
-    Refuse("write", Translate("descriptor %1% is open for reading only", descriptor));
+    Refuse(RefusedAction::kWrite, Translate("descriptor %1% is open for reading only", descriptor));
     return;
   }
   struct stat open {};
@@ -207,18 +218,36 @@ void Destination::FindDescriptor(int descriptor) {
     const std::string text(name.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
     constexpr std::string_view kDeleted = " (deleted)";
     if (!text.empty() && text[0] == '/' &&
-        (text.size() < kDeleted.size() || text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) != 0)) {
+        (text.size() < kDeleted.size() ||
+         text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) != 0)) {
       canonical_ = text;
     }
   }
 }
+
+namespace {
+
+// Why the access ACL of the file at `path` would be lost in `folder` (its
+// file system has none), or "".
+std::string AclLoss(const std::string& path, const std::string& folder) {
+  if (acl_extended_file(path.c_str()) != 1) return "";
+  acl_t folderAcl = acl_get_file(folder.c_str(), ACL_TYPE_ACCESS);
+  const int error = errno;
+  if (folderAcl != nullptr) {
+    acl_free(folderAcl);
+    return "";
+  }
+  return error == ENOTSUP ? Translate("its access control list cannot be kept: %1%", ErrorText(error)) : "";
+}
+
+}  // namespace
 
 void Destination::FindFile(const struct ::stat* existing) {
   kind_ = Kind::kFile;
   const auto [folder, base] = SplitName(path_);
   if (base.empty() || base == "." || base == "..") {
     // Nothing of that name yet: it is no folder, only named like one.
-    Refuse(existing != nullptr ? "write" : "create",
+    Refuse(existing != nullptr ? RefusedAction::kWrite : RefusedAction::kCreate,
            existing != nullptr ? ErrorText(EISDIR) : Translate("a name ending in '/' names a folder, not a file"));
     return;
   }
@@ -226,24 +255,25 @@ void Destination::FindFile(const struct ::stat* existing) {
   if (realFolder.empty()) {
     // Like other tools, no folder is made for an output: the user is told which one is missing.
     const int error = errno;
-    Refuse("create", error == ENOENT ? Translate("the folder '%1%' does not exist", folder) : ErrorText(error));
+    Refuse(RefusedAction::kCreate,
+           error == ENOENT ? Translate("the folder '%1%' does not exist", folder) : ErrorText(error));
     return;
   }
   struct stat folderStat {};
   if (stat(realFolder.c_str(), &folderStat) != 0) {
-    Refuse("create", ErrorText(errno));
+    Refuse(RefusedAction::kCreate, ErrorText(errno));
     return;
   }
   canonical_ = Join(realFolder, base);
   if (existing != nullptr) node_ = Node{existing->st_dev, existing->st_ino};
+  const RefusedAction making = existing != nullptr ? RefusedAction::kReplace : RefusedAction::kCreate;
   if (realFolder == "/dev" || StartsWith(realFolder, "/dev/")) {
-    Refuse(existing != nullptr ? "replace" : "create", Translate("no file is created or replaced in /dev"));
+    Refuse(making, Translate("no file is created or replaced in /dev"));
     return;
   }
   // The rights the temporary file and the rename will need.
   if (faccessat(AT_FDCWD, realFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(existing != nullptr ? "replace" : "create",
-           Translate("no new file can be made in the folder '%1%' (%2%)", folder, ErrorText(errno)));
+    Refuse(making, Translate("no new file can be made in the folder '%1%' (%2%)", folder, ErrorText(errno)));
     return;
   }
   // A file mounted on its name cannot be renamed over: the kernel would
@@ -251,45 +281,40 @@ void Destination::FindFile(const struct ::stat* existing) {
   struct statx mount {};
   if (existing != nullptr && statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
       (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-    Refuse("replace", Translate("a file is mounted on that name, and a mount point cannot be replaced"));
+    Refuse(RefusedAction::kReplace, Translate("a file is mounted on that name, and a mount point cannot be replaced"));
     return;
   }
   struct stat entry {};
   if (lstat(canonical_.c_str(), &entry) == 0 && !MayReplaceInFolder(folderStat, entry)) {
-    Refuse("replace", Translate("%1% (another user's file in a sticky folder)", ErrorText(EPERM)));
+    Refuse(RefusedAction::kReplace, Translate("%1% (another user's file in a sticky folder)", ErrorText(EPERM)));
     return;
   }
   // An access ACL that the new file could not have, in a folder whose file
   // system has none, would be lost: refused before the work.
-  if (existing != nullptr && acl_extended_file(path_.c_str()) == 1) {
-    const acl_t folderAcl = acl_get_file(realFolder.c_str(), ACL_TYPE_ACCESS);
-    const int error = errno;
-    if (folderAcl != nullptr) acl_free(folderAcl);
-    if (folderAcl == nullptr && error == ENOTSUP) {
-      Refuse("replace", Translate("its access control list cannot be kept: %1%", ErrorText(error)));
-      return;
-    }
+  if (const std::string lost = existing != nullptr ? AclLoss(path_, realFolder) : ""; !lost.empty()) {
+    Refuse(RefusedAction::kReplace, lost);
+    return;
   }
   // A file this user may not write is left alone, as the shell's '>' leaves
   // it, though the folder would let a rename replace it.
   if (existing != nullptr && faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
-    Refuse("write", ErrorText(errno));
+    Refuse(RefusedAction::kWrite, ErrorText(errno));
   }
 }
 
-Destination Destination::OnlyAFile(const std::string& why) const {
+Destination Destination::WithFileRequired(const std::string& why) const {
   Destination d = *this;
-  d.onlyAFile_ = why;
-  if (d.problem_.empty() && kind_ != Kind::kFile) d.Refuse("write", why);
+  d.fileRequiredReason_ = why;
+  if (d.refusal_.empty() && kind_ != Kind::kFile) d.Refuse(RefusedAction::kWrite, why);
   return d;
 }
 
-void Destination::Refuse(const std::string& verb, const std::string& reason) {
-  problem_ = Refusal(verb, path_, reason);
+void Destination::Refuse(RefusedAction action, const std::string& reason) {
+  refusal_ = Refusal(action, path_, reason);
 }
 
 void Destination::Check() const {
-  if (!problem_.empty()) throw OutputError(problem_);
+  if (!refusal_.empty()) throw OutputError(refusal_);
 }
 
 bool Destination::SamePlaceAs(const Destination& other) const {

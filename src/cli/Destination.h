@@ -31,6 +31,9 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a refused output could not do to its place.
+enum class RefusedAction { kWrite, kCreate, kReplace };
+
 class Destination {
  public:
   enum class Kind {
@@ -47,9 +50,9 @@ class Destination {
   // The same destination for a writer that needs a regular file of its own
   // (one that seeks back): a descriptor, device or pipe is refused, `why`
   // saying so, and the file is opened so that a pipe never makes it wait.
-  Destination OnlyAFile(const std::string& why) const;
-  // `why` of OnlyAFile, or "" when any place will do.
-  const std::string& OnlyAFileBecause() const { return onlyAFile_; }
+  Destination WithFileRequired(const std::string& why) const;
+  // `why` of WithFileRequired, or "" when any place will do.
+  const std::string& FileRequiredReason() const { return fileRequiredReason_; }
 
   // Throws OutputError ("cannot create 'NAME': REASON" and the like) when the
   // name cannot be written: empty, a folder or a name ending in '/', a block
@@ -59,14 +62,14 @@ class Destination {
   // file this user may not write (as the shell's '>' refuses it), a name in
   // /dev, a closed descriptor.
   void Check() const;
-  bool Writable() const { return problem_.empty(); }
+  bool Writable() const { return refusal_.empty(); }
 
   // Both reach one place: the same descriptor, device, pipe or open file, or
   // the same name in the same folder.
   bool SamePlaceAs(const Destination& other) const;
 
   const std::string& Path() const { return path_; }
-  Kind What() const { return kind_; }
+  Kind KindOfPlace() const { return kind_; }
   // The descriptor for kDescriptor, else -1.
   int Descriptor() const { return descriptor_; }
   // The full name with every symbolic link of its folder resolved, for a
@@ -80,7 +83,7 @@ class Destination {
     bool operator==(const Node&) const = default;
   };
 
-  void Refuse(const std::string& verb, const std::string& reason);
+  void Refuse(RefusedAction action, const std::string& reason);
   void FindDescriptor(int descriptor);
   void FindFile(const struct ::stat* existing);
 
@@ -89,8 +92,8 @@ class Destination {
   int descriptor_ = -1;
   std::optional<Node> node_;  // what the name reaches now, if anything
   std::string canonical_;
-  std::string problem_;  // empty when writable
-  std::string onlyAFile_;
+  std::string refusal_;  // the line Check throws, empty when writable
+  std::string fileRequiredReason_;
 };
 
 // How a place is written, decided from what stat or fstat says it is, for a
@@ -106,8 +109,11 @@ Classification Classify(const struct ::stat& status);
 // The system's text for an error number, as every refusal gives it.
 std::string ErrorText(int error);
 
-// "cannot VERB 'PATH': REASON", the one form of a refused output.
-std::string Refusal(const std::string& verb, const std::string& path, const std::string& reason);
+// "cannot write 'PATH': REASON" (create, replace), the one form of a refused output.
+std::string Refusal(RefusedAction action, const std::string& path, const std::string& reason);
+
+// "cannot write 'PATH': not enough memory", for an output whose own work ran out of it.
+OutputError WriteOutOfMemory(const std::string& path);
 
 // The descriptor of this process that a name stands for, as Destination
 // describes; none for every other name. The kernel resolves the name's

@@ -25,7 +25,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A width or precision at pattern[i], as printf reads it; i ends past it.
 std::string ReadField(const std::string& pattern, std::size_t& i) {
-  if (i < pattern.size() && pattern[i] == '*') Refuse(Translate("the file name pattern '%1%' takes a width or precision from '*'", pattern));
+  if (i < pattern.size() && pattern[i] == '*') {
+    Refuse(Translate("the file name pattern '%1%' takes a width or precision from '*'", pattern));
+  }
   std::string digits;
   while (i < pattern.size() && IsDigit(pattern[i])) digits.push_back(pattern[i++]);
   if (!digits.empty() && !DigitsValue(digits, kMaxField)) {
@@ -50,8 +52,8 @@ Conversion ReadConversion(const std::string& pattern, std::size_t start, std::si
     directive += ReadField(pattern, i);
   }
   if (i >= pattern.size()) {
-    Refuse(
-           Translate("the file name pattern '%1%' ends in an incomplete conversion '%2%'", pattern, pattern.substr(start)));
+    Refuse(Translate("the file name pattern '%1%' ends in an incomplete conversion '%2%'", pattern,
+                     pattern.substr(start)));
   }
   const char type = pattern[i++];
   if (std::strchr("hlLqjzt", type) != nullptr) {

@@ -209,28 +209,33 @@ void UseUnnamedFiles(bool use) { unnamedFiles = use; }
 OutputFile::OutputFile(const Destination& destination) : path_(destination.Path()) {
   destination.Check();
   RemoveTemporaryFilesOnSignals();
-  if (destination.What() == Destination::Kind::kDescriptor) {
+  if (destination.KindOfPlace() == Destination::Kind::kDescriptor) {
     fd_ = destination.Descriptor();
     ownDescriptor_ = true;
     return;
   }
-  const std::string& onlyAFile = destination.OnlyAFileBecause();
+  const std::string& fileRequiredReason = destination.FileRequiredReason();
   // Opened without creating or truncating anything: what it is decides how
   // it is written. A link is followed only where the shared-folder rule
   // allows. A writer that takes only a file never waits for a pipe's reader.
-  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (onlyAFile.empty() ? 0 : O_NONBLOCK);
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (fileRequiredReason.empty() ? 0 : O_NONBLOCK);
   int fd = open(path_.c_str(), flags | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     if (const std::string why = RefusedLink(path_); !why.empty()) {
-      throw OutputError(Refusal("write", path_, why));
+      throw OutputError(Refusal(RefusedAction::kWrite, path_, why));
     }
     fd = open(path_.c_str(), flags);
   }
   if (fd < 0) {
     const int error = errno;
     // A pipe without a reader, opened without waiting.
-    if (error == ENXIO && !onlyAFile.empty()) throw OutputError(Refusal("write", path_, onlyAFile));
-    if (error != ENOENT) throw OutputError(Refusal(error == ENOTDIR ? "create" : "write", path_, ErrorText(error)));
+    if (error == ENXIO && !fileRequiredReason.empty()) {
+      throw OutputError(Refusal(RefusedAction::kWrite, path_, fileRequiredReason));
+    }
+    if (error != ENOENT) {
+      throw OutputError(
+          Refusal(error == ENOTDIR ? RefusedAction::kCreate : RefusedAction::kWrite, path_, ErrorText(error)));
+    }
     CreateTemporary(nullptr, -1);
     return;
   }
@@ -238,10 +243,10 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
   if (fstat(fd, &opened) != 0) {
     const int error = errno;
     close(fd);
-    throw OutputError(Refusal("write", path_, ErrorText(error)));
+    throw OutputError(Refusal(RefusedAction::kWrite, path_, ErrorText(error)));
   }
-  const Classification what = Classify(opened);
-  if (what.refusal.empty() && what.kind == Destination::Kind::kNode && onlyAFile.empty()) {
+  const Classification openedAs = Classify(opened);
+  if (openedAs.refusal.empty() && openedAs.kind == Destination::Kind::kNode && fileRequiredReason.empty()) {
     fd_ = fd;
     return;
   }
@@ -250,8 +255,10 @@ OutputFile::OutputFile(const Destination& destination) : path_(destination.Path(
     int fd;
     ~Closed() { close(fd); }
   } replaced{fd};
-  if (!what.refusal.empty()) throw OutputError(Refusal("write", path_, what.refusal));
-  if (what.kind == Destination::Kind::kNode) throw OutputError(Refusal("write", path_, onlyAFile));
+  if (!openedAs.refusal.empty()) throw OutputError(Refusal(RefusedAction::kWrite, path_, openedAs.refusal));
+  if (openedAs.kind == Destination::Kind::kNode) {
+    throw OutputError(Refusal(RefusedAction::kWrite, path_, fileRequiredReason));
+  }
   CreateTemporary(&opened, replaced.fd);
 }
 
@@ -259,7 +266,7 @@ void OutputFile::CreateTemporary(const struct ::stat* replaced, int replacedFd) 
   const auto [folder, base] = SplitName(path_);
   base_ = base;
   folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) throw OutputError(Refusal("create", path_, ErrorText(errno)));
+  if (folder_ < 0) throw OutputError(Refusal(RefusedAction::kCreate, path_, ErrorText(errno)));
   // A named file that will take another's place is owner-only until it has
   // that file's permissions, which may be stricter than the umask's.
   if (!CreateUnnamed()) CreateNamed(replaced != nullptr ? 0600 : 0666);
@@ -295,8 +302,9 @@ void OutputFile::CreateNamed(mode_t mode) {
   }
   close(folder_);
   folder_ = -1;
-  throw OutputError(Refusal("create", path_, Translate("no new file can be made in the folder '%1%' (%2%)",
-                                                       SplitName(path_).first, ErrorText(error))));
+  throw OutputError(Refusal(RefusedAction::kCreate, path_,
+                            Translate("no new file can be made in the folder '%1%' (%2%)", SplitName(path_).first,
+                                      ErrorText(error))));
 }
 
 void OutputFile::KeepAttributesOf(const struct ::stat& replaced, int replacedFd) {
@@ -310,8 +318,8 @@ void OutputFile::KeepAttributesOf(const struct ::stat& replaced, int replacedFd)
   if (!access.readable) {
     const int error = errno;
     Discard();
-    throw OutputError(Refusal("replace", path_, Translate("its access control list cannot be read: %1%",
-                                                          ErrorText(error))));
+    throw OutputError(Refusal(RefusedAction::kReplace, path_,
+                              Translate("its access control list cannot be read: %1%", ErrorText(error))));
   }
   if (access.Extended()) {
     // Its named users and groups are kept too, as coreutils' copy_acl keeps them;
@@ -320,15 +328,15 @@ void OutputFile::KeepAttributesOf(const struct ::stat& replaced, int replacedFd)
     if (acl_set_fd(fd_, access.acl) != 0) {
       const int error = errno;
       Discard();
-      throw OutputError(Refusal("replace", path_, Translate("its access control list cannot be kept: %1%",
-                                                            ErrorText(error))));
+      throw OutputError(Refusal(RefusedAction::kReplace, path_,
+                                Translate("its access control list cannot be kept: %1%", ErrorText(error))));
     }
     return;
   }
   if (fchmod(fd_, mode) != 0) {
     const int error = errno;
     Discard();
-    throw OutputError(Refusal("create", path_, ErrorText(error)));
+    throw OutputError(Refusal(RefusedAction::kCreate, path_, ErrorText(error)));
   }
 }
 
@@ -337,7 +345,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {
-  if (fd_ < 0) throw OutputError(Refusal("write", path_, Translate("already closed")));
+  if (fd_ < 0) throw OutputError(Refusal(RefusedAction::kWrite, path_, Translate("already closed")));
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
     const ssize_t written = ::write(fd_, p, bytes);
@@ -349,7 +357,7 @@ void OutputFile::Write(const void* data, std::size_t bytes) {
         poll(&ready, 1, -1);
         continue;
       }
-      throw OutputError(Refusal("write", path_, ErrorText(errno)));
+      throw OutputError(Refusal(RefusedAction::kWrite, path_, ErrorText(errno)));
     }
     p += written;
     bytes -= static_cast<std::size_t>(written);
@@ -372,14 +380,14 @@ void OutputFile::Commit() {
   if (close(fd) != 0) {
     const int error = errno;
     Discard();
-    throw OutputError(Refusal("write", path_, ErrorText(error)));
+    throw OutputError(Refusal(RefusedAction::kWrite, path_, ErrorText(error)));
   }
   if (slot_ >= 0) {
     const SignalsHeld held;
     if (renameat(folder_, slots[slot_].name, folder_, base_.c_str()) != 0) {
       const int error = errno;
       Discard();
-      throw OutputError(Refusal("write", path_, ErrorText(error)));
+      throw OutputError(Refusal(RefusedAction::kWrite, path_, ErrorText(error)));
     }
     slots[slot_].used = 0;
     slot_ = -1;
@@ -400,7 +408,7 @@ void OutputFile::CommitUnnamed() {
     if (keep >= 0) close(keep);
     fd_ = -1;
     Discard();
-    throw OutputError(Refusal("write", path_, ErrorText(closeError)));
+    throw OutputError(Refusal(RefusedAction::kWrite, path_, ErrorText(closeError)));
   }
   fd_ = keep;
   // A new name is linked at once. linkat cannot replace a name: for one
@@ -424,7 +432,7 @@ void OutputFile::CommitUnnamed() {
   }
   if (failure != 0) {
     Discard();
-    throw OutputError(Refusal("write", path_, ErrorText(failure)));
+    throw OutputError(Refusal(RefusedAction::kWrite, path_, ErrorText(failure)));
   }
   close(fd_);
   fd_ = -1;

@@ -36,7 +36,7 @@ class OutputFile {
  public:
   // Throws OutputError, before any byte is written, when the destination
   // cannot be written. Opening an existing pipe waits for its reader, except
-  // for a destination that takes only a file (Destination::OnlyAFile),
+  // for a destination that takes only a file (Destination::WithFileRequired),
   // which refuses a pipe at once.
   explicit OutputFile(const Destination& destination);
   explicit OutputFile(const std::string& path) : OutputFile(Destination::Find(path)) {}

@@ -53,6 +53,11 @@ std::string TranslatePlural(const char* singular, const char* plural, unsigned l
   return format.str();
 }
 
+// The reason every program gives when an allocation failed, with the
+// library's own words in brackets when it gave some.
+inline std::string NotEnoughMemory() { return Translate("not enough memory"); }
+inline std::string NotEnoughMemory(const std::string& cause) { return Translate("not enough memory (%1%)", cause); }
+
 // Marks a message for the catalogue where it is written (a table, a
 // constant) when it is translated where it is used.
 constexpr const char* ForTranslation(const char* msgid) { return msgid; }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "cli/Destination.h"
+#include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 #include "machine/Platform.h"
 
@@ -53,10 +54,6 @@ std::uint64_t AddressSpaceInUse() {
   std::uint64_t pages = 0;
   statm >> pages;
   return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-OutputError NotEnoughMemory(const std::string& path) {
-  return OutputError(Refusal("write", path, Translate("not enough memory")));
 }
 
 }  // namespace
@@ -113,7 +110,7 @@ void ParallelPngFiles::StartWorkers(unsigned count) {
   // (a fault stays with the thread that makes it).
   sigset_t outside;
   sigfillset(&outside);
-  for (const int fault : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS}) sigdelset(&outside, fault);
+  for (const int fault : kFaultSignals) sigdelset(&outside, fault);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &outside, &previous);
   // A stack of its own size: the default follows the stack limit, which may
@@ -187,7 +184,7 @@ void ParallelPngFiles::Add(const std::string& path, const std::uint8_t* frame) {
     }
     wake_.notify_one();
   } catch (const std::bad_alloc&) {
-    throw NotEnoughMemory(path);
+    throw WriteOutOfMemory(path);
   }
 }
 
@@ -199,7 +196,7 @@ void ParallelPngFiles::WriteOldest() {
     oldest.file->Write(bytes.data(), bytes.size());
     oldest.file->Commit();
   } catch (const std::bad_alloc&) {
-    throw NotEnoughMemory(oldest.path);
+    throw WriteOutOfMemory(oldest.path);
   }
 }
 

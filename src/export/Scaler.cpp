@@ -12,7 +12,9 @@ Scaler::Scaler(ScaleOptions options) : scale_(options.scale) {
   width_ = ScaledWidth(kScreenWidth, options);
   height_ = ScaledHeight(kScreenHeight, options);
   sourceRow_.resize(static_cast<std::size_t>(height_));
-  for (int y = 0; y < height_; ++y) sourceRow_[static_cast<std::size_t>(y)] = ScaledSourceRow(y, kScreenHeight, height_);
+  for (int y = 0; y < height_; ++y) {
+    sourceRow_[static_cast<std::size_t>(y)] = ScaledSourceRow(y, kScreenHeight, height_);
+  }
 }
 
 void Scaler::Scale(const std::uint8_t* frame, IndexedImage& out) const {

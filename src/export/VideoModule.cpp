@@ -49,7 +49,7 @@ const VideoModule& Load(const std::string& path) {
                         why.find("cannot allocate memory") != std::string::npos ||
                         why.find("Cannot allocate memory") != std::string::npos;
     throw OutputError(Translate("cannot load the video module %1%: %2%", path,
-                                memory ? Translate("not enough memory (%1%)", why) : why));
+                                memory ? NotEnoughMemory(why) : why));
   }
   auto entry = reinterpret_cast<VideoModuleEntry>(dlsym(handle, kVideoModuleSymbol));
   const VideoModule* module = entry ? entry() : nullptr;

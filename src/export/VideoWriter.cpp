@@ -61,7 +61,7 @@ class VideoWriter::Sink final : public VideoSink {
 };
 
 VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& settings, const VideoModule* module)
-    : file_(destination.OnlyAFile(kVideoNeedsAFile)),
+    : file_(destination.WithFileRequired(kVideoNeedsAFile)),
       settings_(settings),
       lastTimestamp_(std::numeric_limits<std::int64_t>::min()) {
   // The index goes in last, by seeking back: a pipe or a device cannot take
@@ -71,7 +71,7 @@ VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& se
   const int fd = file_.Descriptor();
   if (!file_.IsNewFile() || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size != 0 ||
       ::lseek(fd, 0, SEEK_CUR) != 0) {
-    throw OutputError(Refusal("write", destination.Path(), Translate(kVideoNeedsAFile)));
+    throw OutputError(Refusal(RefusedAction::kWrite, destination.Path(), Translate(kVideoNeedsAFile)));
   }
   const VideoModule& encoding = module ? *module : ProgramVideoModule();
   sink_ = std::make_unique<Sink>(file_);

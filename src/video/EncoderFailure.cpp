@@ -92,8 +92,7 @@ void EncoderFailure::FailWith(const std::string& what, int code, const std::stri
   if (!said.empty()) detail = detail.empty() ? said : detail + "; " + said;
   if (!detail.empty()) cause += " (" + detail + ")";
   const bool memory = code == AVERROR(ENOMEM) || SpeaksOfMemory(detail);
-  throw OutputError(
-      Translate("cannot write '%1%': %2%", path_, memory ? Translate("not enough memory (%1%)", cause) : cause));
+  throw OutputError(Translate("cannot write '%1%': %2%", path_, memory ? NotEnoughMemory(cause) : cause));
 }
 
 }  // namespace newyear

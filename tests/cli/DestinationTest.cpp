@@ -130,7 +130,7 @@ TEST_F(DestinationTest, WhatEachNameIsOrWhyItIsRefused) {
     }
     EXPECT_EQ(refusal, c.refusal);
     if (!c.refusal.empty()) continue;
-    EXPECT_EQ(d.What(), c.kind);
+    EXPECT_EQ(d.KindOfPlace(), c.kind);
     EXPECT_EQ(d.CanonicalName(), c.canonical);
   }
   EXPECT_TRUE(fs::is_regular_file("file") && !fs::exists("new.raw")) << "nothing is made or changed";
@@ -203,7 +203,8 @@ TEST_F(DestinationTest, TheFrameWhosePngReachesAnotherOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " and '" + c.destination + "'");
-    EXPECT_EQ(FrameReaching(FramePattern::Parse(c.pattern), c.first, c.last, Destination::Find(c.destination)), c.frame);
+    EXPECT_EQ(FrameReaching(FramePattern::Parse(c.pattern), c.first, c.last, Destination::Find(c.destination)),
+              c.frame);
   }
 }
 

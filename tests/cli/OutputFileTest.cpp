@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -280,7 +281,7 @@ TEST_F(OutputFileTest, AFileOnlyDestinationNeverWaitsForAPipe) {
   // decides, and opening it does not wait for a reader that never comes.
   const std::string path = PathOf("video.mkv");
   std::ofstream(path) << "";
-  const Destination looked = Destination::Find(path).OnlyAFile("it must be a file");
+  const Destination looked = Destination::Find(path).WithFileRequired("it must be a file");
   ASSERT_TRUE(looked.Writable());
   ASSERT_EQ(unlink(path.c_str()), 0);
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -298,7 +299,7 @@ TEST_F(OutputFileTest, AFileOnlyDestinationNeverWaitsForAPipe) {
     FAIL() << "waited for a reader";
   }
   EXPECT_EQ(opened.get(), "cannot write '" + path + "': it must be a file");
-  EXPECT_EQ(Destination::Find(path).OnlyAFile("it must be a file").Writable(), false);
+  EXPECT_EQ(Destination::Find(path).WithFileRequired("it must be a file").Writable(), false);
   EXPECT_EQ(Names(), std::vector<std::string>{"video.mkv"});
 }
 
@@ -488,6 +489,44 @@ TEST_F(OutputFileTest, AFinalNameAsLongAsTheFileSystemAllows) {
   EXPECT_EQ(Names().size(), 1U);
 }
 
+// Runs `open` in a child process, which calls the hold it is given once its
+// output is open and waits there while `meanwhile` runs here, until
+// `signalNumber` ends it. Gives the child's wait status.
+template <typename Open, typename Meanwhile>
+int SignalledWhileHeld(int signalNumber, Open open, Meanwhile meanwhile) {
+  int ready[2];
+  if (pipe(ready) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return -1;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(ready[0]);
+    close(ready[1]);
+    return -1;
+  }
+  if (child == 0) {
+    close(ready[0]);
+    open([&] {
+      if (write(ready[1], "x", 1) != 1) _exit(99);
+      pause();
+      _exit(98);
+    });
+    _exit(97);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool held = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  EXPECT_TRUE(held) << "the child ended before its output was open";
+  if (held) meanwhile();
+  kill(child, signalNumber);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
 TEST_F(OutputFileTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusItsNumber) {
   const std::string path = PathOf("frames.raw");
   std::ofstream(path) << "earlier";
@@ -495,31 +534,22 @@ TEST_F(OutputFileTest, ASignalRemovesTheTemporaryFileAndEndsWith128PlusItsNumber
     const bool unnamed = way.unnamed && HasUnnamedFiles(folder_);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(std::string(way.name) + " " + strsignal(signalNumber));
-      int ready[2];
-      ASSERT_EQ(pipe(ready), 0);
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        UseUnnamedFiles(way.unnamed);
-        // Ignored by whoever started the tests: the handler is then never
-        // installed. (A handler this process installed already stays.)
-        struct sigaction current {};
-        sigaction(signalNumber, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) std::signal(signalNumber, SIG_DFL);
-        OutputFile file(path);
-        file.Write("partial", 7);
-        if (write(ready[1], "x", 1) != 1) _exit(99);
-        pause();
-        _exit(98);
-      }
-      close(ready[1]);
-      char byte = 0;
-      ASSERT_EQ(read(ready[0], &byte, 1), 1);
-      close(ready[0]);
-      EXPECT_EQ(Names().size(), unnamed ? 1U : 2U) << "the temporary file is there while the output is open";
-      kill(child, signalNumber);
-      int status = 0;
-      waitpid(child, &status, 0);
+      const int status = SignalledWhileHeld(
+          signalNumber,
+          [&](auto hold) {
+            UseUnnamedFiles(way.unnamed);
+            // Ignored by whoever started the tests: the handler is then never
+            // installed. (A handler this process installed already stays.)
+            struct sigaction current {};
+            sigaction(signalNumber, nullptr, &current);
+            if (current.sa_handler == SIG_IGN) std::signal(signalNumber, SIG_DFL);
+            OutputFile file(path);
+            file.Write("partial", 7);
+            hold();
+          },
+          [&] {
+            EXPECT_EQ(Names().size(), unnamed ? 1U : 2U) << "the temporary file is there while the output is open";
+          });
       ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
       EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
       EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
@@ -532,25 +562,15 @@ TEST_F(OutputFileTest, SigkillLeavesNothingWhereTheFileSystemHasUnnamedFiles) {
   if (!HasUnnamedFiles(folder_)) GTEST_SKIP() << "no O_TMPFILE here: a named temporary file stays after SIGKILL";
   const std::string path = PathOf("frames.raw");
   std::ofstream(path) << "earlier";
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    OutputFile file(path);
-    const std::vector<char> frame(64000, 'x');
-    for (int k = 0; k < 16; ++k) file.Write(frame.data(), frame.size());
-    if (write(ready[1], "x", 1) != 1) _exit(99);
-    pause();
-    _exit(98);
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = SignalledWhileHeld(
+      SIGKILL,
+      [&](auto hold) {
+        OutputFile file(path);
+        const std::vector<char> frame(64000, 'x');
+        for (int k = 0; k < 16; ++k) file.Write(frame.data(), frame.size());
+        hold();
+      },
+      [] {});
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Names(), std::vector<std::string>{"frames.raw"});
   EXPECT_EQ(Read(path), "earlier");

@@ -161,7 +161,9 @@ bool DecodePng(PngReadState& state, DecodedPng& out, std::vector<std::uint8_t>& 
   int entries = 0;
   if (png_get_PLTE(png, info, &palette, &entries) != 0) {
     out.palette.resize(static_cast<std::size_t>(entries));
-    for (int i = 0; i < entries; ++i) out.palette[static_cast<std::size_t>(i)] = Rgb{palette[i].red, palette[i].green, palette[i].blue};
+    for (int i = 0; i < entries; ++i) {
+      out.palette[static_cast<std::size_t>(i)] = Rgb{palette[i].red, palette[i].green, palette[i].blue};
+    }
   }
   png_uint_32 xppu = 0;
   png_uint_32 yppu = 0;
@@ -206,7 +208,9 @@ DecodedPng ReadPng(const std::string& path) {
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -19,6 +19,7 @@
 #include "export/Export.h"
 #include "export/RawWriter.h"
 #include "backends/headless/Render.h"
+#include "support/KnownShowColours.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
@@ -61,13 +62,15 @@ class Folder : public ::testing::Test {
 
 // --- colours ---------------------------------------------------------------
 
-// The palette's colours on screen are PaletteLevelsTest's table.
 TEST(ShowColours, TheExportersColoursAreThoseTheShowSetInItsStartUp) {
   const ColourTable& table = ShowColourTable();
-  // Every entry is the colour of the scene's palette definition, as start-up loads it.
-  for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(table[static_cast<std::size_t>(i)], EightBitColour(ShowPaletteEntry(static_cast<std::uint8_t>(i))))
-        << "entry " << i;
+  TestShow show;
+  show.Start();
+  for (std::size_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(table[i], EightBitColour(show.platform.PaletteState()[i])) << "entry " << i;
+  }
+  for (const KnownShowColour& known : kKnownShowColours) {
+    EXPECT_EQ(table[known.index], known.colour) << "entry " << int{known.index};
   }
 }
 
@@ -290,7 +293,8 @@ TEST_F(GifRender, LaterFramesEnlargedAcrossTheReset) {
     ASSERT_EQ(decoded.pictures.size(), static_cast<std::size_t>(c.last - c.first + 1));
     for (std::size_t k = 0; k < decoded.pictures.size(); ++k) {
       const std::int64_t frame = c.first + static_cast<std::int64_t>(k);
-      ASSERT_EQ(decoded.pictures[k], Enlarged(ShowFrames()[static_cast<std::size_t>(frame)], c.scale.scale, c.scale.aspect))
+      ASSERT_EQ(decoded.pictures[k],
+                Enlarged(ShowFrames()[static_cast<std::size_t>(frame)], c.scale.scale, c.scale.aspect))
           << "frame " << frame;
       // The timing counts written frames: the first written frame starts at 0.
       EXPECT_EQ(decoded.images[k].delay, FrameDelayCentiseconds(static_cast<std::int64_t>(k) + 1));

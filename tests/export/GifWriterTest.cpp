@@ -97,7 +97,9 @@ std::vector<SequenceCase> SequenceCases() {
          std::mt19937 random(6);
          for (int k = 0; k < 12; ++k) {
            IndexedImage next = images.back();
-           for (int c = 0; c < 40; ++c) next.pixels[random() % next.pixels.size()] = static_cast<std::uint8_t>(random() % 200);
+           for (int c = 0; c < 40; ++c) {
+             next.pixels[random() % next.pixels.size()] = static_cast<std::uint8_t>(random() % 200);
+           }
            images.push_back(next);
          }
          return images;

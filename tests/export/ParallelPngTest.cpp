@@ -30,7 +30,9 @@ ColourTable Greys() {
 
 std::vector<std::uint8_t> FrameNumbered(int n) {
   std::vector<std::uint8_t> frame(kFrameBytes);
-  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i * 31 + i / 320 * 7 + static_cast<std::size_t>(n) * 13) & 0xFF);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = static_cast<std::uint8_t>((i * 31 + i / 320 * 7 + static_cast<std::size_t>(n) * 13) & 0xFF);
+  }
   return frame;
 }
 

@@ -47,7 +47,9 @@ class PngWriterRoundTrip : public ::testing::TestWithParam<PngCase> {
 TEST_P(PngWriterRoundTrip, ReadsBackExactly) {
   const PngCase& c = GetParam();
   IndexedImage image(c.width, c.height);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>((i * 97 + i / 7) & 0xFF);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint8_t>((i * 97 + i / 7) & 0xFF);
+  }
   const std::string path = folder_ + "/out.png";
   PngWriter(TestColours(), c.shape).WriteFile(path, image);
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"out.png"});

@@ -42,21 +42,7 @@ TEST(EightBitColour, EachLevelOnItsOwnChannel) {
   EXPECT_EQ(EightBitColour(PaletteLevels{0, 63, 1}), (Rgb{0, 255, 4}));
 }
 
-TEST(EightBitColour, TheShowsRampsOnScreen) {
-  struct Entry {
-    int index;
-    Rgb colour;
-  };
-  // Ramp levels 4*i: 28 -> 113, 60 -> 243.
-  const Entry entries[] = {{0, {0, 0, 0}},         {1, {0, 0, 0}},     {50, {0, 0, 0}},       {99, {0, 0, 0}},
-                           {100, {0, 0, 0}},       {107, {113, 113, 113}}, {115, {243, 243, 243}}, {116, {0, 0, 0}},
-                           {131, {243, 243, 0}},   {132, {0, 0, 0}},   {147, {243, 0, 0}},    {148, {0, 0, 0}},
-                           {155, {0, 113, 0}},     {163, {0, 243, 0}}, {164, {0, 0, 0}},      {255, {0, 0, 0}}};
-  for (const Entry& e : entries) {
-    EXPECT_EQ(EightBitColour(ShowPaletteEntry(static_cast<std::uint8_t>(e.index))), e.colour) << "entry " << e.index;
-  }
-}
-
+// The show's ramps on screen are PaletteTest's table of known entries.
 TEST(EightBitColour, TheShowsRampsStayDistinct) {
   // Apart from the black at the foot of each ramp, no two drawn entries look alike on screen.
   std::set<Rgb> seen;

@@ -15,9 +15,9 @@ namespace {
 
 __extension__ using Wide = unsigned __int128;
 
-// An independent reference: tick k begins at ceil(k * 65536 * 10^9 / 1193182) ns.
+// An independent reference: tick k begins at ceil(k * 65536 s / 1193182).
 std::int64_t ReferenceTickStart(std::int64_t tick) {
-  const Wide numerator = static_cast<Wide>(tick) * 65536U * 1000000000U;
+  const Wide numerator = static_cast<Wide>(tick) * 65536U * static_cast<Wide>(kNanosecondsPerSecond);
   return static_cast<std::int64_t>((numerator + 1193182U - 1U) / 1193182U);
 }
 

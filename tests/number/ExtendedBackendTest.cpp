@@ -156,7 +156,8 @@ const OperandKind kOperandKinds[] = {
     {"ScreenCoordinates",
      [](std::mt19937_64& rng) {
        const auto coordinate = [&rng]() {
-         const Native n = Native(Between(rng, -400, 400)) * (Coin(rng) ? Native(1) : Native::FromParts(false, kTop, -1));
+         const Native n =
+             Native(Between(rng, -400, 400)) * (Coin(rng) ? Native(1) : Native::FromParts(false, kTop, -1));
          return Of(n);
        };
        return std::pair{coordinate(), coordinate()};
@@ -272,7 +273,8 @@ TEST(ChosenOperands, AProductBelowTheRangeIsZeroWithItsSign) {
 
 TEST(Conversions, WholeNumbersConvertExactly) {
   std::vector<std::int32_t> values = {0, 1, -1, 2, -2, 3, 7, 100, 131, 147, 199, 320, 420, -100, 65535, 65536,
-                                      std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+                                      std::numeric_limits<std::int32_t>::max(),
+                                      std::numeric_limits<std::int32_t>::min()};
   for (int bit = 0; bit < 31; ++bit) {
     const std::int32_t power = std::int32_t{1} << bit;
     for (const std::int32_t v : {power, power - 1, power + 1, -power, -power + 1, -power - 1}) values.push_back(v);
@@ -447,10 +449,12 @@ Big Reference(Function f, const Value& v) {
 
 // The neighbours of a nonzero value, one unit lower and higher in magnitude.
 Big MagnitudeBelow(const Value& v) {
-  return v.significand == kTop ? ToBig({false, kAllOnes, v.exponent - 1}) : ToBig({false, v.significand - 1, v.exponent});
+  return v.significand == kTop ? ToBig({false, kAllOnes, v.exponent - 1})
+                                : ToBig({false, v.significand - 1, v.exponent});
 }
 Big MagnitudeAbove(const Value& v) {
-  return v.significand == kAllOnes ? ToBig({false, kTop, v.exponent + 1}) : ToBig({false, v.significand + 1, v.exponent});
+  return v.significand == kAllOnes ? ToBig({false, kTop, v.exponent + 1})
+                                    : ToBig({false, v.significand + 1, v.exponent});
 }
 
 // Whether v is the 64-bit value nearest to y. The reference must decide it

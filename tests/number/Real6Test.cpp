@@ -117,7 +117,8 @@ std::int32_t PlainTruncInRange(Extended v, std::int32_t limit) {
 std::vector<Extended> ValuesNearTheEdges() {
   std::vector<Extended> values;
   const std::int64_t half = std::int64_t{1} << 23;
-  const std::int64_t offsets[] = {0, 1, half - 1, half, half + 1, 2 * half - 1, 2 * half, 3 * half, std::int64_t{1} << 40};
+  const std::int64_t offsets[] = {
+      0, 1, half - 1, half, half + 1, 2 * half - 1, 2 * half, 3 * half, std::int64_t{1} << 40};
   for (const std::int32_t whole : {-2, -1, 1, 2, 197, 198, 199, 200, 318, 319, 320, 321}) {
     const int exponent = Extended(whole).ToParts().exponent;
     for (const std::int64_t m : offsets) {

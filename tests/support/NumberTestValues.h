@@ -20,7 +20,8 @@ inline Extended Make(bool negative, std::uint64_t significand, int exponent) {
 // numerator * 2^-shift, exact.
 inline Extended Dyadic(std::int64_t numerator, int shift) {
   const bool negative = numerator < 0;
-  const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-numerator) : static_cast<std::uint64_t>(numerator);
+  const std::uint64_t magnitude =
+      negative ? static_cast<std::uint64_t>(-numerator) : static_cast<std::uint64_t>(numerator);
   return Extended::FromParts(negative, magnitude, 63 - shift);
 }
 

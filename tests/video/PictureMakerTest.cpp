@@ -317,7 +317,9 @@ TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
       ASSERT_TRUE(got[0] == want.blue && got[1] == want.green && got[2] == want.red && got[3] == 0)
           << x << "," << y;
     }
-    for (std::ptrdiff_t x = std::ptrdiff_t{4} * width; x < stride; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * stride + x)], 0xA5);
+    for (std::ptrdiff_t x = std::ptrdiff_t{4} * width; x < stride; ++x) {
+      ASSERT_EQ(out[static_cast<std::size_t>(y * stride + x)], 0xA5);
+    }
   }
 }
 

@@ -109,7 +109,10 @@ IconMoment CatchIconMoment(const ColourTable& colours) {
     moment.penPath.assign(pen.begin(), pen.end());
   });
   platform.PressKeyAfterFrames(kIconFrame);
-  if (RunProgram(*scene, platform) != kExitOk || moment.frame.empty()) throw std::runtime_error("the show did not run");
+  ShowRun run;
+  if (RunProgram(*scene, platform, kDefinedYear, run) != kExitOk || moment.frame.empty()) {
+    throw std::runtime_error("the show did not run");
+  }
   for (const WriterRow& row : writerTable) {
     if (row.figure.kind == FigureKind::kPointList && row.figure.list == PointList::kPenPath) {
       moment.penFlight = {static_cast<double>(row.launch.vx), static_cast<double>(row.launch.vy)};
@@ -149,7 +152,8 @@ std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, con
       const double x0 = kCropLeft + i * side;
       const std::array<double, 3> mean =
           MeanColour(frame, colours, x0, x0 + side, j * side / kRowHeight, (j + 1) * side / kRowHeight);
-      std::uint8_t* out = &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)) * 4];
+      std::uint8_t* out =
+          &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)) * 4];
       for (int k = 0; k < 3; ++k) out[k] = FromLinear(mean[static_cast<std::size_t>(k)] * gain);
       out[3] = static_cast<std::uint8_t>(std::lround(255.0 * CornerCoverage(i, j, n, kCornerRadius)));
     }
@@ -169,7 +173,8 @@ std::vector<std::uint8_t> PreviewPixels(const std::vector<std::uint8_t>& frame, 
       out[3] = 255;
       const int p = i - left;
       if (p < 0 || p >= kPreviewPictureWidth) continue;
-      const std::array<double, 3> mean = MeanColour(frame, colours, p * columns, (p + 1) * columns, j * rows, (j + 1) * rows);
+      const std::array<double, 3> mean =
+          MeanColour(frame, colours, p * columns, (p + 1) * columns, j * rows, (j + 1) * rows);
       for (int k = 0; k < 3; ++k) out[k] = FromLinear(mean[static_cast<std::size_t>(k)]);
     }
   }
@@ -235,7 +240,10 @@ std::vector<std::uint8_t> PreviewFrame(std::int32_t year) {
     if (number == kIconFrame) kept.assign(frame, frame + kFrameBytes);
   });
   platform.PressKeyAfterFrames(kIconFrame);
-  if (RunProgram(*scene, platform, year) != kExitOk || kept.empty()) throw std::runtime_error("the show did not run");
+  ShowRun run;
+  if (RunProgram(*scene, platform, year, run) != kExitOk || kept.empty()) {
+    throw std::runtime_error("the show did not run");
+  }
   return kept;
 }
 
@@ -291,9 +299,11 @@ int Run(int argc, char** argv) {
                                          : IconPixels(moment.frame, colours, n)});
   }
   for (const int n : kWebSizes) {
-    pictures.push_back({dir / "web" / ("icon-" + std::to_string(n) + ".png"), n, n, false, IconPixels(moment.frame, colours, n)});
+    pictures.push_back(
+        {dir / "web" / ("icon-" + std::to_string(n) + ".png"), n, n, false, IconPixels(moment.frame, colours, n)});
   }
-  pictures.push_back({dir / "web" / "preview.png", kPreviewWidth, kPreviewHeight, true, PreviewPixels(moment.frame, colours)});
+  pictures.push_back(
+      {dir / "web" / "preview.png", kPreviewWidth, kPreviewHeight, true, PreviewPixels(moment.frame, colours)});
 
   int differing = 0;
   for (const Picture& picture : pictures) {

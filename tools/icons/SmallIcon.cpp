@@ -42,7 +42,9 @@ struct Nearest {
 class Polyline {
  public:
   explicit Polyline(std::vector<Vec> points) : points_(std::move(points)), lengths_(points_.size(), 0.0) {
-    for (std::size_t k = 1; k < points_.size(); ++k) lengths_[k] = lengths_[k - 1] + Length(points_[k] - points_[k - 1]);
+    for (std::size_t k = 1; k < points_.size(); ++k) {
+      lengths_[k] = lengths_[k - 1] + Length(points_[k] - points_[k - 1]);
+    }
   }
 
   Nearest NearestTo(Vec p) const {
@@ -127,7 +129,8 @@ std::vector<std::uint8_t> SmallIconPixels(std::span<const Point> penPath, Vec2 f
           for (std::size_t k = 0; k < 3; ++k) sum[k] += c[k];
         }
       }
-      std::uint8_t* out = &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)) * 4];
+      std::uint8_t* out =
+          &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)) * 4];
       for (std::size_t k = 0; k < 3; ++k) out[k] = FromLinear(sum[k] / (kSamples * kSamples));
       out[3] = static_cast<std::uint8_t>(std::lround(255.0 * CornerCoverage(i, j, n, cornerRadius)));
     }

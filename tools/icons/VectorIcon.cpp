@@ -110,7 +110,8 @@ std::string IconSvg(const FrameShapes& shapes, int left, double radius) {
   svg << "<g>";
   for (const Dot& s : shapes.stars) {
     if (s.at.x < left || s.at.x > left + kSide) continue;
-    svg << "<circle cx=\"" << X(s.at.x) << "\" cy=\"" << Y(s.at.y) << "\" r=\"0.62\" fill=\"" << Hex(s.colour) << "\"/>";
+    svg << "<circle cx=\"" << X(s.at.x) << "\" cy=\"" << Y(s.at.y) << "\" r=\"0.62\" fill=\"" << Hex(s.colour)
+        << "\"/>";
   }
   svg << "</g>\n";
   // Written strokes, each over a faint wider glow of its colour.

@@ -37,7 +37,8 @@ void BM_Render10000FramesRaw(benchmark::State& state) {
   const auto bytes = std::filesystem::file_size(path);
   std::filesystem::remove(path);
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Render10000FramesNoOutput(benchmark::State& state) {
@@ -45,7 +46,8 @@ void BM_Render10000FramesNoOutput(benchmark::State& state) {
     NoOutput none;
     RenderFrames({1, kFrames}, {&none});
   }
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }

@@ -137,7 +137,8 @@ class LeastWork {
     for (; k + kLeastBlock <= kLeastStates; k += kLeastBlock) {
       const std::array<std::uint32_t, kLeastBlock> states = random_.NextStates<kLeastBlock>();
       for (std::int64_t j = 0; j < kLeastBlock; ++j) {
-        frame[place[k + j]] = static_cast<std::uint8_t>(163 - RandomSource::Scale(states[static_cast<std::size_t>(j)], 10));
+        frame[place[k + j]] =
+            static_cast<std::uint8_t>(163 - RandomSource::Scale(states[static_cast<std::size_t>(j)], 10));
       }
     }
     for (; k < kLeastStates; ++k) {

@@ -39,7 +39,8 @@ std::vector<int> NearestSourceTable(int length, int sourceLength) {
   std::vector<int> table(static_cast<std::size_t>(std::max(length, 0)));
   for (int d = 0; d < length; ++d) {
     // The centre of destination pixel d lies at (d + 1/2) * sourceLength / length.
-    const std::int64_t source = (2 * static_cast<std::int64_t>(d) + 1) * sourceLength / (2 * static_cast<std::int64_t>(length));
+    const std::int64_t source =
+        (2 * static_cast<std::int64_t>(d) + 1) * sourceLength / (2 * static_cast<std::int64_t>(length));
     table[static_cast<std::size_t>(d)] = static_cast<int>(source);
   }
   return table;

@@ -34,7 +34,9 @@ void NearestScaler::Resize(PixelSize target) {
       rowCounts_.clear();
       break;
     }
-    if (rowCounts_[static_cast<std::size_t>(sy)]++ == 0) rowStarts_[static_cast<std::size_t>(sy)] = static_cast<int>(dy);
+    if (rowCounts_[static_cast<std::size_t>(sy)]++ == 0) {
+      rowStarts_[static_cast<std::size_t>(sy)] = static_cast<int>(dy);
+    }
     last = sy;
   }
   if (runs_.empty() || rowCounts_.empty()) return;
@@ -95,8 +97,8 @@ void NearestScaler::PaintChanges(const std::uint8_t* frame, const std::uint8_t* 
     const std::uint8_t* in = frame + static_cast<std::ptrdiff_t>(sy) * kScreenWidth;
     const std::uint8_t* was = before + static_cast<std::ptrdiff_t>(sy) * kScreenWidth;
     std::uint32_t* const top =
-        target.pixels + static_cast<std::ptrdiff_t>(picture_.y + rowStarts_[static_cast<std::size_t>(sy)]) * target.pitch +
-        picture_.x;
+        target.pixels +
+        static_cast<std::ptrdiff_t>(picture_.y + rowStarts_[static_cast<std::size_t>(sy)]) * target.pitch + picture_.x;
     // Eight pixels compared at once; within a word that differs, each byte that differs.
     for (int word = 0; word < kScreenWidth; word += kWord) {
       std::uint64_t now = 0;

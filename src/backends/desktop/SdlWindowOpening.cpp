@@ -12,6 +12,7 @@
 
 #include "backends/desktop/GpuProbe.h"
 #include "backends/desktop/WindowIcon.h"
+#include "cli/ProgramNames.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 
@@ -207,7 +208,8 @@ void SdlPlatform::AdoptWindow() {
         Translate("cannot draw into %1%: there is no such window on DISPLAY=%2%", name, EnvironmentValue("DISPLAY")));
   }
   // SDL takes the X11 id in the place of a pointer.
-  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
+  window_ = SDL_CreateWindowFrom(
+      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
   if (window_ == nullptr) throw DisplayUnavailable(Translate("cannot draw into %1%: %2%", name, SDL_GetError()));
   foreignWatch_.Start(window_);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);

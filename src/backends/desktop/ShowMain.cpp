@@ -17,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
 #include "cli/Moment.h"
+#include "cli/ProgramNames.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
 #include "text/LocalClock.h"
@@ -41,9 +42,9 @@ int ShowProgram(int argc, char** argv) {
   newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
   newyear::CheckStandardOutputAtExit(kShowProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
-  if (!line.run) {
-    if (!line.error.empty()) newyear::WriteStandardError(line.error + "\n");
-    return line.status != 0 ? line.status : PrintAndEnd(line.output);
+  if (const newyear::ParseOutcome& outcome = line.outcome; !outcome.run) {
+    if (!outcome.error.empty()) newyear::WriteStandardError(outcome.error + "\n");
+    return outcome.status != 0 ? outcome.status : PrintAndEnd(outcome.output);
   }
   const newyear::WindowChoice choice = newyear::ChooseWindow(line.options, std::getenv("XSCREENSAVER_WINDOW"));
   if (!choice.request) {
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   try {
     return ShowProgram(argc, argv);
   } catch (const std::bad_alloc&) {
-    newyear::PrintErrorLine(kShowProgram, newyear::Translate("not enough memory"));
+    newyear::PrintErrorLine(kShowProgram, newyear::NotEnoughMemory());
     return kExitNoWindow;
   }
 }

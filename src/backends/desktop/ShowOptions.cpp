@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
 #include "cli/Moment.h"
+#include "cli/ProgramNames.h"
 #include "cli/Translate.h"
 #include "text/Digits.h"
 
@@ -138,11 +139,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (int k = 1; k < argc; ++k) spelled.push_back(XscreensaverSpelling(argv[k]));
   std::vector<const char*> args{argc > 0 ? argv[0] : kShowProgram};
   for (const std::string& arg : spelled) args.push_back(arg.c_str());
-  const ParsedLine parsed = ParseArguments(app, static_cast<int>(args.size()), args.data(), kShowProgram);
-  line.run = parsed.run;
-  line.status = parsed.status;
-  line.output = parsed.output;
-  line.error = parsed.error;
+  line.outcome = ParseArguments(app, static_cast<int>(args.size()), args.data(), kShowProgram);
   return line;
 }
 

@@ -36,10 +36,7 @@ void AddShowOptions(CLI::App& app, ShowOptions& options);
 std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
 struct CommandLine {
-  bool run = false;     // false: end at once with `status`
-  int status = 0;
-  std::string output;   // for standard output: the help or the version
-  std::string error;    // one line for standard error, without its newline
+  ParseOutcome outcome;
   ShowOptions options;
 };
 

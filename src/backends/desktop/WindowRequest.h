@@ -9,9 +9,6 @@
 
 namespace newyear {
 
-// The program's name, which starts each of its messages.
-inline constexpr const char* kShowProgram = "newyear-show";
-
 enum class WindowKind {
   kOwnWindow,      // a new top-level window
   kRootWindow,     // the screen's root window

@@ -11,6 +11,7 @@
 
 #include "backends/desktop/WindowRequest.h"
 #include "cli/ConsoleText.h"
+#include "cli/ProgramNames.h"
 #include "cli/Translate.h"
 
 namespace newyear {

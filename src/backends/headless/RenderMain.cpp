@@ -29,10 +29,10 @@ int main(int argc, char** argv) try {
   newyear::RemoveTemporaryFilesOnSignals();
 
   const newyear::RenderCommandLine parsed = newyear::ParseRenderCommandLine(argc, argv);
-  if (!parsed.line.run) {
-    if (!parsed.line.error.empty()) newyear::WriteStandardError(parsed.line.error + "\n");
-    std::cout << parsed.line.output;  // checked when standard output is closed at exit
-    return parsed.line.status;
+  if (!parsed.outcome.run) {
+    if (!parsed.outcome.error.empty()) newyear::WriteStandardError(parsed.outcome.error + "\n");
+    std::cout << parsed.outcome.output;  // checked when standard output is closed at exit
+    return parsed.outcome.status;
   }
   const newyear::PlannedOutputs planned = newyear::PlanOutputs(parsed.options, newyear::LocalToday());
   if (!planned.plan) {
@@ -53,14 +53,14 @@ int main(int argc, char** argv) try {
   } catch (const std::bad_alloc&) {
     // Not in an output's own work: the show's, or the progress bar's.
     progress.End();
-    return Failure(newyear::Translate("not enough memory"));
+    return Failure(newyear::NotEnoughMemory());
   } catch (const std::exception& e) {
     progress.End();
     return Failure(e.what());
   }
   return 0;
 } catch (const std::bad_alloc&) {
-  return Failure(newyear::Translate("not enough memory"));
+  return Failure(newyear::NotEnoughMemory());
 } catch (const std::exception& e) {
   // Only a fault in the option table gets here.
   return Failure(e.what());

@@ -146,7 +146,7 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
       "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next \\\n"
       "                 --from 1050 --to 1200 --png 'midnight-%04d.png'"));
 
-  parsed.line = ParseArguments(app, argc, argv, kRenderProgram);
+  parsed.outcome = ParseArguments(app, argc, argv, kRenderProgram);
   for (std::size_t k = 0; k < kOutputKinds; ++k) {
     if (outputOptions[k]->count() > 0) options.outputs[k] = names[k];
   }
@@ -288,7 +288,7 @@ PlannedOutputs PlanOutputs(const RenderOptions& options, const CalendarDate& tod
       continue;
     }
     Destination destination = Destination::Find(*name);
-    if (row.onlyAFile != nullptr) destination = destination.OnlyAFile(Translate(row.onlyAFile));
+    if (row.onlyAFile != nullptr) destination = destination.WithFileRequired(Translate(row.onlyAFile));
     plan.outputs.push_back({row.option, std::move(destination),
                             [open = row.open, scale = scaleOf(row)](const Destination& d) { return open(d, scale); }});
   }
@@ -321,18 +321,15 @@ class NamedWriter final : public FrameWriter {
     try {
       writer_->WriteFrame(frame, frameNumber);
     } catch (const std::bad_alloc&) {
-      throw NotEnoughMemory(path_);
+      throw WriteOutOfMemory(path_);
     }
   }
   void Finish() override {
     try {
       writer_->Finish();
     } catch (const std::bad_alloc&) {
-      throw NotEnoughMemory(path_);
+      throw WriteOutOfMemory(path_);
     }
-  }
-  static OutputError NotEnoughMemory(const std::string& path) {
-    return OutputError(Refusal("write", path, Translate("not enough memory")));
   }
 
  private:
@@ -345,7 +342,7 @@ std::unique_ptr<FrameWriter> OpenNamed(const std::string& path, Open open) {
   try {
     return std::make_unique<NamedWriter>(path, open());
   } catch (const std::bad_alloc&) {
-    throw NamedWriter::NotEnoughMemory(path);
+    throw WriteOutOfMemory(path);
   }
 }
 

@@ -16,12 +16,12 @@
 #include "core/writing/Year.h"
 #include "cli/Destination.h"
 #include "cli/FramePattern.h"
+#include "cli/ProgramNames.h"
 #include "export/Export.h"
 #include "export/FrameWriter.h"
 
 namespace newyear {
 
-inline constexpr const char* kRenderProgram = "newyear-render";
 inline constexpr std::int64_t kMaxFrames = 1000000000;
 
 // The kinds of output, in the order their writers run (the PNG files last).
@@ -64,7 +64,7 @@ struct RenderOptions {
 };
 
 struct RenderCommandLine {
-  ParsedLine line;
+  ParseOutcome outcome;
   RenderOptions options;
 };
 

@@ -88,29 +88,11 @@ bool MainLoopPass(Scene& scene, ShowRun& run) {
   return false;
 }
 
-bool MainLoopPass(Scene& scene) {
-  ShowRun plain;
-  return MainLoopPass(scene, plain);
-}
-
-void RunMainLoopAndEnd(Scene& scene, ShowRun& run) {
-  while (MainLoopPass(scene, run)) WaitTicksSince(scene, 0);
-}
-
-void RunMainLoopAndEnd(Scene& scene) {
-  ShowRun plain;
-  RunMainLoopAndEnd(scene, plain);
-}
-
 int RunProgram(Scene& scene, Platform& platform, std::int32_t year, ShowRun& run) {
   if (!StartProgram(scene, platform, year)) return kExitHeapOverflow;
-  RunMainLoopAndEnd(scene, run);
+  // Each pass with the frame's closing wait, so that each runs RunFrame.
+  while (MainLoopPass(scene, run)) WaitTicksSince(scene, 0);
   return kExitOk;
-}
-
-int RunProgram(Scene& scene, Platform& platform, std::int32_t year) {
-  ShowRun plain;
-  return RunProgram(scene, platform, year, plain);
 }
 
 }  // namespace newyear

@@ -43,15 +43,9 @@ struct ShowRun {
 // wait for the next tick: a back end that owns its loop calls it once a new
 // tick has begun.
 bool MainLoopPass(Scene& scene, ShowRun& run);
-bool MainLoopPass(Scene& scene);
 
-// The main loop of a back end that may block: passes, each with the frame's
-// closing wait (so each pass runs RunFrame), until the show ends.
-void RunMainLoopAndEnd(Scene& scene, ShowRun& run);
-void RunMainLoopAndEnd(Scene& scene);
-
-// The whole program on a fresh scene; returns the exit code.
-int RunProgram(Scene& scene, Platform& platform, std::int32_t year = kDefinedYear);
+// The whole program on a fresh scene, each pass followed by the frame's
+// closing wait, as a back end that may block runs it; returns the exit code.
 int RunProgram(Scene& scene, Platform& platform, std::int32_t year, ShowRun& run);
 
 }  // namespace newyear

@@ -70,7 +70,9 @@ bool StoreKeepsWholePart(std::int64_t m, int roundingBits) {
 constexpr int kAnyRounding = 22;
 constexpr int kOnScreenRounding = 11;
 
-bool OnScreen(std::int64_t whole, std::int32_t limit) { return static_cast<std::uint64_t>(whole) < static_cast<std::uint64_t>(limit); }
+bool OnScreen(std::int64_t whole, std::int32_t limit) {
+  return static_cast<std::uint64_t>(whole) < static_cast<std::uint64_t>(limit);
+}
 
 // A mark and its two neighbours one unit to the right, where the fractions
 // cannot carry in a store: the marks one unit to the side share these
@@ -118,7 +120,8 @@ void DrawCometWhole(RandomSource& random, std::uint8_t* __restrict frame, const 
     const std::array<std::uint32_t, 9> states = source.NextStates<9>();
     for (std::size_t k = 0; k < 9; ++k) {
       const TailStep& step = steps[block + k];
-      const auto color = static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? kRedRamp : kGreenRamp) - step.fade);
+      const auto color =
+          static_cast<std::uint8_t>((RandomSource::Scale(states[k], 2) == 0 ? kRedRamp : kGreenRamp) - step.fade);
       const std::int64_t markX = x - body.vx * step.fixedT;
       const std::int64_t markY = y - body.vy * step.fixedT;
       // Most steps: the mark's floor in columns 0..318 and rows 1..197,

@@ -28,7 +28,8 @@ void Deposit(Scene& scene, std::int32_t n) {
 // The colour of trail entry k (1-based) for the draw that left `state`.
 std::uint8_t TrailColor(std::uint32_t state, std::int32_t k) {
   const std::int32_t band = (k - 1) / 32;
-  return static_cast<std::uint8_t>((RandomSource::Scale(state, 2) == 0 ? RampTop(kRedRamp) : RampTop(kYellowRamp)) - band);
+  const std::uint8_t top = RandomSource::Scale(state, 2) == 0 ? RampTop(kRedRamp) : RampTop(kYellowRamp);
+  return static_cast<std::uint8_t>(top - band);
 }
 
 // The frame overlaps neither the random source nor the trail, so a store into
@@ -124,7 +125,8 @@ HeadingTurn TurnOf(Extended h) {
   if (!table.headings.empty() && h >= table.headings.front() && h <= table.headings.back()) {
     const std::int32_t guess = Trunc((h - table.headings.front()) * Extended(20));
     for (const std::int32_t k : {guess, guess + 1, guess - 1}) {
-      if (k >= 0 && static_cast<std::size_t>(k) < table.headings.size() && table.headings[static_cast<std::size_t>(k)] == h) {
+      if (k >= 0 && static_cast<std::size_t>(k) < table.headings.size() &&
+          table.headings[static_cast<std::size_t>(k)] == h) {
         return table.turns[static_cast<std::size_t>(k)];
       }
     }
@@ -174,7 +176,8 @@ std::span<const Point> PointsOf(const Scene& scene, PointList list) {
     case PointList::kDigitPath2:
     case PointList::kDigitPath3:
     case PointList::kDigitPath4: {
-      const std::int32_t place = static_cast<std::int32_t>(list) - static_cast<std::int32_t>(PointList::kDigitPath1) + 1;
+      const std::int32_t place =
+          static_cast<std::int32_t>(list) - static_cast<std::int32_t>(PointList::kDigitPath1) + 1;
       return {scene.digitPaths[place].begin(), static_cast<std::size_t>(scene.digitPathCounts[place])};
     }
   }

@@ -11,7 +11,8 @@ extern "C" {
 
 // The names glibc and AddressSanitizer give their allocators.
 void* __libc_malloc(std::size_t bytes);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-void* __interceptor_malloc(std::size_t bytes) __attribute__((weak));  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+void* __interceptor_malloc(std::size_t bytes) __attribute__((weak));
 
 __attribute__((visibility("default"))) void* malloc(std::size_t bytes) {
   if (bytes == newyear::kFrameBlockBytes) {

@@ -88,7 +88,8 @@ std::vector<int> SampleCentres(const Image& shot, const newyear::PixelRect& pict
       const int x = picture.x + (2 * sx + 1) * picture.w / (2 * newyear::kScreenWidth);
       const int y = picture.y + (2 * sy + 1) * picture.h / (2 * newyear::kScreenHeight);
       const auto found = colours.byColour.find(shot.At(x, y));
-      seen[static_cast<std::size_t>(sy * newyear::kScreenWidth + sx)] = found == colours.byColour.end() ? -1 : found->second;
+      seen[static_cast<std::size_t>(sy * newyear::kScreenWidth + sx)] =
+          found == colours.byColour.end() ? -1 : found->second;
     }
   }
   return seen;

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> TestFrame() {
   std::vector<std::uint8_t> frame(kFrameBytes);
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      frame[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) & 0xFF);
+      frame[static_cast<std::size_t>(y * kScreenWidth + x)] =
+          static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) & 0xFF);
   return frame;
 }
 
@@ -34,7 +35,8 @@ struct Canvas {
   PixelSize size;
   int pitch;  // in pixels, at least size.w
   std::vector<std::uint32_t> pixels;
-  Canvas(PixelSize s, int extra) : size(s), pitch(s.w + extra), pixels(static_cast<std::size_t>(pitch * s.h), kUntouched) {}
+  Canvas(PixelSize s, int extra)
+      : size(s), pitch(s.w + extra), pixels(static_cast<std::size_t>(pitch * s.h), kUntouched) {}
   PixelBuffer Buffer() { return PixelBuffer{pixels.data(), pitch, size}; }
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * pitch + x)]; }
 };
@@ -204,7 +206,8 @@ std::vector<std::vector<std::uint8_t>> ChangedFrames() {
 }
 
 TEST(SdlNearestScaler, PaintingTheChangesGivesTheWholePicture) {
-  const PixelSize sizes[] = {{960, 720}, {1920, 1080}, {1919, 1081}, {1280, 720}, {321, 241}, {200, 150}, {641, 480}, {100, 50}};
+  const PixelSize sizes[] = {{960, 720}, {1920, 1080}, {1919, 1081}, {1280, 720},
+                             {321, 241}, {200, 150},   {641, 480},   {100, 50}};
   const std::vector<std::vector<std::uint8_t>> frames = ChangedFrames();
   const PixelColours colours = TestColours();
   for (const PixelSize size : sizes) {

@@ -30,23 +30,37 @@ TEST(ShowCommandLine, WindowIds) {
       {"4294967295", 4294967295U},
       {"0xFFFFFFFF", 0xFFFFFFFFU},
       {"007", 7},  // decimal, as xscreensaver's %d writes it; never octal
-      {"", std::nullopt},
       {"0", std::nullopt},  // None
       {"0x0", std::nullopt},
       {"0x", std::nullopt},
       {"x12", std::nullopt},
-      {"-5", std::nullopt},
-      {"+5", std::nullopt},
-      {" 5", std::nullopt},
-      {"5 ", std::nullopt},
-      {"12a", std::nullopt},
       {"0x12g", std::nullopt},
-      {"1e6", std::nullopt},
       {"4294967296", std::nullopt},
       {"0x100000000", std::nullopt},
-      {"99999999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << "'" << c.text << "'";
+}
+
+// Spellings that are no number, wherever a window id or a geometry reads one.
+TEST(ShowCommandLine, NoNumberIsReadWhereOneIsWanted) {
+  const char* const spellings[] = {"", " 5", "5 ", "+5", "-5", "1e6", "12a", "99999999999999999999999"};
+  struct Place {
+    const char* name;
+    bool (*reads)(const std::string& number);
+  };
+  const Place places[] = {
+      {"window id", [](const std::string& n) { return ParseWindowId(n).has_value(); }},
+      {"width", [](const std::string& n) { return ParseGeometry(n + "x480").has_value(); }},
+      {"height", [](const std::string& n) { return ParseGeometry("640x" + n).has_value(); }},
+      {"left", [](const std::string& n) { return ParseGeometry("640x480+" + n + "+0").has_value(); }},
+      {"top", [](const std::string& n) { return ParseGeometry("640x480+0+" + n).has_value(); }},
+  };
+  for (const Place& place : places) {
+    ASSERT_TRUE(place.reads("5")) << place.name;
+    for (const char* spelling : spellings) {
+      EXPECT_FALSE(place.reads(spelling)) << place.name << ": '" << spelling << "'";
+    }
+  }
 }
 
 TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
@@ -109,7 +123,8 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandLine line = Parse(c.args);
+    const CommandLine parsed = Parse(c.args);
+    const ParseOutcome& line = parsed.outcome;
     EXPECT_EQ(line.run, c.run);
     EXPECT_EQ(line.status, c.status);
     if (c.output[0] == '\0') {
@@ -144,11 +159,15 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
       {"fullscreen", {"-f"}, nullptr, fullscreen},
       {"root window", {"--root"}, nullptr, root},
       {"root window when the variable is empty", {"--root"}, "", root},
-      {"screensaver's window in hex", {"--root"}, "0x2a00007", WindowRequest{WindowKind::kForeignWindow, false, 0x2a00007}},
-      {"screensaver's window in decimal", {"-root"}, "44040199", WindowRequest{WindowKind::kForeignWindow, false, 44040199}},
+      {"screensaver's window in hex", {"--root"}, "0x2a00007",
+       WindowRequest{WindowKind::kForeignWindow, false, 0x2a00007}},
+      {"screensaver's window in decimal", {"-root"}, "44040199",
+       WindowRequest{WindowKind::kForeignWindow, false, 44040199}},
       {"screensaver's window not a number", {"--root"}, "window", std::nullopt},
-      {"a given window", {"--window-id", "0x400007"}, nullptr, WindowRequest{WindowKind::kForeignWindow, false, 0x400007}},
-      {"a given window before the variable", {"--window-id", "77"}, "0x2a00007", WindowRequest{WindowKind::kForeignWindow, false, 77}},
+      {"a given window", {"--window-id", "0x400007"}, nullptr,
+       WindowRequest{WindowKind::kForeignWindow, false, 0x400007}},
+      {"a given window before the variable", {"--window-id", "77"}, "0x2a00007",
+       WindowRequest{WindowKind::kForeignWindow, false, 77}},
       {"the preview's pair: the given window wins", {"--root", "--window-id", "0x400007"}, "0x2a00007",
        WindowRequest{WindowKind::kForeignWindow, false, 0x400007}},
       {"the pair, xscreensaver's spelling", {"-window-id", "12", "-root"}, nullptr,
@@ -159,7 +178,7 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CommandLine line = Parse(c.args);
-    ASSERT_TRUE(line.run) << line.error;
+    ASSERT_TRUE(line.outcome.run) << line.outcome.error;
     const WindowChoice choice = ChooseWindow(line.options, c.xscreensaverWindow);
     EXPECT_EQ(choice.request, c.request);
     if (!c.request) {
@@ -171,7 +190,7 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
 TEST(ShowCommandLine, TheLastYearGivenCounts) {
   EXPECT_EQ(Parse({"--root", "--year", "next", "--year", "2000"}).options.year, "2000");
   EXPECT_EQ(Parse({"--year", "2000", "--year", "next"}).options.year, "next");
-  EXPECT_EQ(Parse({"--year", "next", "--year", "1999x"}).status, 2);
+  EXPECT_EQ(Parse({"--year", "next", "--year", "1999x"}).outcome.status, 2);
 }
 
 TEST(WindowGeometry, X11Forms) {
@@ -197,13 +216,8 @@ TEST(WindowGeometry, X11Forms) {
       {"640x480+10", std::nullopt},
       {"640x480+10+", std::nullopt},
       {"640x480+10+20+30", std::nullopt},
-      {"640x480 ", std::nullopt},
-      {" 640x480", std::nullopt},
       {"640*480", std::nullopt},
-      {"-640x480", std::nullopt},
-      {"", std::nullopt},
       {"=", std::nullopt},
-      {"99999999999999999999x1", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseGeometry(c.text), c.geometry) << "'" << c.text << "'";
 }

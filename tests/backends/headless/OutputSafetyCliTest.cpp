@@ -49,9 +49,10 @@ class OutputSafety : public ::testing::Test {
   // "$R" is the renderer, "$E" the endurance run, "$S" the window ("" when not built). Files are kept to 20 MB,
   // so that a build which misreads a case cannot fill the disk.
   ShellResult Shell(const std::string& command) const {
-    return work_.Run("trap '' XFSZ; ulimit -f 20000\n" + command, {{"R", ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER)},
-                               {"E", ProgramUnderTest("NEWYEAR_ENDURANCE_UNDER_TEST", NEWYEAR_ENDURANCE)},
-                               {"S", ProgramUnderTest("NEWYEAR_SHOW_UNDER_TEST", NEWYEAR_SHOW)}});
+    return work_.Run("trap '' XFSZ; ulimit -f 20000\n" + command,
+                     {{"R", ProgramUnderTest("NEWYEAR_RENDER_UNDER_TEST", NEWYEAR_RENDER)},
+                      {"E", ProgramUnderTest("NEWYEAR_ENDURANCE_UNDER_TEST", NEWYEAR_ENDURANCE)},
+                      {"S", ProgramUnderTest("NEWYEAR_SHOW_UNDER_TEST", NEWYEAR_SHOW)}});
   }
   std::vector<std::string> Files() const { return FilesIn(work_.Folder()); }
 
@@ -82,7 +83,8 @@ struct ArgumentCase {
 
 TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
   const ArgumentCase cases[] = {
-      {"a count in hexadecimal", "\"$R\" --frames 0x3B9ACA00 --raw r.raw", "--frames: '0x3B9ACA00' is not a whole number", {}},
+      {"a count in hexadecimal", "\"$R\" --frames 0x3B9ACA00 --raw r.raw",
+       "--frames: '0x3B9ACA00' is not a whole number", {}},
       {"a last frame in hexadecimal", "\"$R\" --to 0x10 --raw r.raw", "--to: '0x10' is not a whole number", {}},
       {"a count after a space", "\"$R\" --frames ' 10' --raw r.raw", "--frames: ' 10' is not a whole number", {}},
       {"a count before a space", "\"$R\" --frames '5 ' --raw r.raw", "--frames: '5 ' is not a whole number", {}},
@@ -90,9 +92,10 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
       {"a count with a plus sign", "\"$R\" --frames +5 --raw r.raw", "--frames: '+5' is not a whole number", {}},
       {"a count in words", "\"$R\" --frames abc --raw r.raw", "--frames: 'abc' is not a whole number", {}},
       {"a negative count", "\"$R\" --frames -3 --raw r.raw", "--frames: '-3' is not a whole number", {}},
-      {"a first frame in hexadecimal", "\"$R\" --frames 5 --from 0x2 --raw r.raw", "--from: '0x2' is not a whole number",
+      {"a first frame in hexadecimal", "\"$R\" --frames 5 --from 0x2 --raw r.raw",
+       "--from: '0x2' is not a whole number", {}},
+      {"a scale in hexadecimal", "\"$R\" --frames 2 --gif g.gif --scale 0x2", "--scale: '0x2' is not a whole number",
        {}},
-      {"a scale in hexadecimal", "\"$R\" --frames 2 --gif g.gif --scale 0x2", "--scale: '0x2' is not a whole number", {}},
       {"an empty raw name beside a gif", "\"$R\" --frames 2 --raw '' --gif g.gif", "--raw: an empty name", {}},
       {"an empty gif name alone", "\"$R\" --gif ''", "--gif: an empty name", {}},
       {"an empty png pattern", "\"$R\" --frames 2 --png ''", "--png: an empty name", {}},
@@ -121,11 +124,13 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
        {}},
       {"two years", "\"$R\" --year 2001 --year 2002 --frames 2 --raw r.raw",
        "--year: given 2 times, but it takes one value (see", {}},
-      {"two raw names", "\"$R\" --frames 2 --raw a.raw --raw b.raw", "--raw: given 2 times, but it takes one value", {}},
+      {"two raw names", "\"$R\" --frames 2 --raw a.raw --raw b.raw", "--raw: given 2 times, but it takes one value",
+       {}},
       {"an empty raw name after '='", "\"$R\" --frames 2 --raw=", "--raw: an empty name names no file", {}},
       {"a count without its value", "\"$R\" --raw r.raw --frames", "--frames: its value is missing (N) (see", {}},
       // An empty time or start is refused, as the window refuses it, not taken for no --at.
-      {"an empty time", "\"$R\" --start-time 2026-12-31T23:59 --at '' --frames 2 --raw r.raw", "--at: '' is no time", {}},
+      {"an empty time", "\"$R\" --start-time 2026-12-31T23:59 --at '' --frames 2 --raw r.raw", "--at: '' is no time",
+       {}},
       {"an empty time without a start", "\"$R\" --at '' --frames 2 --raw r.raw", "--at: '' is no time", {}},
       {"an empty start", "\"$R\" --start-time '' --frames 2 --raw r.raw", "--start-time: a start time is", {}},
   };
@@ -237,14 +242,16 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
       {"another user's file in a sticky folder",
        "setpriv --reuid=65534 --regid=65534 --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 1777 shared && "
        "echo keep >shared/theirs",
-       "setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 \"$R\" --frames 1000000000 --raw shared/theirs", 1,
+       "setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 \"$R\" --frames 1000000000 --raw shared/theirs",
+       1,
        "cannot replace 'shared/theirs': Operation not permitted", {"shared"},
        "[ \"$(cat shared/theirs)\" = keep ] && [ \"$(ls -A shared)\" = theirs ]"},
       {"another user's link in a shared folder",
        "mkdir -m 1777 shared && ln -s /dev/null shared/out.raw && chown -h 65534:65534 shared/out.raw",
        "\"$R\" --frames 2 --raw shared/out.raw", 1, "a symbolic link another user made in a shared folder",
        {"shared"}, "[ -L shared/out.raw ] && [ \"$(ls -A shared)\" = out.raw ]"},
-      {"a new name in /dev", "", "\"$R\" --frames 2 --raw /dev/newyear-render-test-$$; s=$?; rm -f /dev/newyear-render-test-*; exit $s", 1,
+      {"a new name in /dev", "",
+       "\"$R\" --frames 2 --raw /dev/newyear-render-test-$$; s=$?; rm -f /dev/newyear-render-test-*; exit $s", 1,
        "no file is created or replaced in /dev", {}, ""},
       {"a name of 255 bytes", "", "\"$R\" --frames 2 --raw \"$(printf 'n%.0s' $(seq 255))\"", 0, "",
        {std::string(255, 'n')}, "[ \"$(stat -c %s n*)\" = 128000 ]"},
@@ -430,11 +437,13 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
       // thread; 130 pictures are three runs, encoded one after another.
       {"an mp4 with no room for a thread",
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
-       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 2; \"$R\" --frames 130 --video u/v.mp4 --scale 1'",
+       "setpriv --reuid=$U --regid=$U --clear-groups "
+       "bash -c 'ulimit -u 2; \"$R\" --frames 130 --video u/v.mp4 --scale 1'",
        "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.mp4)\" = 130 ]"},
       {"an mkv with room for one thread more",
        "setpriv --reuid=$U --regid=$U --clear-groups test -x \"$R\" && chmod 755 . && mkdir -m 777 u",
-       "setpriv --reuid=$U --regid=$U --clear-groups bash -c 'ulimit -u 3; \"$R\" --frames 130 --video u/v.mkv --scale 1'",
+       "setpriv --reuid=$U --regid=$U --clear-groups "
+       "bash -c 'ulimit -u 3; \"$R\" --frames 130 --video u/v.mkv --scale 1'",
        "[ \"$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 u/v.mkv)\" = 130 ]"},
       // libvpx starts its threads at the first picture, not when it opens.
       {"a webm with room for a few threads",

@@ -83,6 +83,7 @@ class RawRender : public ::testing::Test {
       copies.emplace_back(NEWYEAR_RENDER_PATH);
       copies.insert(copies.end(), args.begin(), args.end());
       std::vector<char*> argv;
+      argv.reserve(copies.size() + 1);
       for (std::string& a : copies) argv.push_back(a.data());
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
@@ -158,11 +159,13 @@ TEST_F(RawRender, FileHoldsTheShowsFramesRowAfterRow) {
   const std::vector<std::string> reference = ReferenceFrameHashes();
   TestShow show;
   std::vector<std::vector<std::uint8_t>> own;
-  show.platform.SetFrameSink([&](const std::uint8_t* frame, std::int64_t) { own.emplace_back(frame, frame + kFrameBytes); });
+  show.platform.SetFrameSink(
+      [&](const std::uint8_t* frame, std::int64_t) { own.emplace_back(frame, frame + kFrameBytes); });
   show.Start();
   show.RunUntil(frames);
   for (std::int64_t f = 1; f <= frames; ++f) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data()) + static_cast<std::size_t>(f - 1) * kFrameBytes;
+    const auto* bytes =
+        reinterpret_cast<const std::uint8_t*>(raw.data()) + static_cast<std::size_t>(f - 1) * kFrameBytes;
     if (f < static_cast<std::int64_t>(reference.size())) {
       ASSERT_EQ(Sha256Hex(bytes, kFrameBytes), reference[static_cast<std::size_t>(f)]) << "frame " << f;
     }
@@ -210,7 +213,8 @@ TEST_F(RawRender, YearNextGoesByTodayInAnyYear) {
   for (const Case& c : {Case{"2026-12-31 23:00:00", "2027"}, Case{"2300-06-01 12:00:00", "2301"},
                         Case{"9999-12-31 12:00:00", "9999"}}) {
     SCOPED_TRACE(c.today);
-    const Outcome next = Run({"--year", "next", "--frames", "60", "--raw", "-"}, 0, {"env", asanOptions, "faketime", c.today});
+    const Outcome next =
+        Run({"--year", "next", "--frames", "60", "--raw", "-"}, 0, {"env", asanOptions, "faketime", c.today});
     ASSERT_EQ(next.exitCode, 0) << next.err << " (faketime is in scripts/packages.txt)";
     const Outcome named = Run({"--year", c.year, "--frames", "60", "--raw", "-"});
     ASSERT_EQ(named.exitCode, 0) << named.err;

@@ -31,7 +31,8 @@ class RecordingWriter final : public FrameWriter {
 std::vector<std::string> ShowFrameHashes(std::int64_t last) {
   std::vector<std::string> hashes(1);
   TestShow show;
-  show.platform.SetFrameSink([&](const std::uint8_t* frame, std::int64_t) { hashes.push_back(Sha256Hex(frame, kFrameBytes)); });
+  show.platform.SetFrameSink(
+      [&](const std::uint8_t* frame, std::int64_t) { hashes.push_back(Sha256Hex(frame, kFrameBytes)); });
   show.Start();
   show.RunUntil(last);
   return hashes;

@@ -68,7 +68,7 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
     for (const std::string& a : c.args) shown += " '" + a + "'";
     SCOPED_TRACE("arguments:" + shown);
     const RenderCommandLine parsed = Parse(c.args);
-    ASSERT_TRUE(parsed.line.run) << parsed.line.error;
+    ASSERT_TRUE(parsed.outcome.run) << parsed.outcome.error;
     RenderOptions expected;
     c.expect(expected);
     EXPECT_EQ(parsed.options, expected);
@@ -124,7 +124,7 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
     SCOPED_TRACE("arguments:" + shown);
-    const ParsedLine line = Parse(c.args).line;
+    const ParseOutcome line = Parse(c.args).outcome;
     EXPECT_FALSE(line.run);
     EXPECT_EQ(line.status, c.status);
     if (c.status == 0) {
@@ -157,7 +157,7 @@ class PlanOutputsTest : public ::testing::Test {
 
   static PlannedOutputs Plan(const std::vector<std::string>& args) {
     const RenderCommandLine parsed = Parse(args);
-    EXPECT_TRUE(parsed.line.run) << parsed.line.error;
+    EXPECT_TRUE(parsed.outcome.run) << parsed.outcome.error;
     return PlanOutputs(parsed.options, CalendarDate{2026, 12, 24});
   }
 
@@ -185,7 +185,8 @@ TEST_F(PlanOutputsTest, UsageErrorsRefuseTheOptionsBeforeAnyFile) {
       {{"--from", "999999991", "--frames", "11", "--raw", "r.raw"},
        "--from 999999991 and --frames 11 go past frame 1000000000, the last one rendered"},
       {{"--from", "236", "--gif", "g.gif"}, "--from 236 is after the last frame 235"},
-      {{"--frames", "2", "--raw", "r.raw", "--scale", "2"}, "--scale, --aspect and --no-aspect apply to --gif, --png and --video output only"},
+      {{"--frames", "2", "--raw", "r.raw", "--scale", "2"},
+       "--scale, --aspect and --no-aspect apply to --gif, --png and --video output only"},
       {{"--frames", "2", "--raw", "r.raw", "--aspect"}, "apply to --gif, --png and --video output only"},
       {{"--frames", "2", "--rgb", "c.rgb", "--no-aspect"}, "apply to --gif, --png and --video output only"},
       {{"--frames", "2", "--raw", "r.raw", "--rgb", "c.rgb", "--scale", "2"}, "apply to --gif, --png and --video"},
@@ -195,13 +196,16 @@ TEST_F(PlanOutputsTest, UsageErrorsRefuseTheOptionsBeforeAnyFile) {
       {{"--frames", "2", "--png", "f%s.png"}, "not an integer one"},
       {{"--frames", "2", "--png", "f%ld.png"}, "length modifier"},
       {{"--frames", "2", "--png", "f%"}, "incomplete conversion"},
-      {{"--frames", "2", "--raw", "-", "--gif", "/dev/fd/1"}, "--raw '-' and --gif '/dev/fd/1' name the same destination"},
-      {{"--frames", "2", "--raw", "same", "--rgb", "./same"}, "--raw 'same' and --rgb './same' name the same destination"},
+      {{"--frames", "2", "--raw", "-", "--gif", "/dev/fd/1"},
+       "--raw '-' and --gif '/dev/fd/1' name the same destination"},
+      {{"--frames", "2", "--raw", "same", "--rgb", "./same"},
+       "--raw 'same' and --rgb './same' name the same destination"},
       {{"--frames", "2", "--gif", "/dev/stdout", "--video", "-.mp4", "--raw", "/proc/self/fd/1"},
        "--raw '/proc/self/fd/1' and --gif '/dev/stdout' name the same destination"},
       {{"--frames", "3", "--png", "f%d.raw", "--raw", "f2.raw"},
        "--png 'f%d.raw' names 'f2.raw' for frame 2, the destination of --raw 'f2.raw'"},
-      {{"--frames", "30", "--png", "./f%02d.x", "--gif", "f07.x"}, "names './f07.x' for frame 7, the destination of --gif 'f07.x'"},
+      {{"--frames", "30", "--png", "./f%02d.x", "--gif", "f07.x"},
+       "names './f07.x' for frame 7, the destination of --gif 'f07.x'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -249,7 +253,9 @@ TEST_F(PlanOutputsTest, ThePlanHoldsTheFramesTheYearAndEveryOutputInOrder) {
     EXPECT_EQ(plan.range.last, c.range.last);
     EXPECT_EQ(plan.range.year, c.range.year);
     std::vector<std::string> outputs;
-    for (const NamedOutput& output : plan.outputs) outputs.push_back(std::string(output.option) + " " + output.destination.Path());
+    for (const NamedOutput& output : plan.outputs) {
+      outputs.push_back(std::string(output.option) + " " + output.destination.Path());
+    }
     EXPECT_EQ(outputs, c.outputs);
     EXPECT_EQ(plan.pattern ? plan.pattern->Text() : "", c.pattern);
     EXPECT_EQ(plan.scale.scale, c.scale.scale);
@@ -266,10 +272,12 @@ TEST_F(PlanOutputsTest, DestinationsAreCheckedBeforeTheFirstFrame) {
   };
   const Case cases[] = {
       {{"--frames", "2", "--raw", "r.raw", "--png", "f%d.png"}, ""},
-      {{"--frames", "2", "--raw", "missing/r.raw"}, "cannot create 'missing/r.raw': the folder 'missing' does not exist"},
+      {{"--frames", "2", "--raw", "missing/r.raw"},
+       "cannot create 'missing/r.raw': the folder 'missing' does not exist"},
       {{"--frames", "2", "--gif", "taken"}, "cannot write 'taken': Is a directory"},
       {{"--frames", "2", "--png", "missing/f%d.png"}, "cannot create 'missing/f1.png'"},
-      {{"--frames", "2", "--from", "2", "--png", "taken/../missing/f%d.png"}, "cannot create 'taken/../missing/f2.png'"},
+      {{"--frames", "2", "--from", "2", "--png", "taken/../missing/f%d.png"},
+       "cannot create 'taken/../missing/f2.png'"},
   };
   for (const Case& c : cases) {
     std::string shown;

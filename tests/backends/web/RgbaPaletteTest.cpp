@@ -9,21 +9,19 @@
 #include "machine/PaletteLevels.h"
 #include "machine/Platform.h"
 #include "backends/web/RgbaPalette.h"
+#include "support/KnownShowColours.h"
 
 namespace newyear {
 namespace {
 
-// Each entry as EightBitColour makes it (PaletteLevelsTest has the table of
-// the ramps' colours).
-TEST(RgbaPalette, TheShowsRampsBecomeTheirEightBitColours) {
+TEST(RgbaPalette, TheShowsRampsBecomeTheirColoursOnScreen) {
   RgbaPalette palette;
   for (int index = 0; index < 256; ++index) {
     const PaletteLevels levels = ShowPaletteEntry(static_cast<std::uint8_t>(index));
     palette.Set(static_cast<std::uint8_t>(index), levels.red, levels.green, levels.blue);
   }
-  for (int index = 0; index < 256; ++index) {
-    const auto entry = static_cast<std::uint8_t>(index);
-    EXPECT_EQ(palette.Entry(entry), EightBitColour(ShowPaletteEntry(entry))) << "entry " << index;
+  for (const testing::KnownShowColour& known : testing::kKnownShowColours) {
+    EXPECT_EQ(palette.Entry(known.index), known.colour) << "entry " << int{known.index};
   }
 }
 

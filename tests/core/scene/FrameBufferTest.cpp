@@ -81,7 +81,8 @@ TEST(PresentBuffer, ShowsTheFrameUnchangedAndKeepsIt) {
   const std::vector<std::uint8_t> drawn(s.backBuffer, s.backBuffer + kFrameBytes);
   PresentBuffer(s);
   EXPECT_EQ(show.platform.LastFrame(), drawn);
-  EXPECT_EQ(std::vector<std::uint8_t>(s.backBuffer, s.backBuffer + kFrameBytes), drawn) << "the frame keeps its contents";
+  EXPECT_EQ(std::vector<std::uint8_t>(s.backBuffer, s.backBuffer + kFrameBytes), drawn)
+      << "the frame keeps its contents";
   PresentBuffer(s);
   EXPECT_EQ(show.platform.LastFrame(), drawn) << "presented twice, the same image twice";
   EXPECT_EQ(show.platform.FramesPresented(), 3);

@@ -1,31 +1,24 @@
-// The four colour ramps as start-up loads them.
+// The four colour ramps as start-up loads them and as they look on screen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "core/scene/Palette.h"
+#include "support/KnownShowColours.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
 namespace {
 
-TEST(Palette, KnownEntries) {
+TEST(Palette, KnownEntriesAsLoadedDefinedAndOnScreen) {
   TestShow show;
   show.Start();
   const auto& palette = show.platform.PaletteState();
-  struct Entry {
-    int index;
-    PaletteLevels levels;
-  };
-  const Entry entries[] = {
-      {0, {0, 0, 0}},       {100, {0, 0, 0}},    {107, {28, 28, 28}}, {115, {60, 60, 60}},
-      {116, {0, 0, 0}},     {131, {60, 60, 0}},  {132, {0, 0, 0}},    {147, {60, 0, 0}},
-      {148, {0, 0, 0}},     {155, {0, 28, 0}},   {163, {0, 60, 0}},   {120, {16, 16, 0}},
-      {140, {32, 0, 0}},
-  };
-  for (const Entry& e : entries) {
-    EXPECT_EQ(palette[static_cast<std::size_t>(e.index)], e.levels) << "entry " << e.index;
+  for (const KnownShowColour& known : kKnownShowColours) {
+    EXPECT_EQ(palette[known.index], known.levels) << "entry " << int{known.index};
+    EXPECT_EQ(ShowPaletteEntry(known.index), known.levels) << "entry " << int{known.index};
+    EXPECT_EQ(EightBitColour(palette[known.index]), known.colour) << "entry " << int{known.index};
   }
 }
 
@@ -74,8 +67,8 @@ TEST(Palette, ShowPaletteEntryGivesTheSameLevels) {
   TestShow show;
   show.Start();
   for (int index = 0; index < 256; ++index) {
-    EXPECT_EQ(ShowPaletteEntry(static_cast<std::uint8_t>(index)), show.platform.PaletteState()[static_cast<std::size_t>(index)])
-        << "entry " << index;
+    const auto entry = static_cast<std::uint8_t>(index);
+    EXPECT_EQ(ShowPaletteEntry(entry), show.platform.PaletteState()[entry]) << "entry " << index;
   }
 }
 

@@ -175,7 +175,9 @@ class Checker {
       if (star.color < 100 || star.color > 163 || RampOf(star.color) != RampOf(first.color)) {
         Fail(frame, "star " + std::to_string(k) + " left its ramp: colour " + std::to_string(star.color));
       }
-      if (star.step != 1 && star.step != -1) Fail(frame, "star " + std::to_string(k) + " step " + std::to_string(star.step));
+      if (star.step != 1 && star.step != -1) {
+        Fail(frame, "star " + std::to_string(k) + " step " + std::to_string(star.step));
+      }
       if (!SameStar(star, Twinkled(previous_[k]))) Fail(frame, "star " + std::to_string(k) + " did not twinkle by one");
     }
   }
@@ -227,7 +229,9 @@ class ResetWitness {
       Fail(frame, "the reset changed the comet count or clock");
     }
     for (std::int32_t k = 1; k <= kCometCapacity; ++k) {
-      if (!testing::SameBody(real.comets[k], twin.comets[k])) Fail(frame, "the reset changed comet slot " + std::to_string(k));
+      if (!testing::SameBody(real.comets[k], twin.comets[k])) {
+        Fail(frame, "the reset changed comet slot " + std::to_string(k));
+      }
     }
     for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
       if (!SameStar(real.stars[k], twin.stars[k])) Fail(frame, "the reset changed star " + std::to_string(k));

@@ -23,7 +23,8 @@ TEST_P(KeyAlreadyWaiting, StartUpRunsInFullNoFrameRunsAndEveryKeyIsRead) {
   Scene scene;
   VirtualPlatform platform;
   platform.QueueKeys(keys);
-  EXPECT_EQ(RunProgram(scene, platform), 0);
+  ShowRun run;
+  EXPECT_EQ(RunProgram(scene, platform, kDefinedYear, run), 0);
   EXPECT_EQ(scene.random.Draws(), 1085U);
   EXPECT_EQ(scene.starCount, 200);
   EXPECT_EQ(scene.penPathCount, 91);
@@ -55,7 +56,8 @@ TEST_P(KeyPressedDuringAFrame, ShowEndsAfterThatFrameAndItsWait) {
   Scene scene;
   VirtualPlatform platform;
   platform.PressKeyAfterFrames(c.frame, c.keys);
-  EXPECT_EQ(RunProgram(scene, platform), 0);
+  ShowRun run;
+  EXPECT_EQ(RunProgram(scene, platform, kDefinedYear, run), 0);
   EXPECT_EQ(platform.FramesPresented(), c.frame);
   EXPECT_EQ(platform.RetraceWaits(), c.frame);
   // The closing wait of the last frame ran: frame N began in tick N - 1.
@@ -91,15 +93,16 @@ int FrameBlockRequestLine() {
 TEST(MainLoopPass, RunsOneFrameWithoutItsClosingWaitUntilAKeyWaits) {
   TestShow show;
   show.Start();
+  ShowRun run;
   for (std::int32_t f = 1; f <= 3; ++f) {
-    ASSERT_TRUE(MainLoopPass(*show.scene));
+    ASSERT_TRUE(MainLoopPass(*show.scene, run));
     EXPECT_EQ(show.platform.FramesPresented(), f);
     EXPECT_EQ(show.scene->frameStart, f - 1);
     EXPECT_EQ(show.platform.TickCount(), f - 1) << "the pass returns without waiting for the next tick";
     show.platform.IdleUntilTick(f);  // the host's own wait
   }
   show.platform.QueueKeys(2);
-  EXPECT_FALSE(MainLoopPass(*show.scene));
+  EXPECT_FALSE(MainLoopPass(*show.scene, run));
   EXPECT_EQ(show.platform.FramesPresented(), 3) << "no frame after the key";
   EXPECT_EQ(show.platform.KeysRead(), 2);
   EXPECT_EQ(show.platform.KeysWaiting(), 0);
@@ -112,7 +115,8 @@ TEST(Program, FrameBlockFailureEndsWithRuntimeError203BeforeGraphicsMode) {
   VirtualPlatform platform;
   platform.FailFrameAllocation();
   platform.QueueKeys(1);
-  EXPECT_EQ(RunProgram(scene, platform), 203);
+  ShowRun run;
+  EXPECT_EQ(RunProgram(scene, platform, kDefinedYear, run), 203);
   ASSERT_EQ(platform.ConsoleLines().size(), 1U);
   const std::string& line = platform.ConsoleLines()[0];
   EXPECT_EQ(line, "Runtime error 203 at Program.cpp:" + std::to_string(FrameBlockRequestLine()) + ".");

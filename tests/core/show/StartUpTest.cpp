@@ -4,48 +4,21 @@
 
 #include <cstdint>
 
+#include "support/Bodies.h"
 #include "support/TestShow.h"
 
 namespace newyear::testing {
 namespace {
 
-struct StarCase {
-  std::int32_t index;
-  std::int16_t x;
-  std::int16_t y;
-  std::uint8_t color;
-  std::int8_t step;
-  std::uint8_t speed;
-};
-
-TEST(StartUp, StarsTakeTheFirst1085Draws) {
-  TestShow show;
-  show.Start();
-  const Scene& scene = *show.scene;
-  EXPECT_EQ(scene.random.Draws(), 1085U);
-  RandomSource expected;
-  for (int k = 0; k < 1085; ++k) expected.Random(1);
-  EXPECT_EQ(scene.random.State(), expected.State());
-
-  const StarCase known[] = {{1, 0, 6, 155, -1, 0}, {200, 300, 13, 107, 1, 2}};
-  for (const StarCase& c : known) {
-    const Star& s = scene.stars[c.index];
-    EXPECT_EQ(s.x, c.x) << "star " << c.index;
-    EXPECT_EQ(s.y, c.y) << "star " << c.index;
-    EXPECT_EQ(s.color, c.color) << "star " << c.index;
-    EXPECT_EQ(s.step, c.step) << "star " << c.index;
-    EXPECT_EQ(s.speed, c.speed) << "star " << c.index;
-  }
-}
-
-TEST(StartUp, StarsAreDrawnInTheirOrderFromTheStartState) {
+TEST(StartUp, StarsAreDrawnInTheirOrderFromTheStartStateInTheFirst1085Draws) {
   // Each star: Random(320), Random(200), Random(64), Random(3) until not 1, Random(3).
   TestShow show;
   show.Start();
+  const Scene& scene = *show.scene;
   RandomSource source;
   int thrownAway = 0;
   for (std::int32_t k = 1; k <= 200; ++k) {
-    const Star& s = show.scene->stars[k];
+    const Star& s = scene.stars[k];
     ASSERT_EQ(s.x, source.Random(320)) << "star " << k;
     ASSERT_EQ(s.y, source.Random(200)) << "star " << k;
     ASSERT_EQ(s.color, 100 + source.Random(64)) << "star " << k;
@@ -55,7 +28,14 @@ TEST(StartUp, StarsAreDrawnInTheirOrderFromTheStartState) {
     ASSERT_EQ(s.speed, source.Random(3)) << "star " << k;
   }
   EXPECT_EQ(thrownAway, 85);
-  EXPECT_EQ(source.Draws(), show.scene->random.Draws());
+  EXPECT_EQ(scene.random.Draws(), 1085U);
+  EXPECT_EQ(scene.random.State(), source.State());
+  // Worked out by hand, so that a fault the rule above shares is caught too.
+  const struct {
+    std::int32_t index;
+    Star star;
+  } known[] = {{1, {0, 6, 155, -1, 0}}, {200, {300, 13, 107, 1, 2}}};
+  for (const auto& c : known) EXPECT_TRUE(SameStar(scene.stars[c.index], c.star)) << "star " << c.index;
 }
 
 TEST(StartUp, CountsFlagsAndClocks) {

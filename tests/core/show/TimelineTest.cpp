@@ -320,13 +320,7 @@ TEST(ShowReset, ClearsTheWritersAndTextAndLeavesEverythingElse) {
   EXPECT_EQ(s.cometCount, before->cometCount);
   EXPECT_EQ(s.cometTimer, before->cometTimer);
   for (std::int32_t k = 1; k <= kCometCapacity; ++k) EXPECT_TRUE(SameBody(s.comets[k], before->comets[k])) << k;
-  for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
-    EXPECT_EQ(s.stars[k].x, before->stars[k].x);
-    EXPECT_EQ(s.stars[k].y, before->stars[k].y);
-    EXPECT_EQ(s.stars[k].color, before->stars[k].color);
-    EXPECT_EQ(s.stars[k].step, before->stars[k].step);
-    EXPECT_EQ(s.stars[k].speed, before->stars[k].speed);
-  }
+  for (std::int32_t k = 1; k <= kStarCapacity; ++k) EXPECT_TRUE(SameStar(s.stars[k], before->stars[k])) << k;
   EXPECT_EQ(s.finaleTimer, before->finaleTimer);
   EXPECT_EQ(s.sparkleTimer, before->sparkleTimer);
   EXPECT_EQ(s.sparkleCountdown, before->sparkleCountdown);
@@ -360,10 +354,7 @@ TEST(ShowReset, TheResetFrameKeepsCometsAndStarsAsAFrameWithoutTheResetWould) {
   const Scene& b = *twin.scene;
   EXPECT_EQ(a.cometCount, b.cometCount);
   for (std::int32_t k = 1; k <= a.cometCount; ++k) EXPECT_TRUE(SameBody(a.comets[k], b.comets[k])) << k;
-  for (std::int32_t k = 1; k <= kStarCapacity; ++k) {
-    EXPECT_EQ(a.stars[k].color, b.stars[k].color);
-    EXPECT_EQ(a.stars[k].step, b.stars[k].step);
-  }
+  for (std::int32_t k = 1; k <= kStarCapacity; ++k) EXPECT_TRUE(SameStar(a.stars[k], b.stars[k])) << k;
   EXPECT_EQ(a.random.State(), b.random.State());
   // The reset frame still shows the text.
   EXPECT_EQ(show.platform.LastFrame(), twin.platform.LastFrame());

@@ -19,7 +19,8 @@ constexpr std::int64_t kFrames = 600;  // two show cycles and a half
 std::vector<std::string> FrameHashes(std::int32_t year) {
   std::vector<std::string> hashes(1);
   TestShow show;
-  show.platform.SetFrameSink([&](const std::uint8_t* frame, std::int64_t) { hashes.push_back(Sha256Hex(frame, kFrameBytes)); });
+  show.platform.SetFrameSink(
+      [&](const std::uint8_t* frame, std::int64_t) { hashes.push_back(Sha256Hex(frame, kFrameBytes)); });
   show.Start(year);
   show.RunUntil(kFrames);
   return hashes;

@@ -212,14 +212,16 @@ std::vector<Body> RandomBodies(int count) {
   RandomSource source;
   auto real = [&source](std::int32_t low, std::int32_t high) {
     // A whole part from the range plus a fraction of 40 random bits.
-    const std::int64_t fraction = (std::int64_t{source.Random(65535)} << 24) | (std::int64_t{source.Random(65535)} << 8) |
-                                  source.Random(256);
+    const std::int64_t fraction =
+        (std::int64_t{source.Random(65535)} << 24) | (std::int64_t{source.Random(65535)} << 8) | source.Random(256);
     return Extended(low + static_cast<std::int32_t>(source.Random(static_cast<std::uint16_t>(high - low)))) +
            Dyadic(fraction, 40);
   };
   std::vector<Body> bodies;
   bodies.reserve(static_cast<std::size_t>(count));
-  for (int n = 0; n < count; ++n) bodies.push_back(MakeBody(real(-200, 520), real(-100, 300), real(-25, 25), real(-25, 25)));
+  for (int n = 0; n < count; ++n) {
+    bodies.push_back(MakeBody(real(-200, 520), real(-100, 300), real(-25, 25), real(-25, 25)));
+  }
   return bodies;
 }
 

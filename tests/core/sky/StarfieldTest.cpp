@@ -88,7 +88,8 @@ TEST(Twinkle, MatchesThePlainRuleForEveryColourAndStep) {
       for (std::int32_t k = 1; k <= s.starCount; ++k) {
         Star& want = plain[start + static_cast<std::size_t>(k - 1)];
         PlainTwinkle(want);
-        ASSERT_EQ(s.stars[k].color, want.color) << "star " << start + static_cast<std::size_t>(k) << ", frame " << frame;
+        ASSERT_EQ(s.stars[k].color, want.color)
+            << "star " << start + static_cast<std::size_t>(k) << ", frame " << frame;
         ASSERT_EQ(s.stars[k].step, want.step) << "star " << start + static_cast<std::size_t>(k) << ", frame " << frame;
       }
     }

@@ -84,7 +84,8 @@ void ExpectEveryPixelTakesItsOwnDraw(std::int32_t count, std::int32_t countdown)
   Scene& s = *t.scene;
   s.textPixelCount = 0;
   for (std::int32_t k = 0; k < count; ++k) {
-    AddTextPixel(s, TextPixel{static_cast<std::int16_t>(3 + 5 * k), static_cast<std::int16_t>(199 - 3 * k), k % 3 == 1});
+    AddTextPixel(s,
+                 TextPixel{static_cast<std::int16_t>(3 + 5 * k), static_cast<std::int16_t>(199 - 3 * k), k % 3 == 1});
   }
   s.sparkling = countdown > 0;
   s.sparkleCountdown = countdown;
@@ -128,7 +129,9 @@ TEST(DrawTextPixels, WrittenTextShimmersInTheShow) {
   RandomSource predict = s.random;
   predict.Random(5);  // the frame's comet draw
   std::vector<int> colors;
-  for (std::int32_t k = 1; k <= pixels; ++k) colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
+  for (std::int32_t k = 1; k <= pixels; ++k) {
+    colors.push_back((s.textPixels[k].lettering ? 115 : 163) - predict.Random(10));
+  }
   // Stop the frame right after the text: run the steps before it by hand.
   const std::vector<TextPixel> text(s.textPixels.begin(), s.textPixels.begin() + pixels);
   s.random.Random(5);
@@ -139,7 +142,8 @@ TEST(DrawTextPixels, WrittenTextShimmersInTheShow) {
     // The last pixel drawn on each place is the one that shows.
     bool later = false;
     for (std::int32_t j = k + 1; j <= pixels; ++j) {
-      later = later || (text[static_cast<std::size_t>(j - 1)].x == p.x && text[static_cast<std::size_t>(j - 1)].y == p.y);
+      later =
+          later || (text[static_cast<std::size_t>(j - 1)].x == p.x && text[static_cast<std::size_t>(j - 1)].y == p.y);
     }
     if (!later) {
       ASSERT_EQ(s.backBuffer[p.x + 320 * p.y], colors[static_cast<std::size_t>(k - 1)]) << "pixel " << k;

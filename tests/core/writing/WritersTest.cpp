@@ -187,7 +187,9 @@ TEST_P(EachWriter, WritesItsFigureThenDepartsPast420) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, EachWriter, ::testing::ValuesIn(kWriters),
-                         [](const ::testing::TestParamInfo<WriterFacts>& p) { return "Writer" + std::to_string(p.param.n); });
+                         [](const ::testing::TestParamInfo<WriterFacts>& p) {
+                           return "Writer" + std::to_string(p.param.n);
+                         });
 
 TEST(Writer1, FirstRecordedNibTurnsWithTheArrivalHeading) {
   TestShow show;

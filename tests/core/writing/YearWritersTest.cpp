@@ -197,7 +197,8 @@ TEST(YearWriters, EveryYearsFiguresStandEvenlySpacedAndCentredOn2000s) {
   const WriterRow& last = WriterRowOf(1);
   ASSERT_EQ(first.yearPlace, 1);
   ASSERT_EQ(last.yearPlace, kYearDigits);
-  const int definedLeft = CellCorner(first.figure).x + FigureInk(BuildDigitFigure(2, DigitCell::kWide), DigitCell::kWide).left;
+  const int definedLeft =
+      CellCorner(first.figure).x + FigureInk(BuildDigitFigure(2, DigitCell::kWide), DigitCell::kWide).left;
   const int definedRight =
       CellCorner(last.figure).x + FigureInk(BuildDigitFigure(0, DigitCell::kNarrow), DigitCell::kNarrow).right;
   // The figures' columns, built once: the layout only adds them up.
