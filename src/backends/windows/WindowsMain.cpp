@@ -76,7 +76,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       newyear::Tell(std::wstring(kProgram) + L" " + newyear::Wide(NEWYEAR_VERSION) + L"\n", false);
       return newyear::kExitOk;
     case newyear::WinMode::kUsageError:
-      return Refuse(newyear::ResourceText(static_cast<UINT>(line.message), newyear::Wide(line.argument)));
+      return Refuse(newyear::ResourceText(static_cast<UINT>(line.message), newyear::Wide(line.argument),
+                                          std::to_wstring(newyear::kLargestGeometry)));
     case newyear::WinMode::kPassword:
       return newyear::kExitOk;  // Windows checks passwords itself
     case newyear::WinMode::kSettings: {

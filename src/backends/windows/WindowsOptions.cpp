@@ -77,7 +77,9 @@ std::optional<WinCommandLine> ReadWindowOption(std::string_view arg, std::option
     line.at = std::string(*value);
   } else if (arg == "--geometry") {
     line.geometry = ParseGeometry(*value);
-    if (!line.geometry) return Refused(NEWYEAR_IDS_BAD_GEOMETRY, *value);
+    if (!line.geometry) {
+      return Refused(GeometryBeyondLimit(*value) ? NEWYEAR_IDS_GEOMETRY_LIMIT : NEWYEAR_IDS_BAD_GEOMETRY, *value);
+    }
   } else {
     return Refused(NEWYEAR_IDS_UNKNOWN_OPTION, given);
   }

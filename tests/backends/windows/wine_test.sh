@@ -238,6 +238,10 @@ case "$case_name" in
     [ "$status" = 2 ] || fail "--year 20x7 ended with $status, not 2"
     [ "$(cat "$work/year.err")" = "newyear-show: a year is four digits from 1000 to 9999 or 'next', not '20x7' \
 (see --help)" ] || fail "--year 20x7 said '$(cat "$work/year.err")'"
+    status=0
+    wine "$bin/newyear-show.exe" --geometry 16385x100 2>"$work/geometry.err" || status=$?
+    [ "$status" = 2 ] && [ "$(cat "$work/geometry.err")" = "newyear-show: '16385x100': a window's width, height \
+and offsets are at most 16384 (see --help)" ] || fail "--geometry 16385x100 gave $status and '$(cat "$work/geometry.err")'"
     # --at across the whole calendar the text rules take, before and after the years Windows converts itself,
     # and one that is no time.
     while IFS='|' read -r at says; do
