@@ -77,7 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       return newyear::kExitOk;
     case newyear::WinMode::kUsageError:
       return Refuse(newyear::ResourceText(static_cast<UINT>(line.message), newyear::Wide(line.argument),
-                                          std::to_wstring(newyear::kLargestGeometry)));
+                                          newyear::Wide(std::to_string(newyear::kLargestGeometry))));
     case newyear::WinMode::kPassword:
       return newyear::kExitOk;  // Windows checks passwords itself
     case newyear::WinMode::kSettings: {
