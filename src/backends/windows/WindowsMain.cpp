@@ -19,7 +19,6 @@
 #include "backends/windows/WindowsOptions.h"
 #include "backends/windows/WindowsPlatform.h"
 #include "core/scene/Scene.h"
-#include "core/show/FrameSequencer.h"
 #include "core/show/NumberTiming.h"
 #include "core/show/Program.h"
 #include "core/writing/Year.h"
