@@ -13,11 +13,7 @@ WallTime WallClockNow() {
 DateTime LocalDateTimeAt(std::int64_t seconds) {
   const auto t = static_cast<std::time_t>(seconds);
   std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
   localtime_r(&t, &local);
-#endif
   return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

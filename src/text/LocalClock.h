@@ -1,5 +1,7 @@
-// The wall clock and the C library's local time (TZ): the only calls of this
-// layer that differ from one system to another.
+// The wall clock and the local time zone: the only calls of this layer that
+// differ from one system to another. The C library's (TZ) in LocalClock.cpp;
+// on Windows, whose C library converts only 1970 to 3000, Windows' own in
+// LocalClockWindows.cpp.
 #pragma once
 
 #include <cstdint>

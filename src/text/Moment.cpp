@@ -76,7 +76,10 @@ std::int64_t NanosecondsUntil(const WallTime& from, std::int64_t seconds) {
 ResolvedMoment ResolveMoment(std::string_view text, const WallTime& now) {
   const std::optional<MomentText> moment = ParseMoment(text);
   if (!moment) return {std::nullopt, MomentRefusal::kNotAMoment};
-  const auto reached = [&now](std::int64_t seconds) { return NanosecondsUntil(now, seconds) >= 0; };
+  // In whole seconds first: a moment centuries away has no nanosecond count.
+  const auto reached = [&now](std::int64_t seconds) {
+    return seconds > now.seconds || (seconds == now.seconds && now.nanoseconds == 0);
+  };
   std::optional<std::int64_t> when;
   if (moment->dated) {
     when = LocalSeconds(moment->at);

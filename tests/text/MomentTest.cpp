@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "text/CalendarCycles.h"
+#include "text/LocalClock.h"
 #include "text/Moment.h"
 
 namespace newyear {
@@ -102,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         Resolve{"2026-12-31T23:59:00", "2027-01-01T00:00", "2027-01-01T00:00"},
         Resolve{"2026-12-31T23:59:00", "2026-12-31T23:58:59", nullptr, MomentRefusal::kPassed},
         Resolve{"2026-12-31T23:59:00", "2020-01-01T00:00", nullptr, MomentRefusal::kPassed},
+        Resolve{"2026-12-31T23:59:00", "1500-06-01T12:00", nullptr, MomentRefusal::kPassed},  // 527 years back
+        Resolve{"2026-12-31T23:59:00", "0000-01-01T00:00", nullptr, MomentRefusal::kPassed},
         Resolve{"2026-12-31T23:59:00", "2028-01-02T00:00", nullptr, MomentRefusal::kTooFarAhead},
         Resolve{"2026-03-28T12:00:00", "02:30", "2026-03-30T02:30"},  // 29 March skips 02:00..03:00
         Resolve{"2026-03-28T12:00:00", "2026-03-29T02:30", nullptr, MomentRefusal::kSkipped},
@@ -143,6 +147,51 @@ TEST_F(InZone, LocalDatesAcrossTheCalendar) {
     const DateTime at = ParseMoment(text).value().at;
     const CalendarDate date = LocalDateAt(Local(text));
     EXPECT_EQ(date.year * 10000 + date.month * 100 + date.day, at.year * 10000 + at.month * 100 + at.day) << text;
+  }
+}
+
+// A local clock that knows only the years from some year on (Windows' from
+// 1601), taken through whole 400-year cycles, gives for every year what the
+// C library gives directly: across the calendar in a zone of a fixed offset,
+// and in one with summer time by weekday rules (which the C library follows
+// from 1970 on) through the same skipped and doubled hours.
+TEST_F(InZone, AClockOfLaterYearsThroughCyclesGivesEveryYear) {
+  struct Case {
+    const char* zone;
+    std::int32_t firstYear;  // the first the clock knows
+    const char* local;
+  };
+  constexpr const char* kFixed = "XST-5:30";
+  constexpr const char* kSummer = "CET-1CEST,M3.5.0,M10.5.0/3";
+  const Case cases[] = {
+      {kFixed, 1602, "0000-01-01T00:00"},     {kFixed, 1602, "0000-02-29T12:00"},
+      {kFixed, 1602, "0400-12-31T23:59:59"},  {kFixed, 1602, "1500-06-01T12:00"},
+      {kFixed, 1602, "1601-12-31T23:59:59"},  {kFixed, 1602, "1602-01-01T00:00"},
+      {kFixed, 1602, "9999-12-31T23:59:59"},  {kSummer, 2401, "1972-02-29T12:00"},
+      {kSummer, 2401, "2027-03-28T01:59:59"}, {kSummer, 2401, "2027-03-28T02:30"},
+      {kSummer, 2401, "2027-03-28T03:00"},    {kSummer, 2401, "2027-07-01T12:00"},
+      {kSummer, 2401, "2027-10-31T02:30"},    {kSummer, 2401, "2400-12-31T23:59:59"},
+  };
+  for (const Case& c : cases) {
+    Use(c.zone);
+    const std::int32_t first = c.firstYear;
+    const std::int64_t firstSeconds = LocalClockSeconds(DateTime{first, 1, 1, 0, 0, 0}).value();
+    const auto laterYears = [first](const DateTime& local) -> std::optional<std::int64_t> {
+      if (local.year < first) return std::nullopt;
+      return LocalClockSeconds(local);
+    };
+    const auto laterMoments = [firstSeconds](std::int64_t seconds) -> std::optional<DateTime> {
+      if (seconds < firstSeconds) return std::nullopt;
+      return LocalDateTimeAt(seconds);
+    };
+    const DateTime local = ParseMoment(c.local).value().at;
+    const std::optional<std::int64_t> direct = LocalClockSeconds(local);
+    ASSERT_TRUE(direct.has_value()) << c.local;
+    EXPECT_EQ(SecondsThroughCycles(local, first, laterYears), direct) << c.local << " in " << c.zone;
+    for (const std::int64_t seconds : {*direct - 1, *direct, *direct + 3600}) {
+      EXPECT_TRUE(LocalThroughCycles(seconds, firstSeconds, laterMoments) == LocalDateTimeAt(seconds))
+          << c.local << " in " << c.zone << ", " << seconds - *direct << " s on";
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/desktop/Letterbox.h"
+#include "machine/Letterbox.h"
 
 namespace newyear {
 

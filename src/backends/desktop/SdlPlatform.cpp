@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "backends/desktop/KeyFilter.h"
-#include "backends/desktop/Letterbox.h"
 #include "backends/desktop/StopSignals.h"
 #include "cli/Moment.h"
+#include "machine/Letterbox.h"
 #include "text/LocalClock.h"
 
 namespace newyear {

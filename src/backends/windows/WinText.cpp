@@ -22,13 +22,18 @@ std::string Utf8(std::wstring_view wide) {
   return utf8;
 }
 
-std::wstring ResourceText(UINT id, std::wstring_view argument) {
+std::wstring ResourceText(UINT id, std::wstring_view argument, std::wstring_view second) {
   const wchar_t* text = nullptr;
   // With a length of 0 LoadStringW gives the string in place, read-only.
   const int length = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
   std::wstring result(text != nullptr ? std::wstring_view(text, static_cast<std::size_t>(length)) : L"");
-  for (std::size_t at = result.find(L"%1"); at != std::wstring::npos; at = result.find(L"%1", at + argument.size())) {
-    result.replace(at, 2, argument);
+  // One pass, so that a %2 inside the argument stays as it is.
+  for (std::size_t at = result.find(L'%'); at != std::wstring::npos && at + 1 < result.size();
+       at = result.find(L'%', at)) {
+    const wchar_t which = result[at + 1];
+    const std::wstring_view with = which == L'1' ? argument : which == L'2' ? second : std::wstring_view(L"%");
+    result.replace(at, which == L'1' || which == L'2' ? 2 : 1, with);
+    at += with.size();
   }
   return result;
 }

@@ -17,8 +17,9 @@ namespace newyear {
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 
-// The resource string `id`, with every %1 replaced by `argument`.
-std::wstring ResourceText(UINT id, std::wstring_view argument = {});
+// The resource string `id`, with every %1 replaced by `argument` and every %2
+// by `second`.
+std::wstring ResourceText(UINT id, std::wstring_view argument = {}, std::wstring_view second = {});
 
 // Writes to standard output (or, with `error`, standard error) where there
 // is one or a parent console to attach to; false where there is neither.

@@ -10,7 +10,9 @@
 #include "backends/windows/Messages.h"
 #include "backends/windows/PerformanceClock.h"
 #include "backends/windows/WinText.h"
+#include "machine/Letterbox.h"
 #include "machine/PaletteLevels.h"
+#include "text/LocalClock.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -55,18 +57,9 @@ std::int64_t WindowsPlatform::Now() const {
   return CountsToNanoseconds(counter.QuadPart, frequency_);
 }
 
-std::int64_t WallClockNanoseconds() {
-  constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000;  // 1601 to 1970
-  FILETIME now{};
-  GetSystemTimePreciseAsFileTime(&now);
-  const std::int64_t since1601 =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-  return (since1601 - kUnixEpochIn100ns) * 100;
-}
-
-std::int64_t WindowsPlatform::TickAtWallTime(std::int64_t wallNs) const {
-  if (!started_) return 0;
-  return FirstTickFrom(Now() - startNs_ + (wallNs - WallClockNanoseconds()));
+std::int64_t WindowsPlatform::NanosecondsToMoment(std::int64_t seconds) const {
+  const std::int64_t sinceStart = started_ ? Now() - startNs_ : 0;
+  return sinceStart + NanosecondsUntil(WallClockNow(), seconds);
 }
 
 std::int32_t WindowsPlatform::TickCount() {
@@ -196,8 +189,8 @@ void WindowsPlatform::OpenWindow() {
   } else {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const WinRect opening = OpeningSize(work.right - work.left, work.bottom - work.top);
-    const WinGeometry geometry = request_.geometry.value_or(WinGeometry{});
+    const PixelSize opening = InitialWindowSize(PixelSize{work.right - work.left, work.bottom - work.top});
+    const WindowGeometry geometry = request_.geometry.value_or(WindowGeometry{});
     RECT frame{0, 0, geometry.width.value_or(opening.w), geometry.height.value_or(opening.h)};
     AdjustWindowRectEx(&frame, style, FALSE, extended);
     const int w = frame.right - frame.left;
@@ -240,13 +233,13 @@ void WindowsPlatform::Layout() {
   GetClientRect(surface, &client);
   if (request_.mode == WinMode::kPreview && client.right == scaledFor_.x && client.bottom == scaledFor_.y) return;
   scaledFor_ = POINT{client.right, client.bottom};
-  WinRect area{0, 0, client.right, client.bottom};
+  PixelRect area{0, 0, client.right, client.bottom};
   if (request_.mode == WinMode::kScreensaver) {
     // The picture on the primary monitor, whose corner is the virtual screen's (0, 0).
-    area = WinRect{-GetSystemMetrics(SM_XVIRTUALSCREEN), -GetSystemMetrics(SM_YVIRTUALSCREEN),
+    area = PixelRect{-GetSystemMetrics(SM_XVIRTUALSCREEN), -GetSystemMetrics(SM_YVIRTUALSCREEN),
                    GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
-  const WinRect rect = FourThreeRect(area.w, area.h);
+  const PixelRect rect = LetterboxRect(PixelSize{area.w, area.h});
   picture_ = RECT{area.x + rect.x, area.y + rect.y, area.x + rect.x + rect.w, area.y + rect.y + rect.h};
   scaled_.Resize(std::max(rect.w, 1), std::max(rect.h, 1));
 }

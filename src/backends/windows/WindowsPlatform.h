@@ -25,7 +25,7 @@ namespace newyear {
 struct WinWindowRequest {
   WinMode mode = WinMode::kWindow;  // kWindow, kScreensaver or kPreview
   bool fullscreen = false;
-  std::optional<WinGeometry> geometry;
+  std::optional<WindowGeometry> geometry;
   HWND parent = nullptr;            // kPreview: the window drawn into
 };
 
@@ -35,9 +35,6 @@ class WindowUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The wall clock in nanoseconds since 1970.
-std::int64_t WallClockNanoseconds();
-
 class WindowsPlatform final : public Platform {
  public:
   explicit WindowsPlatform(const WinWindowRequest& request);
@@ -45,9 +42,9 @@ class WindowsPlatform final : public Platform {
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
-  // The tick in which the wall clock (nanoseconds since 1970) reaches wallNs: the first that begins then or
-  // after, by the tick count's own clock; 0 before the clock starts.
-  std::int64_t TickAtWallTime(std::int64_t wallNs) const;
+  // How long after tick 0 the wall clock reaches second `seconds` since the epoch, by the tick count's own
+  // clock (NumberCue's measure).
+  std::int64_t NanosecondsToMoment(std::int64_t seconds) const;
 
   std::int32_t TickCount() override;
   void IdleUntilTick(std::int32_t tick) override;

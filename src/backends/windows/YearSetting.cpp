@@ -13,7 +13,7 @@ std::string YearSettingText(const YearSetting& setting) {
 }
 
 std::int32_t SettingYear(const YearSetting& setting, const CalendarDate& today) {
-  return setting.next ? CelebratedYear(today) : setting.year;
+  return setting.next ? NextYear(today) : setting.year;
 }
 
 }  // namespace newyear

@@ -31,7 +31,7 @@ YearSetting ReadYearSetting(std::optional<std::string_view> stored);
 // What to store for the setting.
 std::string YearSettingText(const YearSetting& setting);
 
-// The year the setting names on `today`.
+// The year the setting names on `today` (the next one as --year next names it).
 std::int32_t SettingYear(const YearSetting& setting, const CalendarDate& today);
 
 }  // namespace newyear

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/scene/Palette.h"
+#include "machine/Letterbox.h"
 #include "machine/PaletteLevels.h"
 #include "machine/Platform.h"
-#include "backends/desktop/Letterbox.h"
 
 namespace {
 

@@ -1,36 +1,26 @@
-// The Windows back end's rules that need no Windows: the picture's place and
-// scaling against the Linux window's, the keys, the command line of the
-// program and the screensaver, the kept year, and the clock's arithmetic.
+// The Windows back end's rules that need no Windows: the picture's scaling
+// by the Linux window's tables, the keys, the command line of the program and
+// the screensaver, the kept year, and the clock's arithmetic.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "backends/desktop/Letterbox.h"
 #include "backends/windows/Keys.h"
 #include "backends/windows/Messages.h"
 #include "backends/windows/PerformanceClock.h"
 #include "backends/windows/Picture.h"
 #include "backends/windows/WindowsOptions.h"
 #include "backends/windows/YearSetting.h"
+#include "machine/Letterbox.h"
 #include "machine/Platform.h"
 
 namespace newyear {
 namespace {
-
-// The same letterbox and the same opening size as the Linux window, for
-// every size from the smallest to past a 4K screen in uneven steps.
-TEST(WindowsPicture, PlacedAsTheLinuxWindowPlacesIt) {
-  for (int w = 0; w < 4000; w += 37) {
-    for (int h = 0; h < 2500; h += 29) {
-      const PixelRect linux = LetterboxRect(PixelSize{w, h});
-      EXPECT_EQ(FourThreeRect(w, h), (WinRect{linux.x, linux.y, linux.w, linux.h})) << w << "x" << h;
-      const PixelSize opening = InitialWindowSize(PixelSize{w, h});
-      EXPECT_EQ(OpeningSize(w, h), (WinRect{0, 0, opening.w, opening.h})) << w << "x" << h;
-    }
-  }
-}
 
 // Each picture pixel is the frame pixel under its centre, as the Linux
 // window's nearest tables say, also for rows of an odd width (padded).
@@ -125,6 +115,11 @@ TEST(WindowsCommandLine, ModesAndOptions) {
       {{"--year", "999"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_BAD_YEAR, "999"},
       {{"--year=20x7"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_BAD_YEAR, "20x7"},
       {{"--geometry", "640"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_BAD_GEOMETRY, "640"},
+      {{"--geometry", "16385x100"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_GEOMETRY_LIMIT, "16385x100"},
+      {{"--geometry", "640x480+99999+0"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_GEOMETRY_LIMIT,
+       "640x480+99999+0"},
+      {{"--geometry=+5"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_BAD_GEOMETRY, "+5"},
+      {{"--geometry", "=640X480-0-0"}, false, WinMode::kWindow},
       {{"--fullscreen=yes"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_UNKNOWN_OPTION, "--fullscreen=yes"},
       {{"--cycles", "1"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_UNKNOWN_OPTION, "--cycles"},
       {{"--at"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_MISSING_VALUE, "--at"},
@@ -143,64 +138,47 @@ TEST(WindowsCommandLine, ModesAndOptions) {
   EXPECT_EQ(line.mode, WinMode::kWindow);
   EXPECT_TRUE(line.fullscreen);
   EXPECT_EQ(line.year, "next");
-  EXPECT_EQ(line.geometry, (WinGeometry{800, 600, 10, 20, true, false}));
+  EXPECT_EQ(line.geometry, (WindowGeometry{800, 600, 10, 20, true, false}));
 }
 
-TEST(WindowsCommandLine, Geometry) {
-  struct Case {
-    const char* text;
-    std::optional<WinGeometry> geometry;
-  };
-  const Case cases[] = {
-      {"640x480", WinGeometry{640, 480, {}, {}}},
-      {"640x480+0+0", WinGeometry{640, 480, 0, 0}},
-      {"+5-7", WinGeometry{{}, {}, 5, 7, false, true}},
-      {"-0-0", WinGeometry{{}, {}, 0, 0, true, true}},
-      {"16384x1", WinGeometry{16384, 1, {}, {}}},
-      {"16385x1", std::nullopt},
-      {"0x480", std::nullopt},
-      {"640x", std::nullopt},
-      {"640x480+5", std::nullopt},
-      {"640x480++5+5", std::nullopt},
-      {"+16385+0", std::nullopt},
-      {"", std::nullopt},
-      {" 640x480", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ReadGeometry(c.text), c.geometry) << c.text;
-}
-
+// --at takes the moments every program takes, across the whole calendar, and
+// its refusals name the reason the text rules give.
 TEST(WindowsCommandLine, Moments) {
   struct Case {
     const char* text;
-    std::optional<WinMoment> moment;
+    int message;  // 0: taken
   };
   const Case cases[] = {
-      {"00:00", WinMoment{false, 0, 0, 0, 0, 0, 0}},
-      {"23:59:59", WinMoment{false, 0, 0, 0, 23, 59, 59}},
-      {"2026-12-31T23:59", WinMoment{true, 2026, 12, 31, 23, 59, 0}},
-      {"2028-02-29T00:00:01", WinMoment{true, 2028, 2, 29, 0, 0, 1}},
-      {"2000-02-29T12:00", WinMoment{true, 2000, 2, 29, 12, 0, 0}},
-      {"1900-02-29T12:00", std::nullopt},
-      {"2027-02-29T12:00", std::nullopt},
-      {"2027-04-31T12:00", std::nullopt},
-      {"2027-13-01T12:00", std::nullopt},
-      {"0999-01-01T12:00", std::nullopt},
-      {"24:00", std::nullopt},
-      {"12:60", std::nullopt},
-      {"12:00:60", std::nullopt},
-      {"1:00", std::nullopt},
-      {"12:00:0", std::nullopt},
-      {"+1:00", std::nullopt},
-      {"2027-01-01 12:00", std::nullopt},
-      {"2027-01-01T", std::nullopt},
-      {"", std::nullopt},
+      {"00:00", 0},
+      {"23:59:59", 0},
+      {"2026-12-31T23:59", 0},
+      {"2028-02-29T00:00:01", 0},
+      {"0000-01-01T00:00", 0},
+      {"1500-06-01T12:00", 0},
+      {"9999-12-31T23:59:59", 0},
+      {"1900-02-29T12:00", NEWYEAR_IDS_BAD_AT},
+      {"2027-04-31T12:00", NEWYEAR_IDS_BAD_AT},
+      {"24:00", NEWYEAR_IDS_BAD_AT},
+      {"12:00:0", NEWYEAR_IDS_BAD_AT},
+      {"2027-01-01 12:00", NEWYEAR_IDS_BAD_AT},
+      {"", NEWYEAR_IDS_BAD_AT},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadMoment(c.text), c.moment) << c.text;
-  EXPECT_EQ(ReadWindowsOptions({"--at", "00:00"}, false).at, (WinMoment{false, 0, 0, 0, 0, 0, 0}));
-  const WinCommandLine bad = ReadWindowsOptions({"--at=25:00"}, false);
-  EXPECT_EQ(bad.mode, WinMode::kUsageError);
-  EXPECT_EQ(bad.message, NEWYEAR_IDS_BAD_AT);
-  EXPECT_EQ(bad.argument, "25:00");
+  for (const Case& c : cases) {
+    const WinCommandLine line = ReadWindowsOptions({"--at", c.text}, false);
+    EXPECT_EQ(line.message, c.message) << c.text;
+    EXPECT_EQ(line.at, c.message == 0 ? std::optional<std::string>(c.text) : std::nullopt) << c.text;
+  }
+  const WinCommandLine joined = ReadWindowsOptions({"--at=25:00"}, false);
+  EXPECT_EQ(joined.mode, WinMode::kUsageError);
+  EXPECT_EQ(joined.argument, "25:00");
+
+  const std::pair<MomentRefusal, int> messages[] = {{MomentRefusal::kNotAMoment, NEWYEAR_IDS_BAD_AT},
+                                                    {MomentRefusal::kPassed, NEWYEAR_IDS_AT_PASSED},
+                                                    {MomentRefusal::kSkipped, NEWYEAR_IDS_AT_SKIPPED},
+                                                    {MomentRefusal::kTooFarAhead, NEWYEAR_IDS_AT_TOO_FAR}};
+  for (const auto& [refusal, message] : messages) {
+    EXPECT_EQ(MomentRefusalMessage(refusal), message) << static_cast<int>(refusal);
+  }
 }
 
 TEST(WindowsYearSetting, MissingOrCorruptIsTheCelebratedYear) {
@@ -220,6 +198,12 @@ TEST(WindowsYearSetting, MissingOrCorruptIsTheCelebratedYear) {
     EXPECT_EQ(SettingYear(setting, december), c.year) << c.stored.value_or("(none)");
     EXPECT_EQ(YearSettingText(setting), c.text) << c.stored.value_or("(none)");
     EXPECT_EQ(ReadYearSetting(YearSettingText(setting)), setting);
+  }
+  // The coming year as --year next names it, within the years the show writes.
+  const std::pair<CalendarDate, std::int32_t> nextYears[] = {
+      {{2027, 1, 14}, 2027}, {{2027, 1, 15}, 2028}, {{9999, 12, 31}, 9999}, {{500, 6, 1}, 1000}};
+  for (const auto& [today, year] : nextYears) {
+    EXPECT_EQ(SettingYear(YearSetting{}, today), year) << today.year << "-" << today.month << "-" << today.day;
   }
 }
 

@@ -238,13 +238,24 @@ case "$case_name" in
     [ "$status" = 2 ] || fail "--year 20x7 ended with $status, not 2"
     [ "$(cat "$work/year.err")" = "newyear-show: a year is four digits from 1000 to 9999 or 'next', not '20x7' \
 (see --help)" ] || fail "--year 20x7 said '$(cat "$work/year.err")'"
-    # --at: a moment past, and one that is no time.
-    for at in 2000-01-01T00:00 12:5; do
+    status=0
+    wine "$bin/newyear-show.exe" --geometry 16385x100 2>"$work/geometry.err" || status=$?
+    [ "$status" = 2 ] && [ "$(cat "$work/geometry.err")" = "newyear-show: '16385x100': a window's width, height \
+and offsets are at most 16384 (see --help)" ] || fail "--geometry 16385x100 gave $status and '$(cat "$work/geometry.err")'"
+    # --at across the whole calendar the text rules take, before and after the years Windows converts itself,
+    # and one that is no time.
+    while IFS='|' read -r at says; do
       status=0
-      wine "$bin/newyear-show.exe" --at "$at" 2>"$work/at.err" || status=$?
-      [ "$status" = 2 ] && [ "$(wc -l <"$work/at.err")" = 1 ] || fail "--at $at gave $status and '$(cat "$work/at.err")'"
-    done
-    grep -q 'that moment has passed\|no time' "$work/at.err" || fail "--at 12:5 said '$(cat "$work/at.err")'"
+      wine "$bin/newyear-show.exe" --at "$at" </dev/null 2>"$work/at.err" || status=$?
+      [ "$status" = 2 ] && [ "$(cat "$work/at.err")" = "newyear-show: $says (see --help)" ] ||
+        fail "--at $at gave $status and '$(cat "$work/at.err")'"
+    done <<'EOF_AT'
+0000-01-01T00:00|--at 0000-01-01T00:00: that moment has passed
+1500-06-01T12:00|--at 1500-06-01T12:00: that moment has passed
+2000-01-01T00:00|--at 2000-01-01T00:00: that moment has passed
+9999-12-31T23:59:59|--at 9999-12-31T23:59:59: that is more than a year ahead
+12:5|'12:5' is no time: HH:MM, HH:MM:SS or YYYY-MM-DDTHH:MM[:SS]
+EOF_AT
     status=0
     LANG=ru_RU.UTF-8 wine "$bin/newyear-show.exe" --colour 2>"$work/ru.err" || status=$?
     [ "$status" = 2 ] && grep -q 'неизвестный параметр «--colour»' "$work/ru.err" ||

@@ -1,7 +1,7 @@
 // Where the 320x200 frame goes in a window: the VGA screen's 4:3 shape (each
 // pixel 1.2 times as tall as wide), as large as fits, centred, with black
 // bars on the two sides that are left over; each window pixel shows the
-// frame pixel under its centre.
+// frame pixel under its centre. One rule for every window back end.
 #pragma once
 
 #include <cstdint>

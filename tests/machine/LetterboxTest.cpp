@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "backends/desktop/Letterbox.h"
+#include "machine/Letterbox.h"
 
 namespace newyear {
 namespace {
 
-TEST(SdlLetterbox, RectangleForWindowShapes) {
+TEST(Letterbox, RectangleForWindowShapes) {
   struct Case {
     const char* name;
     PixelSize window;
@@ -39,7 +39,7 @@ TEST(SdlLetterbox, RectangleForWindowShapes) {
   }
 }
 
-TEST(SdlLetterbox, EveryWindowGetsACentredFittingFourToThree) {
+TEST(Letterbox, EveryWindowGetsACentredFittingFourToThree) {
   for (int w = 1; w <= 400; w += 3) {
     for (int h = 1; h <= 400; h += 7) {
       const PixelRect r = LetterboxRect({w, h});
@@ -59,7 +59,7 @@ TEST(SdlLetterbox, EveryWindowGetsACentredFittingFourToThree) {
   }
 }
 
-TEST(SdlLetterbox, InitialWindowSizeFitsTheDesktop) {
+TEST(Letterbox, InitialWindowSizeFitsTheDesktop) {
   struct Case {
     const char* name;
     PixelSize usable;
@@ -81,7 +81,7 @@ TEST(SdlLetterbox, InitialWindowSizeFitsTheDesktop) {
   for (const Case& c : cases) EXPECT_EQ(InitialWindowSize(c.usable), c.window) << c.name;
 }
 
-TEST(SdlLetterbox, NearestTablesShowEachSourcePixelUnderItsCentre) {
+TEST(Letterbox, NearestTablesShowEachSourcePixelUnderItsCentre) {
   struct Case {
     int length;
     int source;

@@ -1,4 +1,4 @@
-#include "backends/desktop/Letterbox.h"
+#include "machine/Letterbox.h"
 
 #include <algorithm>
 
