@@ -18,6 +18,8 @@ cmake --build "$dir" --target newyear_generated_sources >/dev/null
 echo "=== lint: clang-tidy"
 run-clang-tidy -p "$dir" -quiet -j "$jobs" -clang-tidy-binary "$PWD/scripts/lib/clang-tidy-cached" \
   "$PWD/(src|tests|bench)/"
+# Results not used for a month belong to trees long gone.
+find "${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/clang-tidy" -name '*.json' -mtime +30 -delete 2>/dev/null || true
 
 echo "=== lint: cppcheck"
 cppcheck --project="$dir/compile_commands.json" --file-filter='src/*' \
