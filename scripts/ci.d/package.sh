@@ -265,7 +265,7 @@ install -m 755 tests/package/window_in_root.sh "$root/tmp/t/window.sh"
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
   HOME=/home/tester LANG=C.UTF-8 sh -c 'mkdir -p /tmp/fb &&
-    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -fbdir /tmp/fb" /tmp/t/window.sh "$1"' \
+    timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -fbdir /tmp/fb" /tmp/t/window.sh "$1"' \
   sh "${desktop_files[0]}" >"$run/window.log" 2>&1 || fail "the window test failed: $(cat "$run/window.log")"
 # shellcheck disable=SC1091
 . "$root/tmp/t/geometry"

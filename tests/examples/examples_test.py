@@ -45,8 +45,18 @@ import time
 PROGRAMS = ("newyear-render", "newyear-show")
 COMMAND_START = re.compile(r"(?:build/bin/)?(newyear-render|newyear-show)(?=\s|$)")
 RUN_LIMIT_S = 180
-WINDOW_LIMIT_S = 20
-EXIT_LIMIT_S = 10
+
+
+def timeout_scale():
+    """How much longer than on an idle machine a wait may take here, as the window tests reckon it:
+    NEWYEAR_TEST_TIMEOUT_SCALE when set, else 1 plus twice the last minute's load per core."""
+    given = os.environ.get("NEWYEAR_TEST_TIMEOUT_SCALE")
+    scale = float(given) if given else 1 + 2 * os.getloadavg()[0] / len(os.sched_getaffinity(0))
+    return max(1.0, scale)
+
+
+WINDOW_LIMIT_S = round(20 * timeout_scale())
+EXIT_LIMIT_S = round(10 * timeout_scale())
 DRAW_WAIT_S = 1.5
 
 # --- reading the examples ------------------------------------------------------------------
