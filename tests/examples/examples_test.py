@@ -51,7 +51,7 @@ def timeout_scale():
     """How much longer than on an idle machine a wait may take here, as the window tests reckon it:
     NEWYEAR_TEST_TIMEOUT_SCALE when set, else 1 plus twice the last minute's load per core."""
     given = os.environ.get("NEWYEAR_TEST_TIMEOUT_SCALE")
-    scale = float(given) if given else 1 + 2 * os.getloadavg()[0] / len(os.sched_getaffinity(0))
+    scale = float(given) if given else 1 + 2 * os.getloadavg()[0] / (os.cpu_count() or 1)
     return max(1.0, scale)
 
 

@@ -11,7 +11,7 @@ exec_line="$(awk '/^\[/ { entry = ($0 == "[Desktop Entry]") } entry && sub(/^Exe
 read -r -a command <<<"${exec_line//%[fFuUick]/}"
 # Deadlines of an idle machine, scaled as the window tests scale theirs: by
 # NEWYEAR_TEST_TIMEOUT_SCALE, else by 1 plus twice the last minute's load per core.
-percent="$(awk -v given="${NEWYEAR_TEST_TIMEOUT_SCALE:-}" -v cores="$(nproc)" '
+percent="$(awk -v given="${NEWYEAR_TEST_TIMEOUT_SCALE:-}" -v cores="$(getconf _NPROCESSORS_ONLN)" '
   { if (given != "") s = given * 100; else s = 100 + 200 * $1 / cores
     printf "%d", s < 100 ? 100 : s }' /proc/loadavg)"
 "${command[@]}" >show.out 2>show.err &

@@ -39,7 +39,12 @@ ran_or_loader_refused() {
   return 1
 }
 
-show_ended() { ! running; }
+# settled: the show started under a limit has ended, or it runs: its window
+# is up and two seconds have passed since the start (started_ms).
+settled() {
+  running || return 0
+  (($(now_ms) - started_ms >= 2000)) && [ -n "$(xdotool search --onlyvisible --pid "$show_pid" 2>/dev/null)" ]
+}
 
 # A sanitizer's shadow memory does not fit under an address-space limit.
 sanitized() { grep -q __asan_init "$NEWYEAR_SHOW"; }
@@ -190,7 +195,8 @@ case "$case_name" in
     for kb in $({ seq 24000 250 30000; echo 24600; echo 24700; } | sort -n) $((40 * 1024)) $((60 * 1024)) \
       $((100 * 1024)) $((300 * 1024)) $((1000 * 1024)); do
       start_show bash -c "ulimit -v $kb && exec \"\$0\""
-      poll 2000 show_ended || true
+      started_ms="$(now_ms)"
+      poll 20000 settled || true
       ran_or_loader_refused "$kb KiB" && continue
       # Below every limit at which the program began, the loader may also die
       # of SIGSEGV while it sets up the first thread, silently, before any
@@ -226,7 +232,8 @@ case "$case_name" in
     refused=0
     for n in 4 5 6 7 8 10 16; do
       start_show bash -c "ulimit -n $n && exec \"\$0\""
-      poll 2000 show_ended || true
+      started_ms="$(now_ms)"
+      poll 20000 settled || true
       ran_or_loader_refused "$n descriptors" && continue
       expect_status 1
       expect_own_line

@@ -15,9 +15,11 @@ readonly tick_hz="1193182/65536"
 
 # How much longer than on an idle machine a wait may take here, in percent:
 # NEWYEAR_TEST_TIMEOUT_SCALE times 100 when it is set, else 100 plus twice
-# the last minute's load per core (two cores busy with other work and two
-# tests beside: about 400). Every deadline below is a base time times this.
-timeout_percent="$(awk -v given="${NEWYEAR_TEST_TIMEOUT_SCALE:-}" -v cores="$(nproc)" '
+# the last minute's load per core of the machine (the load counts every
+# core's waiting tasks, whatever cores this test may use; two cores busy with
+# other work and two tests beside: about 400). Every deadline below is a base
+# time times this.
+timeout_percent="$(awk -v given="${NEWYEAR_TEST_TIMEOUT_SCALE:-}" -v cores="$(getconf _NPROCESSORS_ONLN)" '
   { if (given != "") s = given * 100; else s = 100 + 200 * $1 / cores
     printf "%d", s < 100 ? 100 : s }' /proc/loadavg)"
 readonly timeout_percent
