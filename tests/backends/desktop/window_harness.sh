@@ -92,9 +92,16 @@ within() { echo "within $(awk -v ms="$(scaled_ms $(($1 * 1000)))" 'BEGIN { print
 screen_size="1920x1280"
 
 # start_display [Xvfb options...]: a screen of display_size, else screen_size.
+# One server starts at a time: two that look for a free display number at
+# the same moment can each take the other's socket, and the display that one
+# of them reports then refuses its clients.
 start_display() {
+  local lock
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  exec {lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
+  flock "$lock"
+  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" \
+    2>"$work/xvfb.log" {lock}>&- &
   xvfb_pid=$!
   display_up() {
     [ -s "$work/display" ] && return 0
@@ -102,6 +109,7 @@ start_display() {
     return 1
   }
   poll 10000 display_up || fail "Xvfb gave no display number $(within 10)"
+  exec {lock}>&-
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
