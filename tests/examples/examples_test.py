@@ -32,6 +32,7 @@ once.
 """
 
 import argparse
+import fcntl
 import os
 import re
 import shlex
@@ -357,6 +358,10 @@ class Display:
         self.work = work
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(work, "xvfb.log"), "wb")
+        # One server starts at a time, as in the window tests' harness: two that look for a free display
+        # number at once can take each other's socket.
+        lock = open(os.path.join(tempfile.gettempdir(), "newyear-show-xvfb-start.lock"), "ab")
+        fcntl.flock(lock, fcntl.LOCK_EX)
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-screen", "1", "1024x768x24",
              "-nolisten", "tcp", "-br"],
@@ -372,6 +377,7 @@ class Display:
                 raise RuntimeError("Xvfb did not start")
             number += chunk
         os.close(read_end)
+        lock.close()
         self.name = ":" + number.decode().strip()
 
     def close(self):
