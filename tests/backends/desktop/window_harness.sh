@@ -58,6 +58,10 @@ fail() {
   for f in "$work"/show.err "$work"/show.out; do
     if [ -s "$f" ]; then echo "--- $(basename "$f"):" >&2; cat "$f" >&2; fi
   done
+  if [ -n "$xvfb_pid" ]; then
+    if kill -0 "$xvfb_pid" 2>/dev/null; then echo "--- Xvfb ($DISPLAY) still runs" >&2; else echo "--- Xvfb had ended" >&2; fi
+    if [ -s "$work/xvfb.log" ]; then tail -n 5 "$work/xvfb.log" >&2; fi
+  fi
   exit 1
 }
 
