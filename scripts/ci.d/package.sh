@@ -2,8 +2,8 @@
 # The Debian packages as a user gets them. scripts/package builds and lints
 # them, run as a user runs it on a fresh machine: in a fresh Debian 12 root
 # with the network and nothing installed but git, so that what it misses
-# installing fails here and not on a user's machine; then they are installed with `apt-get install ./….deb` into a fresh
-# Debian 12 root (debootstrap minbase from the mirror the host's apt uses,
+# installing fails here and not on a user's machine; then they are
+# installed with `apt-get install ./….deb` into another fresh Debian 12 root (debootstrap minbase from the mirror the host's apt uses,
 # cached between runs, a copy per run) and tried there: newyear-render writes
 # the reference frames and a valid GIF; the desktop entry's command shows the
 # show's frames under Xvfb and ends on a key with 0; every manual page opens

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2317 # items for the sourcing scripts; functions called through poll
 # The shared harness of the real window's tests (window_*_test.sh) and of
 # scripts/desktop-endurance.sh, sourced by them: a virtual X display, the show
 # started in it, its window found and grabbed, and waits that poll against a
