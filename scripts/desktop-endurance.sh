@@ -27,91 +27,52 @@ interval="${2:-30}"
 build="${NEWYEAR_BUILD:-build}"
 slack_kib="${NEWYEAR_MEMORY_SLACK_KIB:-1024}"
 screen="${NEWYEAR_SCREEN:-1280x1024}"
-read -r -a show_args <<<"${NEWYEAR_SHOW_ARGS:-}"
-show="$build/bin/newyear-show"
+read -r -a show_args_given <<<"${NEWYEAR_SHOW_ARGS:-}"
+export NEWYEAR_SHOW="$build/bin/newyear-show"
 render="$build/bin/newyear-render"
-match="$build/tests/backends/desktop/newyear_sdl_match_frame"
-readonly tick_hz="1193182/65536"
+export NEWYEAR_MATCH_FRAME="$build/tests/backends/desktop/newyear_sdl_match_frame"
 readonly slice_half=150  # frames rendered either side of the expected one
 
-work="$(mktemp -d)"
-show_pid=""
-xvfb_pid=""
-cleanup() {
-  if [ -n "$show_pid" ]; then kill -KILL "$show_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# Mesa's shader cache, openbox's and XScreenSaver's files and anything else
-# kept under the home go to a home of the run's own, removed with it.
-export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
-mkdir -p "$HOME"
-
-fail() {
-  echo "desktop-endurance: FAIL: $*" >&2
-  if [ -s "$work/show.err" ]; then echo "--- newyear-show said:" >&2; cat "$work/show.err" >&2; fi
-  exit 1
-}
+for program in "$NEWYEAR_SHOW" "$render" "$NEWYEAR_MATCH_FRAME"; do
+  [ -x "$program" ] || { echo "desktop-endurance: FAIL: $program is missing (build with scripts/build $build)" >&2; exit 1; }
+done
+# The window tests' harness: the display, the show, its window and the grabs.
+harness_name=desktop-endurance
+# shellcheck source=tests/backends/desktop/window_harness.sh
+. tests/backends/desktop/window_harness.sh
+say() { :; }  # the table below is the report
 
 [[ "$duration" =~ ^[0-9]+$ && "$interval" =~ ^[0-9]+$ && "$interval" -gt 0 && "$duration" -ge "$interval" ]] ||
   fail "usage: desktop-endurance.sh [SECONDS [INTERVAL]] with SECONDS >= INTERVAL > 0"
-for program in "$show" "$render" "$match"; do
-  [ -x "$program" ] || fail "$program is missing (build with scripts/build $build)"
-done
-for tool in Xvfb xdotool import awk; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xvfb, xdotool, imagemagick)"
-done
-unset SDL_VIDEODRIVER SDL_RENDER_DRIVER WAYLAND_DISPLAY
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 resident_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$show_pid/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$show_pid/stat"; }  # user + system, in clock ticks
 clock_hz="$(getconf CLK_TCK)"
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.05
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number within 10 s"
-export DISPLAY=":$(head -n 1 "$work/display")"
+display_size="$screen" start_display
+show_args=("${show_args_given[@]}")
+start_show
+find_window
 
-"$show" "${show_args[@]}" >"$work/show.out" 2>"$work/show.err" &
-show_pid=$!
-wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$show_pid" 2>/dev/null | head -n 1)" || true
-[ -n "$wid" ] || fail "no window of newyear-show appeared within 10 s"
-
-# grab EXPECTED: the frame the window shows, searched among the rendered frames
-# around EXPECTED; sets frame, grab_start and grab_end (ms).
-grab() {
-  local expected="$1" first last found
+# grab_near EXPECTED: the frame the window shows, searched among the rendered
+# frames around EXPECTED; sets frame, grab_start_ms and grab_end_ms.
+grab_near() {
+  local expected="$1" first last
   first=$((expected - slice_half))
   ((first >= 1)) || first=1
   last=$((expected + slice_half))
   "$render" --from "$first" --to "$last" --raw "$work/slice.raw" 2>/dev/null || fail "newyear-render failed"
-  grab_start="$(now_ms)"
-  import -window "$wid" -depth 8 "ppm:$work/shot.ppm" || fail "import could not grab the window"
-  grab_end="$(now_ms)"
-  "$match" "$work/shot.ppm" "$work/slice.raw" >"$work/match" ||
-    fail "the window shows none of frames $first..$last: $(tail -n 1 "$work/match")"
-  found="$(sed -n 's/^frame //p' "$work/match")"
-  frame=$((first + found - 1))
+  grab shot "$work/slice.raw"
+  frame=$((first + frame - 1))
 }
 
 rate() { awk -v r="$tick_hz" 'BEGIN { split(r, p, "/"); printf "%.6f", p[1] / p[2] }'; }
 hz="$(rate)"
 
 sleep 1
-grab 18
+grab_near 18
 window_size="$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')"
-start_frame="$frame" start_grab_start="$grab_start" start_grab_end="$grab_end"
+start_frame="$frame" start_grab_start="$grab_start_ms" start_grab_end="$grab_end_ms"
 start_ms="$(now_ms)"
 start_cpu="$(cpu_ticks)"
 first_kib="$(resident_kib)"
@@ -137,11 +98,11 @@ for ((s = 1; s <= samples; ++s)); do
   previous_cpu="$cpu" previous_ms="$now"
   expected="$(awk -v f="$start_frame" -v a="$start_grab_start" -v b="$start_grab_end" -v n="$now" -v hz="$hz" \
     'BEGIN { printf "%d", f + (n - (a + b) / 2) / 1000 * hz }')"
-  grab "$expected"
+  grab_near "$expected"
   # The frames the tick allows since the first grab: from the latest start of
   # that grab to the earliest end of this one, and the other way round.
   read -r low high late <<<"$(awk -v f0="$start_frame" -v s0="$start_grab_start" -v e0="$start_grab_end" \
-    -v f="$frame" -v s="$grab_start" -v e="$grab_end" -v hz="$hz" 'BEGIN {
+    -v f="$frame" -v s="$grab_start_ms" -v e="$grab_end_ms" -v hz="$hz" 'BEGIN {
       low = f0 + (s - e0) / 1000 * hz - 1; high = f0 + (e - s0) / 1000 * hz + 1
       mid = f0 + ((s + e) / 2 - (s0 + e0) / 2) / 1000 * hz
       printf "%.1f %.1f %.1f", low, high, mid - f }')"
@@ -155,16 +116,12 @@ done
 end_ms="$(now_ms)"
 end_cpu="$(cpu_ticks)"
 last_kib="$(resident_kib)"
-xdotool windowfocus --sync "$wid" key space
-for _ in $(seq 40); do kill -0 "$show_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$show_pid" 2>/dev/null && fail "newyear-show did not end within 2 s of a key"
-status=0
-wait "$show_pid" || status=$?
-show_pid=""
-[ "$status" -eq 0 ] || fail "newyear-show ended with status $status"
+press space
+wait_show "$exit_limit_ms"
+expect_status 0
 
 seconds="$(awk -v ms=$((end_ms - start_ms)) 'BEGIN { printf "%.1f", ms / 1000 }')"
-fps="$(awk -v f=$((frame - start_frame)) -v ms=$(((grab_start + grab_end) / 2 - (start_grab_start + start_grab_end) / 2)) \
+fps="$(awk -v f=$((frame - start_frame)) -v ms=$(((grab_start_ms + grab_end_ms) / 2 - (start_grab_start + start_grab_end) / 2)) \
   'BEGIN { printf "%.3f", f / (ms / 1000) }')"
 cpu_share="$(awk -v c=$((end_cpu - start_cpu)) -v hz="$clock_hz" -v ms=$((end_ms - start_ms)) \
   'BEGIN { printf "%.1f%%", 100 * c / hz / (ms / 1000) }')"

@@ -3,6 +3,8 @@
 #   clang-tidy with the committed .clang-tidy on every source of src/, tests/
 #   and bench/ in compile_commands.json (headers of those folders included);
 #   cppcheck on src/, with the committed suppressions.
+# clang-tidy's results are kept by what decides them (scripts/lib/clang-tidy-cached),
+# so that a file analysed before with the same headers, flags and checks is not analysed again.
 # Configures build-lint/ for the compilation database; builds only the generated sources.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,7 +16,10 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build "$dir" --target newyear_generated_sources >/dev/null
 
 echo "=== lint: clang-tidy"
-run-clang-tidy -p "$dir" -quiet -j "$jobs" "$PWD/(src|tests|bench)/"
+run-clang-tidy -p "$dir" -quiet -j "$jobs" -clang-tidy-binary "$PWD/scripts/lib/clang-tidy-cached" \
+  "$PWD/(src|tests|bench)/"
+# Results not used for a month belong to trees long gone.
+find "${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/clang-tidy" -name '*.json' -mtime +30 -delete 2>/dev/null || true
 
 echo "=== lint: cppcheck"
 cppcheck --project="$dir/compile_commands.json" --file-filter='src/*' \

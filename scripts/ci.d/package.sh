@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them. scripts/package builds and lints
-# them; then they are installed with `apt-get install ./….deb` into a fresh
-# Debian 12 root (debootstrap minbase from the mirror the host's apt uses,
-# cached between runs, a copy per run), newyear-show first on its own (no
-# FFmpeg comes, and --video names newyear-show-video), and tried there: newyear-render writes
+# them, run as a user runs it on a fresh machine: in a fresh Debian 12 root
+# with the network and nothing installed but git, so that what it misses
+# installing fails here and not on a user's machine; then they are
+# installed with `apt-get install ./….deb` into another fresh Debian 12 root (debootstrap minbase from the mirror the host's apt uses,
+# cached between runs, a copy per run) and tried there: newyear-render writes
 # the reference frames and a valid GIF; the desktop entry's command shows the
 # show's frames under Xvfb and ends on a key with 0; every manual page opens
 # with man, the Russian ones too, and the programs speak Russian with
@@ -15,8 +16,10 @@
 # without network.
 #
 # Needs root (debootstrap, chroot, mounts): skipped otherwise.
-# Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/ (the two roots, rebuilt
-# after a week or when their recipe changes, and apt's downloaded packages).
+# Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show/ (the roots, the fresh
+# one, the one with the test tools and the one with the build dependencies,
+# rebuilt after a week or when their recipe changes, and apt's downloaded
+# packages).
 set -euo pipefail
 script="$(readlink -f "$0")"
 cd "$(dirname "$script")/../.."
@@ -36,6 +39,7 @@ fi
 out=build-package
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/newyear-show"
 base="$cache/debian12-root"
+fresh="$cache/debian12-fresh-root"
 archives="$cache/apt-archives"
 max_age_days=7
 # What the checks run inside the root; the packages themselves bring the rest.
@@ -81,7 +85,7 @@ recipe="$(printf 'debootstrap --variant=minbase bookworm %s\n' "$mirror"
 # The cached root: built once, then reused until it is a week old or its
 # recipe changes; replaced in one step, so an interrupted build leaves the old one.
 if [ -f "$base.recipe" ] && [ "$(cat "$base.recipe")" = "$recipe" ] &&
-  [ -n "$(find "$base.recipe" -mtime -"$max_age_days")" ] && [ -d "$base" ]; then
+  [ -n "$(find "$base.recipe" -mtime -"$max_age_days")" ] && [ -d "$base" ] && [ -d "$fresh" ]; then
   echo "package: cached Debian 12 root $base (from $(date -r "$base.recipe" '+%F %R'))"
 else
   echo "package: building the Debian 12 root $base from $mirror"
@@ -93,19 +97,53 @@ else
   # No service starts inside the root.
   printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
   chmod 755 "$base.new/usr/sbin/policy-rc.d"
+  rm -rf "$fresh.new"
+  cp -a "$base.new" "$fresh.new"
   mount_root "$base.new" "$archives"
   in_root "$base.new" apt-get update -q >/dev/null
   in_root "$base.new" apt-get install -y -q --no-install-recommends "${root_tools[@]}" >"$cache/root-tools.log" 2>&1 ||
     { tail -n 20 "$cache/root-tools.log" >&2; fail "could not install ${root_tools[*]} in the root"; }
   in_root "$base.new" useradd --create-home --shell /bin/bash tester
   unmount_root "$base.new"
-  rm -rf "$base"
+  rm -rf "$base" "$fresh"
+  mv "$fresh.new" "$fresh"
   mv "$base.new" "$base"
   printf '%s\n' "$recipe" >"$base.recipe"
 fi
+run="$(mktemp -d "${TMPDIR:-/tmp}/newyear-package.XXXXXX")"
 
-# The packages, built from a clean copy and passed by lintian.
-bash scripts/package "$out"
+# The packages, built by scripts/package from a copy of this checkout (the
+# files git tracks, as they are now) in a copy of the fresh root, as root
+# with the network: it installs what it needs itself. Without the package's
+# own tests: the build root below runs them, from the same source package.
+echo "package: scripts/package in a fresh Debian 12 root (log: $out/package-root.log)"
+package_root="$run/package-root"
+cp -a "$fresh" "$package_root"
+cp -L /etc/resolv.conf "$package_root/etc/resolv.conf"
+mount_root "$package_root" "$archives"
+# The host's own certificate authorities (a proxy's, say) for npm's downloads, as a machine's owner adds them.
+node_ca=()
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$package_root/tmp/extra-ca.crt"
+  node_ca=(NODE_EXTRA_CA_CERTS=/tmp/extra-ca.crt)
+fi
+bash scripts/lib/tracked-copy.sh "$package_root/tmp/checkout"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+rm -f "$out"/newyear-show*_* "$out"/build.log "$out"/lintian.log
+# A checkout has git; the clean copy is the files its index names.
+if ! { in_root "$package_root" apt-get update -q &&
+  in_root "$package_root" apt-get install -y -q --no-install-recommends git &&
+  in_root "$package_root" sh -c 'cd /tmp/checkout && git init -q && git add -A' &&
+  in_root "$package_root" env "${node_ca[@]}" DEB_BUILD_OPTIONS=nocheck NEWYEAR_JOBS="${NEWYEAR_JOBS:-$(nproc)}" \
+    bash /tmp/checkout/scripts/package /tmp/out; } >"$out/package-root.log" 2>&1; then
+  tail -n 40 "$out/package-root.log" >&2
+  fail "scripts/package failed in a fresh Debian 12 root"
+fi
+cp "$package_root"/tmp/out/* "$out/"
+unmount_root "$package_root"
+rm -rf "$package_root"
+sed -n '/^package: lintian/,$p' "$out/package-root.log"
 debs=("$out"/newyear-show_*.deb "$out"/newyear-show-video_*.deb "$out"/newyear-show-web_*.deb)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
 # FFmpeg is linked by the video module alone, which newyear-show-video holds:
@@ -126,16 +164,17 @@ if grep -q 'newyear-video\.so$' <<<"$contents"; then fail "newyear-show holds th
 grep -q '/newyear-show/newyear-video\.so$' <<<"$video_contents" || fail "newyear-show-video holds no video module"
 if [ -n "$(ls "$out"/*-dbgsym_*.deb 2>/dev/null)" ]; then fail "a -dbgsym package was made"; fi
 
-# The frame matcher of the window tests, built from this checkout.
+# The frame matcher of the window tests, from this checkout: that of build/
+# where scripts/test has configured it (brought up to date), else built here.
 tools="$out/tools"
-if ! { cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DNEWYEAR_BUILD_BENCHMARKS=OFF &&
+if [ -f build/CMakeCache.txt ] && grep -q '^NEWYEAR_BUILD_TESTS:BOOL=ON$' build/CMakeCache.txt; then tools=build; fi
+if ! { { [ "$tools" = build ] || cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DNEWYEAR_BUILD_BENCHMARKS=OFF; } &&
   cmake --build "$tools" -j "$(nproc)" --target newyear_sdl_match_frame; } >"$out/tools.log" 2>&1; then
   tail -n 20 "$out/tools.log" >&2
   fail "could not build the frame matcher"
 fi
 match_frame="$tools/tests/backends/desktop/newyear_sdl_match_frame"
 
-run="$(mktemp -d "${TMPDIR:-/tmp}/newyear-package.XXXXXX")"
 root="$run/root"
 cp -a "$base" "$root"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
@@ -252,7 +291,7 @@ install -m 755 tests/package/window_in_root.sh "$root/tmp/t/window.sh"
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
   HOME=/home/tester LANG=C.UTF-8 sh -c 'mkdir -p /tmp/fb &&
-    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -fbdir /tmp/fb" /tmp/t/window.sh "$1"' \
+    timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -fbdir /tmp/fb" /tmp/t/window.sh "$1"' \
   sh "${desktop_files[0]}" >"$run/window.log" 2>&1 || fail "the window test failed: $(cat "$run/window.log")"
 # shellcheck disable=SC1091
 . "$root/tmp/t/geometry"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The software extended-precision variant: build it, run its whole test suite
-# (which includes its frame-for-frame comparison with the native renderer),
-# then check that both builds present the very same frames over twenty show
-# cycles. Runs after scripts/test, which builds the native variant into build/.
+# The software extended-precision variant: build it, run the tests of what
+# the number type reaches (the unit tests, the frames, the command lines and
+# the videos, with the software build's frame-for-frame comparison with the
+# native renderer; the window, the page, the documents and the installation
+# are the same code in both builds, tested once by scripts/test, and so are
+# the benchmarks), then check that both builds present the very same frames
+# over twenty show cycles. Runs after scripts/test, which builds the native variant into build/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -17,12 +20,13 @@ if ! grep -q '^NEWYEAR_USE_SOFTWARE_EXTENDED:INTERNAL=OFF$' build/CMakeCache.txt
   exit 1
 fi
 
-bash scripts/build build-software -DNEWYEAR_SOFTWARE_EXTENDED=ON -DNEWYEAR_NATIVE_RENDER="$PWD/$native"
+bash scripts/build build-software -DNEWYEAR_SOFTWARE_EXTENDED=ON -DNEWYEAR_NATIVE_RENDER="$PWD/$native" \
+  -DNEWYEAR_BUILD_BENCHMARKS=OFF
 if ! grep -q '^NEWYEAR_USE_SOFTWARE_EXTENDED:INTERNAL=ON$' build-software/CMakeCache.txt; then
   echo "software-extended: build-software/ does not use the software extended type" >&2
   exit 1
 fi
-ctest --test-dir build-software --output-on-failure -j "$(nproc)"
+ctest --test-dir build-software --output-on-failure -j "$(nproc)" -LE '^(browser|docs|install|source|window)$'
 
 # Byte for byte, streamed: no frame files are kept. The defined show, and the
 # greetings of other years, whose digits are computed at start-up.

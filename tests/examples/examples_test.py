@@ -33,6 +33,7 @@ once.
 """
 
 import argparse
+import fcntl
 import os
 import re
 import shlex
@@ -46,8 +47,18 @@ import time
 PROGRAMS = ("newyear-render", "newyear-show")
 COMMAND_START = re.compile(r"(?:build/bin/)?(newyear-render|newyear-show)(?=\s|$)")
 RUN_LIMIT_S = 180
-WINDOW_LIMIT_S = 20
-EXIT_LIMIT_S = 10
+
+
+def timeout_scale():
+    """How much longer than on an idle machine a wait may take here, as the window tests reckon it:
+    NEWYEAR_TEST_TIMEOUT_SCALE when set, else 1 plus twice the last minute's load per core."""
+    given = os.environ.get("NEWYEAR_TEST_TIMEOUT_SCALE")
+    scale = float(given) if given else 1 + 2 * os.getloadavg()[0] / (os.cpu_count() or 1)
+    return max(1.0, scale)
+
+
+WINDOW_LIMIT_S = round(20 * timeout_scale())
+EXIT_LIMIT_S = round(10 * timeout_scale())
 DRAW_WAIT_S = 1.5
 
 # --- reading the examples ------------------------------------------------------------------
@@ -349,6 +360,10 @@ class Display:
         self.work = work
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(work, "xvfb.log"), "wb")
+        # One server starts at a time, as in the window tests' harness: two that look for a free display
+        # number at once can take each other's socket.
+        lock = open(os.path.join(tempfile.gettempdir(), "newyear-show-xvfb-start.lock"), "ab")
+        fcntl.flock(lock, fcntl.LOCK_EX)
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-screen", "1", "1024x768x24",
              "-nolisten", "tcp", "-br"],
@@ -364,6 +379,7 @@ class Display:
                 raise RuntimeError("Xvfb did not start")
             number += chunk
         os.close(read_end)
+        lock.close()
         self.name = ":" + number.decode().strip()
 
     def close(self):

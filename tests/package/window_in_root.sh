@@ -9,10 +9,21 @@ cd /tmp/t
 # The entry's own Exec, not that of one of its actions.
 exec_line="$(awk '/^\[/ { entry = ($0 == "[Desktop Entry]") } entry && sub(/^Exec=/, "") { print; exit }' "$1")"
 read -r -a command <<<"${exec_line//%[fFuUick]/}"
+# Deadlines of an idle machine, scaled as the window tests scale theirs: by
+# NEWYEAR_TEST_TIMEOUT_SCALE, else by 1 plus twice the last minute's load per core.
+percent="$(awk -v given="${NEWYEAR_TEST_TIMEOUT_SCALE:-}" -v cores="$(getconf _NPROCESSORS_ONLN)" '
+  { if (given != "") s = given * 100; else s = 100 + 200 * $1 / cores
+    printf "%d", s < 100 ? 100 : s }' /proc/loadavg)"
 "${command[@]}" >show.out 2>show.err &
 pid=$!
-wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
-[ -n "$wid" ] || { echo "no window of '${command[*]}' within 10 s"; exit 1; }
+window_limit_ms=$((20000 * percent / 100))
+start_ms=$(($(date +%s%N) / 1000000))
+wid=""
+while [ -z "$wid" ] && (($(date +%s%N) / 1000000 - start_ms < window_limit_ms)) && kill -0 "$pid" 2>/dev/null; do
+  wid="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
+  [ -n "$wid" ] || sleep 0.05
+done
+[ -n "$wid" ] || { echo "no window of '${command[*]}' within $((window_limit_ms / 1000)) s"; exit 1; }
 xdotool getwindowgeometry --shell "$wid" >geometry
 for shot in first second; do
   sleep 1
@@ -20,8 +31,10 @@ for shot in first second; do
   for copy in 1 2 3; do cp /tmp/fb/Xvfb_screen0 "$shot-$copy.xwd"; sleep 0.02; done
 done
 xdotool windowfocus --sync "$wid" key space
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-if kill -0 "$pid" 2>/dev/null; then echo "still running 2 s after a key"; kill -KILL "$pid"; fi
+exit_limit_ms=$((2000 * percent / 100))
+start_ms=$(($(date +%s%N) / 1000000))
+while kill -0 "$pid" 2>/dev/null && (($(date +%s%N) / 1000000 - start_ms < exit_limit_ms)); do sleep 0.02; done
+if kill -0 "$pid" 2>/dev/null; then echo "still running $exit_limit_ms ms after a key"; kill -KILL "$pid"; fi
 status=0
 wait "$pid" || status=$?
 echo "$status" >status
