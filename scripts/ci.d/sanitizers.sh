@@ -25,7 +25,7 @@ cmake --build "$dir" -j "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-once='^(browser|docs|install|source)$'
+once='^(browser|docs|install|source|windows)$'
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -LE "$once|^window$"
 # The window tests keep time against the 18.2 Hz tick; instrumented programs are
 # several times slower, so they run after the rest, not beside the whole suite.

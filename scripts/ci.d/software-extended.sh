@@ -26,7 +26,7 @@ if ! grep -q '^NEWYEAR_USE_SOFTWARE_EXTENDED:INTERNAL=ON$' build-software/CMakeC
   echo "software-extended: build-software/ does not use the software extended type" >&2
   exit 1
 fi
-ctest --test-dir build-software --output-on-failure -j "$(nproc)" -LE '^(browser|docs|install|source|window)$'
+ctest --test-dir build-software --output-on-failure -j "$(nproc)" -LE '^(browser|docs|install|source|window|windows)$'
 
 # Byte for byte, streamed: no frame files are kept. The defined show, and the
 # greetings of other years, whose digits are computed at start-up.
