@@ -21,6 +21,7 @@
 #include "backends/web/WebShow.h"
 #include "backends/web/WebYear.h"
 #include "core/writing/Year.h"
+#include "machine/Ticks.h"
 
 namespace {
 
@@ -47,12 +48,15 @@ EM_JS(void, PageShowEnded, (), {
 
 EM_JS(void, PageConsoleLine, (const char* line), { console.error(UTF8ToString(line)); });
 
-// What the page may call (the functions below), the year the address names
-// and the number of frames in a show cycle (a video's length).
-EM_JS(void, PageModuleReady, (int year, int cycleFrames), {
+// What the page may call (the functions below), the year the address names,
+// the number of frames in a show cycle (a video's length) and the length of
+// a tick in seconds (a video's frame rate) as a fraction.
+EM_JS(void, PageModuleReady, (int year, int cycleFrames, int tickNumerator, int tickDenominator), {
   Module.moduleReady({
     year: year,
     cycleFrames: cycleFrames,
+    tickNumerator: tickNumerator,
+    tickDenominator: tickDenominator,
     startShow: _PageStartShow,
     keyPress: _PageKeyPress,
     recordStart: _PageRecordStart,
@@ -97,12 +101,9 @@ EM_JS(double, PageNextLocalTime, (int hours, int minutes), {
   return performance.now() + (at.getTime() - now.getTime());
 });
 
-// A page address whose year is not one: the line in place of the show.
-EM_JS(void, PageRefuse, (const char* line), {
-  var refused = document.getElementById('refused');
-  refused.textContent = UTF8ToString(line);
-  refused.hidden = false;
-});
+// A page address whose year or time (`what`: "year" or "at") is not one: the
+// page says so in its language in place of the show.
+EM_JS(void, PageRefuse, (const char* what), { Module.refused(UTF8ToString(what)); });
 
 class PageScreen final : public newyear::WebScreen {
  public:
@@ -209,16 +210,16 @@ EMSCRIPTEN_KEEPALIVE void PageKeyPress() {
 }  // extern "C"
 
 int main() {
+  // A refused address starts no show, but the page's year control still may (year 0).
   const std::optional<std::int32_t> named = AddressYear();
-  if (!named) {
-    PageRefuse("The year in the page address must be four digits from 1000 to 9999 (or next), as in ?year=2027.");
-    return 2;
-  }
   numberAt = PageAt();
-  if (numberAt && numberAt->hours < 0) {
-    PageRefuse("The time in the page address must be hours and minutes, as in ?at=00:00.");
-    return 2;
+  const char* refused = !named ? "year" : numberAt && numberAt->hours < 0 ? "at" : nullptr;
+  if (refused) {
+    PageRefuse(refused);
+    numberAt.reset();
   }
-  PageModuleReady(*named, static_cast<int>(newyear::kShowCycleLastFrame));
-  return 0;
+  PageModuleReady(refused ? 0 : *named, static_cast<int>(newyear::kShowCycleLastFrame),
+                  static_cast<int>(newyear::kTickSecondsNumerator),
+                  static_cast<int>(newyear::kTickSecondsDenominator));
+  return refused ? 2 : 0;
 }
