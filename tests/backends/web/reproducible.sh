@@ -10,6 +10,7 @@ source="$(cd "$(dirname "$0")/../../.." && pwd)"
 rm -rf "$work"
 mkdir -p "$work"
 for dir in "$work/first" "$work/another/second"; do
+  mkdir -p "$(dirname "$dir")"
   "$source/scripts/web-build" --icons "$icons" "$dir" >"$dir.log" 2>&1 || {
     cat "$dir.log" >&2
     echo "FAIL - the page did not build in $dir" >&2
