@@ -299,7 +299,7 @@
   // own frames; then offered to the share sheet on a phone, else downloaded.
   let making = null;  // the AbortController of the video being made
   async function saveVideo() {
-    if (!show || making) return;
+    if (!show || !year || making) return;
     const chosen = year;
     making = new AbortController();
     const { signal } = making;
@@ -448,7 +448,7 @@
   // Pointers: a long press ends the show, a double-click or a double tap
   // toggles fullscreen; a single tap does nothing. The controls are buttons
   // of their own.
-  const kOwnInput = 'button, select, a, #note, #video';  // what a press there is for
+  const kOwnInput = 'button, select, label, a, #note, #video';  // what a press there is for
   let press = null;  // the press that may become a long one
   let heldPointer = null;  // the pointer of the long press that ended the show
   let lastTap = null;

@@ -135,6 +135,12 @@ async function checkRefused(browser, url, colours, native, problems) {
         refused.choice === kChoose[language] && refused.years.includes('2000') && refused.years.includes('2027'),
         JSON.stringify(refused));
       if (query === queries[queries.length - 1][0]) {
+        // With no show there is no video to make either.
+        await page.click('#save');
+        await page.waitForTimeout(500);
+        const saving = await page.evaluate(() => [document.getElementById('video').hidden,
+          document.getElementById('note').hidden]);
+        check(`${locale}: after ${query} Save video does nothing`, saving.every(Boolean), JSON.stringify(saving));
         await page.selectOption('#year', '2027');
         await checkShownAgain(page, colours, native.y2027, `${locale}: 2027 chosen after ${query}`);
         const after = await page.evaluate(() => ({ address: location.href,
