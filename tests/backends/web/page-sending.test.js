@@ -58,6 +58,7 @@ async function test({ browser, url, colours, native: { y2030: native2030 }, rend
     await eve.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
     watchProblems(eve, problems, 'New Year\'s Eve');
     const page = await eve.newPage();
+    page.setDefaultTimeout(within(10000));
     await page.goto(`${url}?year=2027&from=family`);
     await readCanvas(page, colours, { waitForLit: true });
     const options = await page.$$eval('#year option', (all) => all.map((o) => [o.value, o.textContent]));
@@ -115,6 +116,7 @@ async function test({ browser, url, colours, native: { y2030: native2030 }, rend
 
     // Without WebCodecs the same frames are recorded from a canvas in real time.
     const plain = await eve.newPage();
+    plain.setDefaultTimeout(within(10000));
     await plain.addInitScript(() => { delete window.VideoEncoder; });
     await plain.goto(`${url}2030/`);
     await readCanvas(plain, colours, { waitForLit: true });

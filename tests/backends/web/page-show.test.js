@@ -48,7 +48,8 @@ async function test({ browser, url, colours, native: { plain: native }, problems
 
   // The first visit: the page, and the worker caching its files, until the worker is ready.
   await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForTimeout(1000);
+  const controlled = await page.waitForFunction(() => navigator.serviceWorker.controller !== null)
+    .then(() => true, () => false);
   const firstVisit = served.slice();
   const bytes = firstVisit.reduce((sum, r) => sum + r.bytes, 0);
   const byFile = new Map();
@@ -56,7 +57,7 @@ async function test({ browser, url, colours, native: { plain: native }, problems
   console.log(`first visit: ${bytes} bytes in ${firstVisit.length} responses (` +
     `${Array.from(byFile, ([file, n]) => `${file} ${n}`).join(', ')})`);
   check(`a first visit downloads at most ${kFirstVisitLimit} bytes`, bytes <= kFirstVisitLimit, `${bytes} bytes`);
-  check('the worker takes over the page', await page.evaluate(() => navigator.serviceWorker.controller !== null));
+  check('the worker takes over the page', controlled);
 
   // The show at 18.2 frames a second, across the first show cycle's reset (frame 235).
   const moments = await sampleFrames(page, colours, native, [500, 3000, 10000], 'the show');
