@@ -2,10 +2,10 @@
 // for. One show cycle of the chosen year from a scene of its own (the show's
 // exact frames, not the canvas), 1280x960 like newyear-render --video: each
 // show pixel 4 wide and 4 or 5 high, without smoothing; frame n shown from
-// tick n - 1, (n - 1) ticks of the show's timer (whose length the module gives). WebCodecs encodes it faster than real time,
-// H.264 in MP4 where the browser can, else VP9 in WebM; mediabunny writes
-// the file. Without WebCodecs a canvas of the same frames is recorded by
-// MediaRecorder, one frame a tick, in real time.
+// tick n - 1 (the module gives the length of a tick). WebCodecs encodes it
+// faster than real time, H.264 in MP4 where the browser can, else VP9 in
+// WebM; mediabunny writes the file. Without WebCodecs a canvas of the same
+// frames is recorded by MediaRecorder, one frame a tick, in real time.
 import {
   BufferTarget, Mp4OutputFormat, Output, VideoSample, VideoSampleSource, WebMOutputFormat, canEncodeVideo,
 } from 'mediabunny';

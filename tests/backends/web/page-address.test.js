@@ -34,7 +34,8 @@ async function checkYearPages(browser, url, colours, native, problems) {
   watchProblems(context, problems, 'years');
   // ?year=2027 shows newyear-render --year 2027's frames, which differ from the default show's from frame 23
   // on; ?year=2000 is the default show.
-  for (const [query, frames, other] of [['?year=2027', native.y2027, native.plain], ['?year=2000', native.plain, null]]) {
+  for (const [query, frames, other] of [['?year=2027', native.y2027, native.plain],
+    ['?year=2000', native.plain, null]]) {
     const page = await context.newPage();
     page.setDefaultTimeout(within(10000));
     await page.goto(url + query);

@@ -130,7 +130,8 @@ async function test({ browser, url, colours, problems }) {
         });
         const state = await pageState(visit);
         check(`${label}: a video's progress ("${progress.text}") is one line in the border`,
-          going && progress.lines === 1 && inside(progress.box, state.viewport) && !overlaps(progress.box, state.canvas),
+          going && progress.lines === 1 && inside(progress.box, state.viewport) &&
+          !overlaps(progress.box, state.canvas),
           JSON.stringify(progress));
         await visit.click('#video-cancel');
       }

@@ -293,8 +293,8 @@ async function checkShownAgain(page, colours, native, label) {
   const latest = 2 + (askedAt === undefined ? 0 : Math.floor((first.at - askedAt) / 1000 * kTicksPerSecond));
   check(`${label}: the show starts anew with newyear-render's frame 1`,
     firstFrame !== undefined && firstFrame <= latest,
-    `first frame on the canvas: ${firstFrame}, read ${askedAt === undefined ? '?' : (first.at - askedAt).toFixed(0)} ms ` +
-    'after the restart was asked');
+    `first frame on the canvas: ${firstFrame}, read ` +
+    `${askedAt === undefined ? '?' : (first.at - askedAt).toFixed(0)} ms after the restart was asked`);
   const later = await sampleFrames(page, colours, native, [1000, 1500], `${label}, after the restart`);
   const counted = later.filter((m) => m.frame !== undefined).map((m) => {
     const expected = firstFrame + (m.at - first.at) / 1000 * kTicksPerSecond;

@@ -119,8 +119,8 @@ const kRequests = [
   { what: 'a folder without its slash', method: 'GET', path: '/icons', status: 301, location: '/icons/' },
   { what: 'a folder without its slash, with a query', method: 'GET', path: '/icons?year=2027&at=00:00', status: 301,
     location: '/icons/?year=2027&at=00:00' },
-  { what: 'a folder without its slash, asked as another host', method: 'GET', path: 'http://localhost//icons', status: 301,
-    location: '/icons/' },
+  { what: 'a folder without its slash, asked as another host', method: 'GET', path: 'http://localhost//icons',
+    status: 301, location: '/icons/' },
   { what: 'a folder without its slash, HEAD', method: 'HEAD', path: '/icons', status: 301, location: '/icons/' },
   { what: 'a linked folder outside, without its slash', method: 'GET', path: '/out', status: 404 },
   { what: 'a file asked as a folder', method: 'GET', path: '/page.js/', status: 404 },
@@ -150,7 +150,8 @@ async function checkAdversaryRequests(site) {
       check(`${c.what} (${c.method} ${c.path}) is ${c.status}`,
         answer.status === c.status && (!c.allow || answer.headers.allow === c.allow) &&
         answer.headers.location === c.location && (!c.body || c.body.test(answer.body)),
-        `${answer.status} ${answer.headers.allow || ''} ${answer.headers.location || ''} ${answer.body.trim().slice(0, 60)}`);
+        `${answer.status} ${answer.headers.allow || ''} ${answer.headers.location || ''} ` +
+        answer.body.trim().slice(0, 60));
     }
     const after = await request(urls[0], 'GET', '/');
     check('after them all the server still serves the page', after.status === 200 && /canvas/.test(after.body),
