@@ -105,21 +105,22 @@ function renderNativeFrames(render, count, canonical, extra = []) {
 // and hashed in the page, so that reading back holds the page up for a few
 // milliseconds only, well inside one tick. `unknown` counts pixels that are
 // not an opaque palette colour, `lit` pixels that are not black. With
-// `waitForLit`, it first waits (polling every animation frame) until the
-// canvas is not all black.
+// `waitForLit`, it first waits (polling every animation frame, for
+// within(10 s) at most) until the canvas is not all black.
 async function readCanvas(page, colours, { waitForLit = false } = {}) {
-  return page.evaluate(async ({ pairs, waitForLit }) => {
+  return page.evaluate(async ({ pairs, waitForLit, waitMs }) => {
     const byColour = new Map(pairs);
     const canvas = document.getElementById('screen');
     // Copied 1:1 to a canvas of the test's own, so that reading back leaves the page's canvas as it is.
     const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext('2d', { willReadFrequently: true });
+    const until = performance.now() + waitMs;
     let at;
     let pixels;
     for (;;) {
       copy.drawImage(canvas, 0, 0);
       at = performance.now();
       pixels = copy.getImageData(0, 0, canvas.width, canvas.height).data;
-      if (!waitForLit || pixels.some((v, i) => i % 4 !== 3 && v !== 0)) break;
+      if (!waitForLit || at > until || pixels.some((v, i) => i % 4 !== 3 && v !== 0)) break;
       await new Promise((resolve) => requestAnimationFrame(resolve));
     }
     const indices = new Uint8Array(canvas.width * canvas.height);
@@ -135,7 +136,7 @@ async function readCanvas(page, colours, { waitForLit = false } = {}) {
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', indices));
     const hash = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
     return { at, width: canvas.width, height: canvas.height, hash, unknown, lit };
-  }, { pairs: colours, waitForLit });
+  }, { pairs: colours, waitForLit, waitMs: within(10000) });
 }
 
 // What the page shows: the show's state, the picture's and the panel's boxes,
