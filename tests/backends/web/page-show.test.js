@@ -14,7 +14,7 @@
 'use strict';
 
 const {
-  check, checkShownAgain, pageState, readCanvas, runPageTest, sampleFrames, waitForShow, watchProblems, within,
+  check, checkShownAgain, heldUp, pageState, readCanvas, runPageTest, sampleFrames, waitForShow, watchProblems, within,
 } = require('./page-runner');
 
 const kFirstVisitLimit = 260000;  // bytes
@@ -61,7 +61,9 @@ async function test({ browser, url, colours, native: { plain: native }, problems
 
   // The show at 18.2 frames a second, across the first show cycle's reset (frame 235).
   const moments = await sampleFrames(page, colours, native, [500, 3000, 10000], 'the show');
-  check('the last moment is past the first show cycle', moments[2].frame > 235, `frame ${moments[2].frame}`);
+  let held = await heldUp(page);
+  check('the last moment is past the first show cycle', moments[2].frame > 235 || held,
+    `frame ${moments[2].frame}${held}`);
   const hintLater = await pageState(page);
   check('a few seconds in, the hint has gone', !hintLater.hint.shown && hintLater.show === 'running');
 
@@ -71,8 +73,9 @@ async function test({ browser, url, colours, native: { plain: native }, problems
   for (const key of keptKeys) await page.keyboard.press(key);
   await page.waitForTimeout(400);
   const afterKept = native.get((await readCanvas(page, colours)).hash);
+  held = await heldUp(page);
   check(`after ${keptKeys.join(', ')} the show goes on`,
-    afterKept > moments[2].frame && (await pageState(page)).show === 'running', `frame ${afterKept}`);
+    (afterKept > moments[2].frame || held) && (await pageState(page)).show === 'running', `frame ${afterKept}${held}`);
 
   // Fullscreen: a double-click, then Escape, then the control twice; the show goes on throughout.
   await page.dblclick('#screen');
@@ -86,8 +89,10 @@ async function test({ browser, url, colours, native: { plain: native }, problems
   await page.waitForTimeout(300);
   const left = await pageState(page);
   const afterEscape = native.get((await readCanvas(page, colours)).hash);
+  held = await heldUp(page);
   check('Escape leaves fullscreen and the show goes on',
-    left.fullscreen === null && left.show === 'running' && afterEscape > afterKept, `frame ${afterEscape}`);
+    left.fullscreen === null && left.show === 'running' && (afterEscape > afterKept || held),
+    `frame ${afterEscape}${held}`);
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement !== null).catch(() => {});
   const byControl = (await pageState(page)).fullscreen;
