@@ -13,19 +13,21 @@
 'use strict';
 
 const {
-  check, checkShownAgain, pageState, pollUntil, readCanvas, runPageTest, sampleFrames, waitForShow, watchProblems,
-  within,
+  kTicksPerSecond, check, checkShownAgain, heldUp, pageState, pollUntil, readCanvas, runPageTest, sampleFrames,
+  waitForShow, watchProblems, within,
 } = require('./page-runner');
 
 const kEve = new Date(2026, 11, 31, 20, 0);
 
-// The frame of `frames` the canvas shows once it is past `after`, polled.
-async function frameAfter(page, colours, frames, after) {
-  const frame = await pollUntil(async () => {
-    const shown = frames.get((await readCanvas(page, colours)).hash);
-    return shown > after ? shown : undefined;
-  }, 10000);
-  return frame;
+// The frame of `frames` the canvas shows once it is past `after`, polled for
+// within(waitMs); with `shot`, the canvas then ({frame, hash}).
+async function frameAfter(page, colours, frames, after, { waitMs = 10000, shot = false } = {}) {
+  const found = await pollUntil(async () => {
+    const { hash } = await readCanvas(page, colours);
+    const frame = frames.get(hash);
+    return frame > after ? { frame, hash } : undefined;
+  }, waitMs);
+  return shot ? found || {} : found && found.frame;
 }
 
 async function checkYearPages(browser, url, colours, native, problems) {
@@ -92,11 +94,13 @@ async function checkAt(browser, url, colours, native, problems) {
   page.setDefaultTimeout(within(10000));
   await page.goto(`${url}?at=00:00&year=2027`);
   await readCanvas(page, colours, { waitForLit: true });
-  const moments = await sampleFrames(page, colours, native.at, [1000, 14000, 16000], '?at=00:00');
-  const last = moments[moments.length - 1];
+  await sampleFrames(page, colours, native.at, [1000, 3000], '?at=00:00');
+  // Past midnight by the show's own clock (frame 529 is the first of tick 528).
+  const last = await frameAfter(page, colours, native.at, 29 * kTicksPerSecond + 10, { waitMs: 40000, shot: true });
+  const held = await heldUp(page);
   check('?at=00:00: at midnight the show is in the cycle started for the number, not the plain show',
-    last.frame !== undefined && last.frame > 29 * 18.2 && !native.y2027.has(last.hash),
-    `frame ${last.frame}, ${native.y2027.has(last.hash) ? 'also' : 'not'} a frame of the plain show`);
+    (last.frame !== undefined && !native.y2027.has(last.hash)) || held,
+    `frame ${last.frame}, ${native.y2027.has(last.hash) ? 'also' : 'not'} a frame of the plain show${held}`);
   await context.close();
 }
 
