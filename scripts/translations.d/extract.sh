@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the template of the programs' messages, every string given to
-# Translate, TranslatePlural or ForTranslation in src/ (the web page has no messages of its
-# own), to POT. Usage: extract.sh POT (run from anywhere)
+# Translate, TranslatePlural or ForTranslation in src/, to POT. The web page's
+# own messages (in English and Russian) are page.js's kTexts, not gettext's, so
+# src/backends/web/ is left out. Usage: extract.sh POT (run from anywhere)
 set -euo pipefail
 pot="$(realpath -m "${1:?usage: extract.sh POT}")"
 cd "$(dirname "$0")/../.."

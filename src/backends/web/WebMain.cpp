@@ -21,6 +21,7 @@
 #include "backends/web/WebShow.h"
 #include "backends/web/WebYear.h"
 #include "core/writing/Year.h"
+#include "machine/Ticks.h"
 #include "text/Moment.h"
 
 namespace {
@@ -48,12 +49,15 @@ EM_JS(void, PageShowEnded, (), {
 
 EM_JS(void, PageConsoleLine, (const char* line), { console.error(UTF8ToString(line)); });
 
-// What the page may call (the functions below), the year the address names
-// and the number of frames in a show cycle (a video's length).
-EM_JS(void, PageModuleReady, (int year, int cycleFrames), {
+// What the page may call (the functions below), the year the address names,
+// the number of frames in a show cycle (a video's length) and the length of
+// a tick in seconds (a video's frame rate) as a fraction.
+EM_JS(void, PageModuleReady, (int year, int cycleFrames, int tickNumerator, int tickDenominator), {
   Module.moduleReady({
     year: year,
     cycleFrames: cycleFrames,
+    tickNumerator: tickNumerator,
+    tickDenominator: tickDenominator,
     startShow: _PageStartShow,
     keyPress: _PageKeyPress,
     recordStart: _PageRecordStart,
@@ -98,12 +102,9 @@ EM_JS(double, PageNextLocalTime, (int hours, int minutes, int seconds), {
   return performance.now() + (at.getTime() - now.getTime());
 });
 
-// A page address whose year is not one: the line in place of the show.
-EM_JS(void, PageRefuse, (const char* line), {
-  var refused = document.getElementById('refused');
-  refused.textContent = UTF8ToString(line);
-  refused.hidden = false;
-});
+// A page address whose year or time (`what`: "year" or "at") is not one: the
+// page says so in its language in place of the show.
+EM_JS(void, PageRefuse, (const char* what), { Module.refused(UTF8ToString(what)); });
 
 class PageScreen final : public newyear::WebScreen {
  public:
@@ -206,18 +207,22 @@ EMSCRIPTEN_KEEPALIVE void PageKeyPress() {
 }  // extern "C"
 
 int main() {
+  // A refused address starts no show, but the page's year control still may (year 0).
   const std::optional<std::int32_t> named = AddressYear();
-  if (!named) {
-    PageRefuse("The year in the page address must be four digits from 1000 to 9999 (or next), as in ?year=2027.");
-    return 2;
-  }
-  if (const std::optional<PageAtTime> at = PageAt()) {
-    if (!at->moment) {
-      PageRefuse("The time in the page address must be hours and minutes, as in ?at=00:00.");
-      return 2;
+  const char* refused = !named ? "year" : nullptr;
+  if (const std::optional<PageAtTime> at = PageAt(); at && !refused) {
+    if (at->moment) {
+      numberAt = at->moment->at;
+    } else {
+      refused = "at";
     }
-    numberAt = at->moment->at;
   }
-  PageModuleReady(*named, static_cast<int>(newyear::kShowCycleLastFrame));
-  return 0;
+  if (refused) {
+    PageRefuse(refused);
+    numberAt.reset();
+  }
+  PageModuleReady(refused ? 0 : *named, static_cast<int>(newyear::kShowCycleLastFrame),
+                  static_cast<int>(newyear::kTickSecondsNumerator),
+                  static_cast<int>(newyear::kTickSecondsDenominator));
+  return refused ? 2 : 0;
 }

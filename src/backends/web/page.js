@@ -3,7 +3,8 @@
 // the year, sharing the link, saving a video, the greeting at the end and
 // the offline cache. The show itself is newyear.js with newyear.wasm: once
 // loaded it calls Module.moduleReady with the year the address names and the
-// functions the page may call, and Module.showEnded when a key press has
+// functions the page may call (year 0 when the address was refused, after
+// Module.refused has said why), and Module.showEnded when a key press has
 // ended a show. The video maker, video.js, is loaded only when asked for.
 'use strict';
 
@@ -40,12 +41,16 @@
       save: 'Сохранить видео',
       copied: 'Ссылка скопирована.',
       copyByHand: 'Ссылка:',
-      making: (year, percent) => `Видео ${year}: ${percent} %`,
+      making: (year, percent) => `Видео ${year}:\u00a0${percent}\u00a0%`,
       made: 'Видео готово.',
       failed: 'Видео не получилось.',
       cancel: 'Отменить',
       sendVideo: 'Отправить видео',
       turn: 'Поверните телефон — картинка станет больше.',
+      choose: 'выбрать',
+      refusedYear: 'Год в адресе страницы должен состоять из четырёх цифр от 1000 до 9999 (или быть словом next), ' +
+        'например ?year=2027.',
+      refusedAt: 'Время в адресе страницы должно быть в виде часов и минут (можно с секундами), например ?at=00:00.',
     },
     en: {
       endByKeys: 'Any key ends the show.',
@@ -58,17 +63,20 @@
       again: 'Show again',
       greeting: (year) => `Happy New Year ${year}!`,
       year: 'Year',
-      original: 'the original',
+      original: 'original',
       share: 'Share',
       save: 'Save video',
       copied: 'Link copied.',
       copyByHand: 'The link:',
-      making: (year, percent) => `Video ${year}: ${percent} %`,
+      making: (year, percent) => `Video ${year}:\u00a0${percent}\u00a0%`,
       made: 'The video is ready.',
       failed: 'The video could not be made.',
       cancel: 'Cancel',
       sendVideo: 'Send the video',
       turn: 'Turn your phone for a bigger picture.',
+      choose: 'choose',
+      refusedYear: 'The year in the page address must be four digits from 1000 to 9999 (or next), as in ?year=2027.',
+      refusedAt: 'The time in the page address must be hours and minutes (seconds may follow), as in ?at=00:00.',
     },
   };
 
@@ -103,6 +111,7 @@
   const videoProgress = document.getElementById('video-progress');
   const videoSend = document.getElementById('video-send');
   const videoCancel = document.getElementById('video-cancel');
+  const refused = document.getElementById('refused');
 
   // The folder of the site: this script's own, also from a year's page one below.
   const siteBase = new URL('./', document.currentScript.src);
@@ -120,7 +129,6 @@
     }
     for (const element of document.querySelectorAll('[data-label]')) {
       element.setAttribute('aria-label', texts[element.dataset.label]);
-      if (element instanceof HTMLButtonElement) element.title = texts[element.dataset.label];
       element.lang = language;
     }
     // Where the browser has no fullscreen for a page (iPhone), the hint does not offer it.
@@ -155,6 +163,9 @@
   let show = null;  // {year, cycleFrames, startShow, keyPress, record...} from the module
   let year = 0;     // the year of the show on the canvas
   let hintTimer = 0;
+  // Parameters of the address that a year's address leaves out: its year, and
+  // a time the page refused.
+  const dropped = new Set(['year']);
 
   function setState(next) {
     state = next;
@@ -175,6 +186,7 @@
     year = chosen;
     setState('running');
     ended.hidden = true;
+    refused.hidden = true;
     endButton.hidden = false;
     showYear();
     showHint();
@@ -196,7 +208,7 @@
       if (!part) return false;
       const name = part.split('=')[0].replace(/\+/g, ' ');
       try {
-        return decodeURIComponent(name) !== 'year';
+        return !dropped.has(decodeURIComponent(name));
       } catch {
         return true;
       }
@@ -206,11 +218,20 @@
     return address;
   }
 
-  // The year control lists the years with pages, and the year shown.
+  // The year control lists the years with pages, and the year shown; with
+  // no show yet (a refused address) it asks for a choice.
   function showYear() {
     const years = new Set(pageYears);
-    years.add(year);
+    if (year) years.add(year);
     yearChoice.textContent = '';
+    if (!year) {
+      const ask = document.createElement('option');
+      ask.textContent = texts.choose;
+      ask.value = '';
+      ask.disabled = true;
+      ask.selected = true;
+      yearChoice.append(ask);
+    }
     for (const option of Array.from(years).sort((a, b) => a - b)) {
       const element = document.createElement('option');
       element.value = String(option);
@@ -222,9 +243,11 @@
     greeting.lang = language;
   }
 
+  // The tab is titled as the chosen year's own page is.
   function chooseYear(chosen) {
     if (!show || chosen === year && state === 'running') return;
     history.replaceState(history.state, '', yearAddress(chosen).href);
+    document.title = kTexts.ru.greeting(chosen);
     startShow(chosen);
   }
 
@@ -276,7 +299,7 @@
   // own frames; then offered to the share sheet on a phone, else downloaded.
   let making = null;  // the AbortController of the video being made
   async function saveVideo() {
-    if (!show || making) return;
+    if (!show || !year || making) return;
     const chosen = year;
     making = new AbortController();
     const { signal } = making;
@@ -342,7 +365,15 @@
   window.Module = {
     moduleReady(exports) {
       show = exports;
-      startShow(exports.year);
+      if (exports.year) startShow(exports.year);
+      else showYear();
+    },
+    // `what` the address got wrong: 'year' or 'at'.
+    refused(what) {
+      if (what === 'at') dropped.add('at');
+      refused.textContent = what === 'at' ? texts.refusedAt : texts.refusedYear;
+      refused.lang = language;
+      refused.hidden = false;
     },
     showEnded() {
       setState('ended');
@@ -417,7 +448,7 @@
   // Pointers: a long press ends the show, a double-click or a double tap
   // toggles fullscreen; a single tap does nothing. The controls are buttons
   // of their own.
-  const kOwnInput = 'button, select, a, #note, #video';  // what a press there is for
+  const kOwnInput = 'button, select, label, a, #note, #video';  // what a press there is for
   let press = null;  // the press that may become a long one
   let heldPointer = null;  // the pointer of the long press that ended the show
   let lastTap = null;

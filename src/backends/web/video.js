@@ -2,10 +2,10 @@
 // for. One show cycle of the chosen year from a scene of its own (the show's
 // exact frames, not the canvas), 1280x960 like newyear-render --video: each
 // show pixel 4 wide and 4 or 5 high, without smoothing; frame n shown from
-// tick n - 1, n·32768/596591 s. WebCodecs encodes it faster than real time,
-// H.264 in MP4 where the browser can, else VP9 in WebM; mediabunny writes
-// the file. Without WebCodecs a canvas of the same frames is recorded by
-// MediaRecorder, one frame a tick, in real time.
+// tick n - 1 (the module gives the length of a tick). WebCodecs encodes it
+// faster than real time, H.264 in MP4 where the browser can, else VP9 in
+// WebM; mediabunny writes the file. Without WebCodecs a canvas of the same
+// frames is recorded by MediaRecorder, one frame a tick, in real time.
 import {
   BufferTarget, Mp4OutputFormat, Output, VideoSample, VideoSampleSource, WebMOutputFormat, canEncodeVideo,
 } from 'mediabunny';
@@ -14,11 +14,6 @@ const kShowWidth = 320;
 const kShowHeight = 200;
 const kWidth = 1280;
 const kHeight = 960;
-// One tick of the PC timer, 65536/1193182 s, in lowest terms.
-const kTickNumerator = 32768;
-const kTickDenominator = 596591;
-const kTickSeconds = kTickNumerator / kTickDenominator;
-const kFramesPerSecond = kTickDenominator / kTickNumerator;
 const kBitrate = 4000000;
 const kKeyFrameSeconds = 2;
 
@@ -105,9 +100,9 @@ function aborted() {
   return new DOMException('The video was cancelled.', 'AbortError');
 }
 
-// The first codec and file kind the browser encodes at this size.
-async function chooseKind() {
-  const options = { width: kWidth, height: kHeight, bitrate: kBitrate, frameRate: kFramesPerSecond };
+// The first codec and file kind the browser encodes at this size and rate.
+async function chooseKind(framesPerSecond) {
+  const options = { width: kWidth, height: kHeight, bitrate: kBitrate, frameRate: framesPerSecond };
   if (await canEncodeVideo('avc', options)) {
     return { codec: 'avc', format: new Mp4OutputFormat({ fastStart: 'in-memory' }), type: 'video/mp4', extension: 'mp4' };
   }
@@ -117,12 +112,12 @@ async function chooseKind() {
   return null;
 }
 
-async function encode({ show, year, signal, progress }, kind) {
+async function encode({ show, year, signal, progress }, kind, { tickSeconds, framesPerSecond }) {
   const output = new Output({ format: kind.format, target: new BufferTarget() });
   const source = new VideoSampleSource({
     codec: kind.codec, bitrate: kBitrate, keyFrameInterval: kKeyFrameSeconds, latencyMode: 'quality',
   });
-  output.addVideoTrack(source, { frameRate: kFramesPerSecond });
+  output.addVideoTrack(source, { frameRate: framesPerSecond });
   await output.start();
   await yieldToPage();
   const picture = new Uint8Array(kWidth * kHeight + 2 * kChromaWidth * kChromaHeight);
@@ -137,7 +132,7 @@ async function encode({ show, year, signal, progress }, kind) {
       const frame = new VideoFrame(picture, {
         format: 'I420', codedWidth: kWidth, codedHeight: kHeight,
         colorSpace: { primaries: 'bt709', transfer: 'bt709', matrix: 'bt709', fullRange: false },
-        timestamp: Math.round(n * kTickSeconds * 1e6), duration: Math.round(kTickSeconds * 1e6),
+        timestamp: Math.round(n * tickSeconds * 1e6), duration: Math.round(tickSeconds * 1e6),
       });
       const sample = new VideoSample(frame);
       try {
@@ -160,7 +155,7 @@ async function encode({ show, year, signal, progress }, kind) {
 }
 
 // The same frames drawn on a canvas of their own at the show's pace, recorded.
-async function record({ show, year, signal, progress }) {
+async function record({ show, year, signal, progress }, { tickSeconds }) {
   const type = ['video/mp4;codecs=avc1', 'video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
     .find((t) => MediaRecorder.isTypeSupported(t));
   if (!type) throw new Error('this browser records no video');
@@ -188,7 +183,7 @@ async function record({ show, year, signal, progress }) {
       context.putImageData(image, 0, 0);
       track.requestFrame();
       progress(n + 1);
-      const due = start + (n + 1) * kTickSeconds * 1000;
+      const due = start + (n + 1) * tickSeconds * 1000;
       await new Promise((resolve) => setTimeout(resolve, Math.max(0, due - performance.now())));
     }
   } finally {
@@ -201,12 +196,15 @@ async function record({ show, year, signal, progress }) {
   return { blob: new Blob(chunks, { type: kind }), type: kind, extension: kind === 'video/mp4' ? 'mp4' : 'webm' };
 }
 
-// `show` is the module's page interface, `progress(framesDone)` is told of
-// each frame. Resolves to {blob, type, extension}; rejects with an
-// AbortError when `signal` is aborted.
+// `show` is the module's page interface, with the length of a tick in
+// seconds as a fraction (tickNumerator / tickDenominator, 32768 / 596591);
+// `progress(framesDone)` is told of each frame. Resolves to {blob, type,
+// extension}; rejects with an AbortError when `signal` is aborted.
 export async function makeVideo(request) {
+  const { tickNumerator, tickDenominator } = request.show;
+  const rate = { tickSeconds: tickNumerator / tickDenominator, framesPerSecond: tickDenominator / tickNumerator };
   await yieldToPage();
-  const kind = typeof VideoEncoder === 'undefined' ? null : await chooseKind();
+  const kind = typeof VideoEncoder === 'undefined' ? null : await chooseKind(rate.framesPerSecond);
   await yieldToPage();
-  return kind ? encode(request, kind) : record(request);
+  return kind ? encode(request, kind, rate) : record(request, rate);
 }

@@ -2,7 +2,8 @@
 // scripts/web-serve as a visitor's helper runs it: it prints the address to
 // open, for the loopback address by default and for every interface with
 // --host 0.0.0.0; what it serves there is the site, with the types browsers
-// insist on, and a file asked for again with its ETag comes back as 304.
+// insist on, and a file asked for again with its ETag comes back as 304; a
+// folder asked without its slash is redirected to it.
 // Wrong arguments end it at once with one line and status 2; a folder with no
 // page, with status 1. On a small folder of its own (links out of it, a
 // named pipe, a file that fails to open) every request an adversary might
@@ -115,6 +116,14 @@ const kRequests = [
   { what: 'climbing with ..', method: 'GET', path: '/../private/secret.html', status: 404 },
   { what: 'climbing with %2e%2e', method: 'GET', path: '/%2e%2e/private/secret.html', status: 404 },
   { what: 'a file of no served type', method: 'GET', path: '/icons/', status: 404 },
+  { what: 'a folder without its slash', method: 'GET', path: '/icons', status: 301, location: '/icons/' },
+  { what: 'a folder without its slash, with a query', method: 'GET', path: '/icons?year=2027&at=00:00', status: 301,
+    location: '/icons/?year=2027&at=00:00' },
+  { what: 'a folder without its slash, asked as another host', method: 'GET', path: 'http://localhost//icons',
+    status: 301, location: '/icons/' },
+  { what: 'a folder without its slash, HEAD', method: 'HEAD', path: '/icons', status: 301, location: '/icons/' },
+  { what: 'a linked folder outside, without its slash', method: 'GET', path: '/out', status: 404 },
+  { what: 'a file asked as a folder', method: 'GET', path: '/page.js/', status: 404 },
   { what: 'POST', method: 'POST', path: '/', status: 405, allow: 'GET, HEAD' },
   { what: 'PUT', method: 'PUT', path: '/index.html', status: 405, allow: 'GET, HEAD' },
   { what: 'DELETE', method: 'DELETE', path: '/index.html', status: 405, allow: 'GET, HEAD' },
@@ -139,8 +148,10 @@ async function checkAdversaryRequests(site) {
     for (const c of kRequests) {
       const answer = await request(urls[0], c.method, c.path, c.headers);
       check(`${c.what} (${c.method} ${c.path}) is ${c.status}`,
-        answer.status === c.status && (!c.allow || answer.headers.allow === c.allow) && (!c.body || c.body.test(answer.body)),
-        `${answer.status} ${answer.headers.allow || ''} ${answer.body.trim().slice(0, 60)}`);
+        answer.status === c.status && (!c.allow || answer.headers.allow === c.allow) &&
+        answer.headers.location === c.location && (!c.body || c.body.test(answer.body)),
+        `${answer.status} ${answer.headers.allow || ''} ${answer.headers.location || ''} ` +
+        answer.body.trim().slice(0, 60));
     }
     const after = await request(urls[0], 'GET', '/');
     check('after them all the server still serves the page', after.status === 200 && /canvas/.test(after.body),
@@ -225,6 +236,9 @@ async function checkBuiltSite(site) {
       const stale = await fetch(urls[0], { headers: { 'If-None-Match': '"another"' } });
       check(`${label} a file asked for with its ETag is not sent again`,
         again.status === 304 && (await again.text()) === '' && stale.status === 200, `${again.status}, ${stale.status}`);
+      const year = await request(urls[0], 'GET', '/2027?from=family');
+      check(`${label} a year's page asked without its slash is redirected to its folder`,
+        year.status === 301 && year.headers.location === '/2027/?from=family', `${year.status} ${year.headers.location}`);
       // The source tree's page.js, had the server let a request climb out of the folder.
       const outside = path.relative(site, path.join(__dirname, '..', '..', '..', 'src', 'backends', 'web', 'page.js'));
       const climbed = await rawStatus(urls[0], `/${outside.split(path.sep).join('%2f')}`);
