@@ -35,17 +35,18 @@ class Discard final : public FrameWriter {
 };
 
 const std::vector<std::vector<std::uint8_t>>& OneCycle() {
+  // clang-format off
   static const std::vector<std::vector<std::uint8_t>> frames = [] {
     Collector collector;
     RenderFrames({1, kShowCycleLastFrame}, {&collector});
     return collector.frames;
   }();
+  // clang-format on
   return frames;
 }
 
 std::string ScratchPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("newyear-bench-" + std::to_string(getpid()) + "-" + name))
-      .string();
+  return (std::filesystem::temp_directory_path() / ("newyear-bench-" + std::to_string(getpid()) + "-" + name)).string();
 }
 
 // The GIF encoding alone: 235 computed frames into one file.

@@ -137,11 +137,11 @@ struct Fidelity {
 
   void PrintGreys() const {
     if (greyPixels <= 0) return;
-    std::printf("frame %ld, %.0f grey pixels: mean dR %+.2f, dG %+.2f, dB %+.2f (the tint); mean |dR| %.2f, |dG| %.2f, "
-                "|dB| %.2f; mean max - min channel %.2f\n",
-                chosen, greyPixels, greyShift[0] / greyPixels, greyShift[1] / greyPixels, greyShift[2] / greyPixels,
-                greyError[0] / greyPixels, greyError[1] / greyPixels, greyError[2] / greyPixels,
-                greySpread / greyPixels);
+    std::printf(
+        "frame %ld, %.0f grey pixels: mean dR %+.2f, dG %+.2f, dB %+.2f (the tint); mean |dR| %.2f, |dG| %.2f, "
+        "|dB| %.2f; mean max - min channel %.2f\n",
+        chosen, greyPixels, greyShift[0] / greyPixels, greyShift[1] / greyPixels, greyShift[2] / greyPixels,
+        greyError[0] / greyPixels, greyError[1] / greyPixels, greyError[2] / greyPixels, greySpread / greyPixels);
   }
 
   void PrintRamps() const {
@@ -151,8 +151,8 @@ struct Fidelity {
       double worst = 0;
       for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(rampDecoded[r][c] - rampExact[r][c]) / n);
       std::printf("frame %ld, %-6s ramp, %7ld pixels: mean (%.1f %.1f %.1f), exact (%.1f %.1f %.1f), off by %.2f\n",
-                  chosen, kRamps[r], rampPixels[r], rampDecoded[r][0] / n, rampDecoded[r][1] / n,
-                  rampDecoded[r][2] / n, rampExact[r][0] / n, rampExact[r][1] / n, rampExact[r][2] / n, worst);
+                  chosen, kRamps[r], rampPixels[r], rampDecoded[r][0] / n, rampDecoded[r][1] / n, rampDecoded[r][2] / n,
+                  rampExact[r][0] / n, rampExact[r][1] / n, rampExact[r][2] / n, worst);
     }
     for (std::size_t r = 0; r < 4; ++r) {
       if (dimPixels[r] == 0) continue;
@@ -164,9 +164,8 @@ struct Fidelity {
 
 // The video's width and height as ffprobe reads them, or 0 x 0.
 std::pair<int, int> VideoSize(const std::string& video) {
-  const std::string size = Output(
-      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0",
-       video});
+  const std::string size = Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=width,height", "-of", "csv=p=0", video});
   const auto comma = size.find(',');
   const auto width = static_cast<int>(Number(size.substr(0, comma)));
   const auto height = static_cast<int>(comma == std::string::npos ? 0 : Number(size.substr(comma + 1)));

@@ -2,7 +2,9 @@
 # Static analysis of the project's own code, warnings as errors:
 #   clang-tidy with the committed .clang-tidy on every source of src/, tests/
 #   and bench/ in compile_commands.json (headers of those folders included);
-#   cppcheck on src/, with the committed suppressions.
+#   cppcheck on src/, with the committed suppressions;
+#   clang-format: every C++ file git tracks in src/, tests/, bench/ and tools/
+#   is as the committed .clang-format lays it out.
 # clang-tidy's results are kept by what decides them (scripts/lib/clang-tidy-cached),
 # so that a file analysed before with the same headers, flags and checks is not analysed again.
 # Configures build-lint/ for the compilation database; builds only the generated sources.
@@ -27,4 +29,7 @@ cppcheck --project="$dir/compile_commands.json" --file-filter='src/*' \
   --inline-suppr --suppressions-list=scripts/cppcheck-suppressions.txt \
   --error-exitcode=1 -j "$jobs" --quiet \
   --template='{file}:{line}: {severity}: {message} [{id}]'
-echo "lint: clang-tidy and cppcheck found nothing"
+echo "=== lint: clang-format"
+git ls-files -z 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h' |
+  xargs -0 clang-format --dry-run --Werror
+echo "lint: clang-tidy, cppcheck and clang-format found nothing"

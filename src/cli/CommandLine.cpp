@@ -20,10 +20,12 @@ namespace newyear {
 namespace {
 
 // The words CLI11 writes into a help text itself.
+// clang-format off
 constexpr const char* kHelpLabels[] = {
     ForTranslation("Usage"),       ForTranslation("OPTIONS"),     ForTranslation("Positionals"),
     ForTranslation("SUBCOMMAND"),  ForTranslation("SUBCOMMANDS"),
 };
+// clang-format on
 
 // Where an option's description starts, counted in characters (from 60 columns on).
 constexpr std::size_t kDescriptionColumn = 30;
@@ -183,6 +185,7 @@ bool IsKind(const CLI::ParseError& error) {
   return dynamic_cast<const Kind*>(&error) != nullptr;
 }
 
+// clang-format off
 const Wording kWordings[] = {
     {IsKind<CLI::ExtrasError>, "The following argument was not expected: (.*)",
      ForTranslation("unexpected argument: %1%")},
@@ -206,6 +209,7 @@ const Wording kWordings[] = {
     {IsKind<CLI::ConversionError>, "(\\S+): Should be true/false or a number",
      ForTranslation("%1%: the value must be true, false or a number")},
 };
+// clang-format on
 
 // An option without its value: named with its type, without the
 // validators' descriptions CLI11 appends to it.

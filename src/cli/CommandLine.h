@@ -14,7 +14,7 @@ namespace newyear {
 inline constexpr int kExitUsage = 2;
 
 struct ParseOutcome {
-  bool run = false;    // false: end at once with `status`
+  bool run = false;  // false: end at once with `status`
   int status = 0;
   std::string output;  // for standard output: the help or the version
   std::string error;   // one line for standard error, "program: ... (see --help)", without its newline

@@ -17,15 +17,9 @@ std::string EscapeControls(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
       default:
         out += "\\x";
         out.push_back(kHex[byte >> 4]);

@@ -12,14 +12,12 @@ namespace newyear {
 std::int64_t ParseCount(std::string_view text, std::int64_t min, std::int64_t max) {
   const CountReading count = ReadCount(text, min, max);
   switch (count.refusal) {
-    case CountRefusal::kNone:
-      return count.value;
+    case CountRefusal::kNone: return count.value;
     case CountRefusal::kEmpty:
       throw CountError(Translate("an empty value is not a whole number (decimal digits only)"));
     case CountRefusal::kNotDigits:
       throw CountError(Translate("'%1%' is not a whole number (decimal digits only)", EscapeControls(text)));
-    case CountRefusal::kOutOfRange:
-      break;
+    case CountRefusal::kOutOfRange: break;
   }
   // Shown without its leading zeros, and shortened when very long.
   std::string shown(text.substr(std::min(text.find_first_not_of('0'), text.size() - 1)));

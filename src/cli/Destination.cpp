@@ -88,12 +88,9 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 const char* StreamName(int descriptor) {
   switch (descriptor) {
-    case 0:
-      return ForTranslation("standard input");
-    case 1:
-      return ForTranslation("standard output");
-    default:
-      return ForTranslation("standard error");
+    case 0: return ForTranslation("standard input");
+    case 1: return ForTranslation("standard output");
+    default: return ForTranslation("standard error");
   }
 }
 
@@ -112,12 +109,9 @@ std::string ErrorText(int error) { return std::strerror(error); }
 std::string Refusal(RefusedAction action, const std::string& path, const std::string& reason) {
   // A message of its own for each action: a translation words the whole line.
   switch (action) {
-    case RefusedAction::kWrite:
-      return Translate("cannot write '%1%': %2%", path, reason);
-    case RefusedAction::kCreate:
-      return Translate("cannot create '%1%': %2%", path, reason);
-    case RefusedAction::kReplace:
-      return Translate("cannot replace '%1%': %2%", path, reason);
+    case RefusedAction::kWrite: return Translate("cannot write '%1%': %2%", path, reason);
+    case RefusedAction::kCreate: return Translate("cannot create '%1%': %2%", path, reason);
+    case RefusedAction::kReplace: return Translate("cannot replace '%1%': %2%", path, reason);
   }
   return {};
 }
@@ -309,9 +303,7 @@ Destination Destination::WithFileRequired(const std::string& why) const {
   return d;
 }
 
-void Destination::Refuse(RefusedAction action, const std::string& reason) {
-  refusal_ = Refusal(action, path_, reason);
-}
+void Destination::Refuse(RefusedAction action, const std::string& reason) { refusal_ = Refusal(action, path_, reason); }
 
 void Destination::Check() const {
   if (!refusal_.empty()) throw OutputError(refusal_);

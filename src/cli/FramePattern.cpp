@@ -16,9 +16,10 @@ constexpr int kMaxField = 255;  // longest width or precision: a file name is at
 
 // `why` says what is wrong with the pattern, as "... has no conversion".
 [[noreturn]] void Refuse(const std::string& why) {
-  throw FramePatternError(Translate("%1%; it needs exactly one integer conversion for the frame number, e.g. "
-                                    "frame-%%04d.png (%%%% for a literal percent sign)",
-                                    why));
+  throw FramePatternError(
+      Translate("%1%; it needs exactly one integer conversion for the frame number, e.g. "
+                "frame-%%04d.png (%%%% for a literal percent sign)",
+                why));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -58,11 +59,11 @@ Conversion ReadConversion(const std::string& pattern, std::size_t start, std::si
   const char type = pattern[i++];
   if (std::strchr("hlLqjzt", type) != nullptr) {
     Refuse(Translate("the file name pattern '%1%' has a length modifier in '%2%...'", pattern,
-                              pattern.substr(start, i - start)));
+                     pattern.substr(start, i - start)));
   }
   if (std::strchr("diouxX", type) == nullptr) {
     Refuse(Translate("the file name pattern '%1%' has the conversion '%2%', which is not an integer one", pattern,
-                              pattern.substr(start, i - start)));
+                     pattern.substr(start, i - start)));
   }
   return {directive, type};
 }
@@ -95,9 +96,9 @@ FramePattern FramePattern::Parse(const std::string& pattern) {
 std::string FramePattern::Format(std::int64_t number) const {
   std::vector<char> buffer(2 * kMaxField + 32);
   const int length =
-      isSigned_ ? std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(), static_cast<long long>(number))
-                : std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(),
-                                static_cast<unsigned long long>(number));
+      isSigned_
+          ? std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(), static_cast<long long>(number))
+          : std::snprintf(buffer.data(), buffer.size(), conversion_.c_str(), static_cast<unsigned long long>(number));
   if (length < 0) throw std::runtime_error(Translate("cannot format a frame number"));
   return prefix_ + std::string(buffer.data(), static_cast<std::size_t>(length)) + suffix_;
 }

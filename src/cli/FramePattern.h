@@ -32,7 +32,7 @@ class FramePattern {
 
  private:
   std::string text_;
-  std::string prefix_;  // literal text with "%%" already made "%"
+  std::string prefix_;      // literal text with "%%" already made "%"
   std::string conversion_;  // the conversion with a long long length modifier, e.g. "%04lld"
   bool isSigned_ = true;
   std::string suffix_;

@@ -18,14 +18,10 @@ std::string MomentRefusalLine(std::string_view option, std::string_view text, Mo
   switch (why) {
     case MomentRefusal::kNotAMoment:
       return Translate("%1%: a time is HH:MM or HH:MM:SS, or a date and time YYYY-MM-DDTHH:MM[:SS]", named);
-    case MomentRefusal::kPassed:
-      return Translate("%1%: that moment has passed", named);
-    case MomentRefusal::kSkipped:
-      return Translate("%1%: the local clock skips that time", named);
-    case MomentRefusal::kTooFarAhead:
-      return Translate("%1%: that is more than a year ahead", named);
-    case MomentRefusal::kNone:
-      break;
+    case MomentRefusal::kPassed: return Translate("%1%: that moment has passed", named);
+    case MomentRefusal::kSkipped: return Translate("%1%: the local clock skips that time", named);
+    case MomentRefusal::kTooFarAhead: return Translate("%1%: that is more than a year ahead", named);
+    case MomentRefusal::kNone: break;
   }
   return named;
 }

@@ -302,9 +302,9 @@ void OutputFile::CreateNamed(mode_t mode) {
   }
   close(folder_);
   folder_ = -1;
-  throw OutputError(Refusal(RefusedAction::kCreate, path_,
-                            Translate("no new file can be made in the folder '%1%' (%2%)", SplitName(path_).first,
-                                      ErrorText(error))));
+  throw OutputError(Refusal(
+      RefusedAction::kCreate, path_,
+      Translate("no new file can be made in the folder '%1%' (%2%)", SplitName(path_).first, ErrorText(error))));
 }
 
 void OutputFile::KeepAttributesOf(const struct ::stat& replaced, int replacedFd) {
@@ -353,7 +353,9 @@ void OutputFile::Write(const void* data, std::size_t bytes) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // A descriptor left non-blocking by whoever opened it: wait for room.
-        struct pollfd ready {fd_, POLLOUT, 0};
+        struct pollfd ready {
+          fd_, POLLOUT, 0
+        };
         poll(&ready, 1, -1);
         continue;
       }

@@ -46,8 +46,9 @@ VideoSettings ShowVideo(const std::string& path, ScaleOptions scale, const Colou
   settings.colours = colours;
   settings.timeBase = kTickSeconds;
   // The same shape a PNG records in pHYs: 5 wide to 6 tall.
-  settings.pixelShape = aspect ? Ratio{1, 1} : Ratio{static_cast<int>(kVgaPixelShape.yPixelsPerUnit),
-                                                     static_cast<int>(kVgaPixelShape.xPixelsPerUnit)};
+  settings.pixelShape =
+      aspect ? Ratio{1, 1}
+             : Ratio{static_cast<int>(kVgaPixelShape.yPixelsPerUnit), static_cast<int>(kVgaPixelShape.xPixelsPerUnit)};
   settings.threads = threads;
   return settings;
 }
@@ -73,8 +74,8 @@ void GifExport::Finish() { gif_.Finish(); }
 
 PngExport::PngExport(FramePattern pattern, ScaleOptions scale, const ColourTable& colours, std::int64_t frames)
     : pattern_(std::move(pattern)),
-      files_(PngWriter(colours, scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)),
-             scale, 0, static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0))) {}
+      files_(PngWriter(colours, scale.aspect ? std::nullopt : std::optional<PngPixelShape>(kVgaPixelShape)), scale, 0,
+             static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0))) {}
 
 RgbExport::RgbExport(const Destination& destination, const ColourTable& colours)
     : file_(destination), colours_(colours) {}

@@ -129,8 +129,7 @@ struct GifWriter::Stream {
   }
 
   // One image: its control block, its descriptor and its pixels (width * height).
-  void PutImage(int left, int top, int width, int height, int delay, int transparentIndex,
-                std::uint8_t* pixels) {
+  void PutImage(int left, int top, int width, int height, int delay, int transparentIndex, std::uint8_t* pixels) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;

@@ -32,8 +32,7 @@ class GifWriter {
  public:
   // Throws OutputError when the file cannot be created or written.
   GifWriter(const Destination& destination, const GifAnimation& animation);
-  GifWriter(const std::string& path, const GifAnimation& animation)
-      : GifWriter(Destination::Find(path), animation) {}
+  GifWriter(const std::string& path, const GifAnimation& animation) : GifWriter(Destination::Find(path), animation) {}
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;

@@ -19,8 +19,7 @@ struct IndexedImage {
   std::vector<std::uint8_t> pixels;  // width * height indices, row after row
 
   IndexedImage() = default;
-  IndexedImage(int w, int h)
-      : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
+  IndexedImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
 
   std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
   const std::uint8_t* Row(int y) const {

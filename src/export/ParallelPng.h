@@ -31,9 +31,9 @@ namespace newyear {
 // What the process may still use, read from its limits when the files start.
 struct PngResources {
   unsigned cores = 1;
-  std::uint64_t frames = 0;          // to come; 0: not known
-  std::uint64_t addressSpace = 0;    // bytes free under RLIMIT_AS; 0: no limit
-  std::uint64_t freeDescriptors = 0; // under RLIMIT_NOFILE; 0: no limit known
+  std::uint64_t frames = 0;           // to come; 0: not known
+  std::uint64_t addressSpace = 0;     // bytes free under RLIMIT_AS; 0: no limit
+  std::uint64_t freeDescriptors = 0;  // under RLIMIT_NOFILE; 0: no limit known
 
   static PngResources OfThisProcess(std::uint64_t frames);
 };

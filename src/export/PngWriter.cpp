@@ -118,8 +118,8 @@ std::vector<std::uint8_t> PngWriter::Encode(const std::string& path, const Index
                              rows.data()};
   if (!EncodeTo(sink, settings)) {
     const bool outOfMemory = sink.libraryError.empty() || sink.libraryError == kOutOfMemory;
-    throw OutputError(Translate("cannot write '%1%': libpng: %2%", path,
-                                outOfMemory ? Translate(kOutOfMemory) : sink.libraryError));
+    throw OutputError(
+        Translate("cannot write '%1%': libpng: %2%", path, outOfMemory ? Translate(kOutOfMemory) : sink.libraryError));
   }
   return bytes;
 }

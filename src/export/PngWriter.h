@@ -19,8 +19,7 @@ struct PngPixelShape {
 
 class PngWriter {
  public:
-  PngWriter(const ColourTable& colours, std::optional<PngPixelShape> shape)
-      : colours_(colours), shape_(shape) {}
+  PngWriter(const ColourTable& colours, std::optional<PngPixelShape> shape) : colours_(colours), shape_(shape) {}
 
   // One complete file, written under a temporary name and renamed into place.
   // Throws OutputError.

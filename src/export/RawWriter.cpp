@@ -4,8 +4,6 @@
 
 namespace newyear {
 
-void RawWriter::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) {
-  file_.Write(frame, kFrameBytes);
-}
+void RawWriter::WriteFrame(const std::uint8_t* frame, std::int64_t /*frameNumber*/) { file_.Write(frame, kFrameBytes); }
 
 }  // namespace newyear

@@ -53,9 +53,7 @@ struct VideoSettings {
 };
 
 constexpr int VideoWidth(const VideoSettings& settings) { return ScaledWidth(settings.sourceWidth, settings.scale); }
-constexpr int VideoHeight(const VideoSettings& settings) {
-  return ScaledHeight(settings.sourceHeight, settings.scale);
-}
+constexpr int VideoHeight(const VideoSettings& settings) { return ScaledHeight(settings.sourceHeight, settings.scale); }
 
 // Where the module puts the encoded bytes: a regular file that the video has
 // to itself, empty when the encoder starts.

@@ -48,8 +48,7 @@ const VideoModule& Load(const std::string& path) {
     const bool memory = why.find("failed to map segment") != std::string::npos ||
                         why.find("cannot allocate memory") != std::string::npos ||
                         why.find("Cannot allocate memory") != std::string::npos;
-    throw OutputError(Translate("cannot load the video module %1%: %2%", path,
-                                memory ? NotEnoughMemory(why) : why));
+    throw OutputError(Translate("cannot load the video module %1%: %2%", path, memory ? NotEnoughMemory(why) : why));
   }
   auto entry = reinterpret_cast<VideoModuleEntry>(dlsym(handle, kVideoModuleSymbol));
   const VideoModule* module = entry ? entry() : nullptr;

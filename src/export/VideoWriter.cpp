@@ -20,6 +20,7 @@ struct Extension {
   VideoFormat format;
   const char* text;
 };
+// clang-format off
 constexpr Extension kExtensions[] = {
     {VideoFormat::kMp4, ".mp4"}, {VideoFormat::kWebm, ".webm"}, {VideoFormat::kMkv, ".mkv"}};
 
@@ -59,6 +60,7 @@ class VideoWriter::Sink final : public VideoSink {
  private:
   OutputFile& file_;
 };
+// clang-format on
 
 VideoWriter::VideoWriter(const Destination& destination, const VideoSettings& settings, const VideoModule* module)
     : file_(destination.WithFileRequired(kVideoNeedsAFile)),

@@ -12,7 +12,7 @@ PixelRect LetterboxRect(PixelSize window) {
   if (3 * w >= 4 * h) {  // wider than 4:3: bars left and right
     rect.h = window.h;
     rect.w = static_cast<int>((8 * h + 3) / 6);  // round(4h/3)
-  } else {  // taller than 4:3: bars above and below
+  } else {                                       // taller than 4:3: bars above and below
     rect.w = window.w;
     rect.h = static_cast<int>((6 * w + 4) / 8);  // round(3w/4)
   }

@@ -35,8 +35,7 @@ class Platform {
   // Back to the text display.
   virtual void LeaveGraphicsMode() = 0;
   // One palette entry; the levels are 6-bit (0..63).
-  virtual void SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green,
-                               std::uint8_t blue) = 0;
+  virtual void SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) = 0;
 
   // Returns at the start of a vertical retrace.
   virtual void WaitRetrace() = 0;

@@ -8,15 +8,14 @@
 
 namespace newyear {
 
-inline constexpr std::int64_t kTimerInputHz = 1193182;     // the timer chip's input clock
+inline constexpr std::int64_t kTimerInputHz = 1193182;      // the timer chip's input clock
 inline constexpr std::int64_t kTimerCyclesPerTick = 65536;  // one tick per full count of its divider
 
 // One tick in seconds in lowest terms, 32768 / 596591: a time unit in which
 // each tick is one.
 inline constexpr std::int64_t kTickSecondsNumerator =
     kTimerCyclesPerTick / std::gcd(kTimerCyclesPerTick, kTimerInputHz);
-inline constexpr std::int64_t kTickSecondsDenominator =
-    kTimerInputHz / std::gcd(kTimerCyclesPerTick, kTimerInputHz);
+inline constexpr std::int64_t kTickSecondsDenominator = kTimerInputHz / std::gcd(kTimerCyclesPerTick, kTimerInputHz);
 
 inline constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 inline constexpr std::int64_t kCentisecondsPerSecond = 100;

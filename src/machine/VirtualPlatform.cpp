@@ -37,8 +37,7 @@ void VirtualPlatform::LeaveGraphicsMode() {
   ++graphicsExits_;
 }
 
-void VirtualPlatform::SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green,
-                                      std::uint8_t blue) {
+void VirtualPlatform::SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   palette_[index] = PaletteLevels{red, green, blue};
   paletteOrder_.push_back(index);
 }

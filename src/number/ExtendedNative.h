@@ -26,10 +26,12 @@ namespace newyear {
 #if NEWYEAR_NATIVE_FISTTP
 namespace native_detail {
 // FISTTP came with SSE3; older x86-64 processors lack it.
+// clang-format off
 inline const bool kHasFisttp = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse3") != 0;
 }();
+// clang-format on
 
 // The value cut toward zero as a 64-bit integer; beyond that range (and for
 // infinities and NaNs) the x87's "integer indefinite", -2^63.
@@ -67,8 +69,7 @@ class Extended {
     Extended e;
     unsigned char bytes[sizeof(long double)] = {};
     std::memcpy(bytes, &significand, 8);
-    const std::uint16_t signExp =
-        static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | static_cast<unsigned>(biased));
+    const std::uint16_t signExp = static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | static_cast<unsigned>(biased));
     std::memcpy(bytes + 8, &signExp, 2);
     std::memcpy(&e.v_, bytes, sizeof(long double));
     return e;

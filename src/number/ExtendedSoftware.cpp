@@ -194,7 +194,7 @@ struct Arithmetic {
     const Float y = function == Function::kCos ? cos(x) : sin(x);
     const Backend& backend = y.backend();
     if (backend.exponent() == Backend::exponent_zero) return false;  // cancelled completely
-    if (backend.exponent() > Backend::max_exponent) {  // an infinite argument; not modelled
+    if (backend.exponent() > Backend::max_exponent) {                // an infinite argument; not modelled
       result = SoftwareExtended::FromParts(false, SoftwareExtended::kTopBit, SoftwareExtended::kMaxExponent + 1);
       return true;
     }

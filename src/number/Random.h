@@ -116,11 +116,13 @@ class RandomSource {
  private:
   // The jumps from a state to each of the next N, 1 to N steps.
   template <std::size_t N>
+  // clang-format off
   static constexpr std::array<Jump, N> kBlockJumps = [] {
     std::array<Jump, N> table{};
     for (std::size_t k = 0; k < N; ++k) table[k] = JumpOf(static_cast<std::uint32_t>(k + 1));
     return table;
   }();
+  // clang-format on
 
 #if defined(__SSE2__) && defined(__x86_64__)
   // Draws a and b (0-based) of a block of eight from `state` (in every

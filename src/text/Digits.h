@@ -17,7 +17,6 @@ bool AllDigits(std::string_view text);
 // at most `max`; nothing when it is empty, holds anything but digits of that
 // base, or is larger.
 std::optional<std::uint64_t> DigitsValue(std::string_view text,
-                                         std::uint64_t max = std::numeric_limits<std::uint64_t>::max(),
-                                         int base = 10);
+                                         std::uint64_t max = std::numeric_limits<std::uint64_t>::max(), int base = 10);
 
 }  // namespace newyear

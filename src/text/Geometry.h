@@ -8,12 +8,12 @@
 namespace newyear {
 
 struct WindowGeometry {
-  std::optional<int> width;   // with height, or neither
+  std::optional<int> width;  // with height, or neither
   std::optional<int> height;
-  std::optional<int> x;       // with y, or neither
+  std::optional<int> x;  // with y, or neither
   std::optional<int> y;
-  bool fromRight = false;     // -X: x counts from the right edge to the window's right edge
-  bool fromBottom = false;    // -Y
+  bool fromRight = false;   // -X: x counts from the right edge to the window's right edge
+  bool fromBottom = false;  // -Y
   friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 

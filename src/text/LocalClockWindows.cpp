@@ -17,8 +17,8 @@ namespace newyear {
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 10000000;                 // FILETIME counts 100 ns
-constexpr std::int64_t kUnixEpochInUnits = 116444736000000000;    // 1601 to 1970
+constexpr std::int64_t kUnitsPerSecond = 10000000;              // FILETIME counts 100 ns
+constexpr std::int64_t kUnixEpochInUnits = 116444736000000000;  // 1601 to 1970
 // A year on from where Windows begins, so that no zone's offset reaches before it.
 constexpr std::int32_t kFirstConvertedYear = 1602;
 constexpr std::int64_t kFirstConvertedSeconds =

@@ -42,8 +42,8 @@ std::chrono::year_month_day CalendarDay(std::int32_t year, std::int32_t month, s
 
 // `local` with its date moved on by `days`.
 DateTime DaysLater(DateTime local, std::int32_t days) {
-  const std::chrono::year_month_day later{
-      std::chrono::sys_days{CalendarDay(local.year, local.month, local.day)} + std::chrono::days{days}};
+  const std::chrono::year_month_day later{std::chrono::sys_days{CalendarDay(local.year, local.month, local.day)} +
+                                          std::chrono::days{days}};
   local.year = static_cast<std::int32_t>(later.year());
   local.month = static_cast<std::int32_t>(static_cast<unsigned>(later.month()));
   local.day = static_cast<std::int32_t>(static_cast<unsigned>(later.day()));

@@ -24,6 +24,7 @@ namespace {
 // fastest with a sharper loop filter. Both at the size the old settings gave
 // plus at most 10 %. FFV1 takes its fastest coder, in 24 slices (bench/export
 // has the times, sizes and colour figures).
+// clang-format off
 const FormatInfo kFormats[] = {
     {VideoFormat::kMp4,
      "mp4",
@@ -58,6 +59,7 @@ const FormatInfo kFormats[] = {
      {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}, {nullptr, nullptr}}},
      {{{nullptr, nullptr}}}},
 };
+// clang-format on
 
 }  // namespace
 

@@ -43,14 +43,10 @@ std::string AvErrorText(int code) {
 
 std::string StepText(EncoderStep step, const char* label) {
   switch (step) {
-    case EncoderStep::kStartMuxer:
-      return Translate("cannot start");
-    case EncoderStep::kStartEncoder:
-      return Translate("cannot start the %1% encoder", label);
-    case EncoderStep::kEncode:
-      return Translate("cannot encode %1%", label);
-    case EncoderStep::kWrite:
-      break;
+    case EncoderStep::kStartMuxer: return Translate("cannot start");
+    case EncoderStep::kStartEncoder: return Translate("cannot start the %1% encoder", label);
+    case EncoderStep::kEncode: return Translate("cannot encode %1%", label);
+    case EncoderStep::kWrite: break;
   }
   return Translate("cannot write");
 }

@@ -146,7 +146,7 @@ class FfmpegEncoder final : public VideoEncoder {
   std::optional<CodecFactory> codecs;
   AVCodecContext* firstCodec = nullptr;  // opened with the file, for the first run
   int runThreads = 1;
-  std::mutex openMutex;  // one encoder starts at a time
+  std::mutex openMutex;                                 // one encoder starts at a time
   std::vector<std::unique_ptr<ThreadScratch>> scratch;  // by the scheduler's thread number
   std::unique_ptr<RunScheduler> scheduler;
 
@@ -182,8 +182,8 @@ FfmpegEncoder::FfmpegEncoder(VideoSink& sink, const VideoSettings& given)
       io(sink),
       failure(path, info.label, [this] { return io.WriteError(); }) {
   try {
-    const unsigned budget = given.threads > 0 ? static_cast<unsigned>(given.threads)
-                                              : std::max(1U, std::thread::hardware_concurrency());
+    const unsigned budget =
+        given.threads > 0 ? static_cast<unsigned>(given.threads) : std::max(1U, std::thread::hardware_concurrency());
     // Under a memory limit the caller's thread encodes one run at a time,
     // on one thread, and catches what the libraries write to stderr.
     const bool limited = AddressSpaceLimited();
@@ -207,10 +207,9 @@ bool FfmpegEncoder::Open() {
   TakeFfmpegLogError();
   if (info.pixelFormat == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0)) {
     failure.FailWith(Translate("%1% in yuv420p needs an even width and height, not %2%x%3%", info.label, width, height),
-                 0);
+                     0);
   }
-  failure.Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, path.c_str()),
-                EncoderStep::kStartMuxer);
+  failure.Check(avformat_alloc_output_context2(&muxer, nullptr, info.muxer, path.c_str()), EncoderStep::kStartMuxer);
   codecs.emplace(info, settings, width, height, (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0);
 
   // No other thread runs yet: what the encoder writes to stderr is caught.
@@ -418,8 +417,7 @@ void FfmpegEncoder::ExactWebmShape() {
   const ssize_t got = ::pread(io.Descriptor(), head.data(), head.size(), 0);
   if (got <= 0) return;
   const Ratio shape{stream->sample_aspect_ratio.num, stream->sample_aspect_ratio.den};
-  for (const BytePatch& patch :
-       ExactDisplaySize({head.data(), static_cast<std::size_t>(got)}, width, height, shape)) {
+  for (const BytePatch& patch : ExactDisplaySize({head.data(), static_cast<std::size_t>(got)}, width, height, shape)) {
     failure.Check(io.Overwrite(patch.offset, patch.bytes.data(), patch.bytes.size()), EncoderStep::kWrite);
   }
 }

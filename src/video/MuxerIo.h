@@ -50,8 +50,7 @@ class MuxerIo {
   static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
   static int ReadBack(void* opaque, std::uint8_t* buffer, int size);
   static std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence);
-  static int OpenReader(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
-                        AVDictionary** options);
+  static int OpenReader(AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options);
   static int CloseReader(AVFormatContext* context, AVIOContext* io);
 
   VideoSink* sink_;

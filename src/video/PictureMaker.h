@@ -74,8 +74,8 @@ class PictureMaker {
   int scale_;
   int width_;
   int height_;
-  std::vector<int> sourceRow_;       // of each row
-  std::vector<int> chromaColumn_;    // the source column of each chroma column
+  std::vector<int> sourceRow_;     // of each row
+  std::vector<int> chromaColumn_;  // the source column of each chroma column
   std::array<std::uint8_t, 256> luma_{};
   std::array<std::uint8_t, 256> cb_{};
   std::array<std::uint8_t, 256> cr_{};

@@ -86,9 +86,9 @@ class RunScheduler {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Entry> given_;      // given and not yet written, in order
-  std::deque<Entry*> waiting_;   // of those, the ones no thread has taken
-  std::size_t mostGiven_ = 1;    // given and not yet written, at most
+  std::deque<Entry> given_;     // given and not yet written, in order
+  std::deque<Entry*> waiting_;  // of those, the ones no thread has taken
+  std::size_t mostGiven_ = 1;   // given and not yet written, at most
   unsigned encodingNow_ = 0;
   bool oneAtATime_ = false;
   bool closing_ = false;   // no more runs will come

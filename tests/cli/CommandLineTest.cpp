@@ -41,8 +41,9 @@ struct SampleApp {
         "Kinds:\n"
         "  --raw    each frame as 64,000 palette-index bytes, row after row, long enough to wrap;\n"
         "  --gif    one GIF.");
-    app.add_option("--frames,-n", frames, "How many frames to write, from --from on, a description long enough to "
-                                          "take three lines at sixty columns and two at eighty")
+    app.add_option("--frames,-n", frames,
+                   "How many frames to write, from --from on, a description long enough to "
+                   "take three lines at sixty columns and two at eighty")
         ->transform(CountValidator(1, 1000000000))
         ->type_name("N");
     app.add_option("--from", from, "First frame")->transform(CountValidator(1, 1000000000))->type_name("K");
@@ -51,8 +52,9 @@ struct SampleApp {
         ->excludes(aspect);
     app.add_option("--a-very-long-option-name-indeed", name, "Its description starts on the next line")
         ->type_name("VALUE");
-    app.footer("Examples:\n  program --frames 300 --raw frames.raw --gif greeting.gif --png frame-%04d.png \\\n"
-               "          --scale 5");
+    app.footer(
+        "Examples:\n  program --frames 300 --raw frames.raw --gif greeting.gif --png frame-%04d.png \\\n"
+        "          --scale 5");
   }
   CLI::App app{"", "program"};
   std::int64_t frames = 0;
@@ -63,8 +65,7 @@ struct SampleApp {
 };
 
 TEST(HelpText, WrappedToItsWidthWithTheOptionsOwnWordsOnly) {
-  const std::string kExample =
-      "  program --frames 300 --raw frames.raw --gif greeting.gif --png frame-%04d.png \\";
+  const std::string kExample = "  program --frames 300 --raw frames.raw --gif greeting.gif --png frame-%04d.png \\";
   for (const std::size_t width : {40U, 60U, 80U, 132U}) {
     SCOPED_TRACE("width " + std::to_string(width));
     SampleApp sample;

@@ -24,6 +24,7 @@ TEST(ParseCount, DecimalDigitsFromMinToMax) {
     std::int64_t value;   // when accepted
     const char* message;  // the refusal, or nullptr
   };
+  // clang-format off
   const Case cases[] = {
       {"1", 1, 9, 1, nullptr},
       {"9", 1, 9, 9, nullptr},
@@ -49,6 +50,7 @@ TEST(ParseCount, DecimalDigitsFromMinToMax) {
       {"٣", 1, 9, 0, "'٣' is not a whole number (decimal digits only)"},  // another script's digit
       {"1\n2", 1, 99, 0, "'1\\n2' is not a whole number (decimal digits only)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "'" << EscapeControls(c.text) << "'");
     if (c.message == nullptr) {
@@ -69,6 +71,7 @@ TEST(EscapeControls, EveryControlCharacterBecomesAnEscape) {
     std::string_view text;
     std::string_view shown;
   };
+  // clang-format off
   const Case cases[] = {
       {"plain text", "plain text"},
       {"", ""},
@@ -83,6 +86,7 @@ TEST(EscapeControls, EveryControlCharacterBecomesAnEscape) {
       {"С новым годом", "С новым годом"},
       {"\xff\x80", "\xff\x80"},  // bytes above ASCII pass as they are
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << "'" << c.shown << "'";
 }
 

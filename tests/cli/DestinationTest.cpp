@@ -30,6 +30,7 @@ TEST(Classify, WhatAPlaceIsDecidesHowItIsWritten) {
     Destination::Kind kind;
     const char* refusal;
   };
+  // clang-format off
   const Case cases[] = {
       {"a regular file", S_IFREG, Destination::Kind::kFile, ""},
       {"a character device", S_IFCHR, Destination::Kind::kNode, ""},
@@ -38,6 +39,7 @@ TEST(Classify, WhatAPlaceIsDecidesHowItIsWritten) {
       {"a folder", S_IFDIR, Destination::Kind::kFile, "Is a directory"},
       {"a block device", S_IFBLK, Destination::Kind::kFile, "it is a block device, and those are never written"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     struct stat status {};
     status.st_mode = c.type | 0644;
@@ -97,6 +99,7 @@ TEST_F(DestinationTest, WhatEachNameIsOrWhyItIsRefused) {
     std::string canonical;  // for a writable name
     std::string refusal;    // "" when writable
   };
+  // clang-format off
   const Case cases[] = {
       {"new.raw", Destination::Kind::kFile, here + "/new.raw", ""},
       {"file", Destination::Kind::kFile, here + "/file", ""},
@@ -118,6 +121,7 @@ TEST_F(DestinationTest, WhatEachNameIsOrWhyItIsRefused) {
       {readOnly, Destination::Kind::kDescriptor, "",
        "cannot write '" + readOnly + "': descriptor " + readOnly.substr(8) + " is open for reading only"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.name + "'");
     const Destination d = Destination::Find(c.name);
@@ -149,6 +153,7 @@ TEST_F(DestinationTest, TwoNamesOfOnePlace) {
     std::string second;
     bool same;
   };
+  // clang-format off
   const Case cases[] = {
       {"a", "a", true},
       {"a", "./a", true},
@@ -169,6 +174,7 @@ TEST_F(DestinationTest, TwoNamesOfOnePlace) {
       {writingA, "a", true},
       {writingA, "hard-a", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.first + "' and '" + c.second + "'");
     const Destination first = Destination::Find(c.first);
@@ -188,6 +194,7 @@ TEST_F(DestinationTest, TheFrameWhosePngReachesAnotherOutput) {
     std::string destination;
     std::optional<std::int64_t> frame;
   };
+  // clang-format off
   const Case cases[] = {
       {"f%d.png", 1, 3, "f2.png", 2},
       {"f%d.png", 1, 3, "./f2.png", 2},
@@ -201,6 +208,7 @@ TEST_F(DestinationTest, TheFrameWhosePngReachesAnotherOutput) {
       {"via/f%d.png", 1, 9, "shots/f7.png", 7},
       {"f%d.png", 1, 3, "g2.png", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " and '" + c.destination + "'");
     EXPECT_EQ(FrameReaching(FramePattern::Parse(c.pattern), c.first, c.last, Destination::Find(c.destination)),

@@ -113,7 +113,7 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissionBits) {
     mode_t before;
     mode_t after;
   };
-  const ModeCase cases[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {0755, 0755}, {0700, 0700},
+  const ModeCase cases[] = {{0600, 0600}, {0640, 0640},  {0604, 0604},  {0755, 0755}, {0700, 0700},
                             {0666, 0666}, {04755, 0755}, {02750, 0750}, {0400, 0400}};
   const mode_t old = umask(022);
   for (const FileWay& way : kFileWays) {
@@ -171,8 +171,8 @@ template <typename Body>
 int AsAnOrdinaryUser(Body body) {
   const pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0)) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
       _exit(97);
     }
     _exit(body());
@@ -221,6 +221,7 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsAccessList) {
     const char* after;
     bool groupNotGiven;  // replaced by an ordinary user who is not in the file's group
   };
+  // clang-format off
   const AclCase cases[] = {
       {"a private file shared with one user", "u::rw-,u:65534:rw-,g::---,m::rw-,o::---",
        "u::rw-,u:65534:rw-,g::---,m::rw-,o::---", false},
@@ -231,6 +232,7 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsAccessList) {
       {"a group that cannot be given", "u::rw-,u:1:r--,g::rw-,m::rw-,o::r--", "u::rw-,u:1:r--,g::r--,m::rw-,o::r--",
        true},
   };
+  // clang-format on
   for (const FileWay& way : kFileWays) {
     const FileWayUsed used(way);
     for (const AclCase& c : cases) {
@@ -440,6 +442,7 @@ TEST_F(OutputFileTest, NamesOfTheProcesssOwnDescriptors) {
     std::string name;
     std::optional<int> descriptor;
   };
+  // clang-format off
   const Case cases[] = {
       {"-", 1},
       {"/dev/stdout", 1},
@@ -468,6 +471,7 @@ TEST_F(OutputFileTest, NamesOfTheProcesssOwnDescriptors) {
       {"/proc/1/task/1/fd/1", std::nullopt},
       {"/proc/self/fdinfo/1", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.name + "'");
     EXPECT_EQ(OwnDescriptorNamed(c.name), c.descriptor);

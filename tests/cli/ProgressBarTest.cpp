@@ -25,6 +25,7 @@ struct LineCase {
 };
 
 TEST(ProgressLine, TheBarShrinksThenGivesWay) {
+  // clang-format off
   const LineCase cases[] = {
       {117, 235, 80, "[###################.....................]  49%  frame 117 of 235"},
       {117, 235, 66, "[###################.....................]  49%  frame 117 of 235"},
@@ -41,6 +42,7 @@ TEST(ProgressLine, TheBarShrinksThenGivesWay) {
       {235, 235, 20, "[############] 100%"},
       {1000000000, 1000000000, 30, "[######################] 100%"},
   };
+  // clang-format on
   for (const LineCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns");
     EXPECT_EQ(ProgressBar::Line(c.done, c.total, c.columns), c.line);
@@ -84,7 +86,9 @@ class Terminal {
   std::vector<std::string> Drawn() const {
     std::string text;
     char buffer[4096];
-    struct pollfd ready {master_, POLLIN, 0};
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
     while (poll(&ready, 1, 100) > 0) {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) break;

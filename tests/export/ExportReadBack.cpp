@@ -142,8 +142,7 @@ void OnPngError(png_structp png, png_const_charp message) {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Reads into `out`, whose vectors are sized before any longjmp can happen.
-bool DecodePng(PngReadState& state, DecodedPng& out, std::vector<std::uint8_t>& pixels,
-               std::vector<png_bytep>& rows) {
+bool DecodePng(PngReadState& state, DecodedPng& out, std::vector<std::uint8_t>& pixels, std::vector<png_bytep>& rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);

@@ -15,7 +15,7 @@ struct GifImageInfo {
   int top = 0;
   int width = 0;
   int height = 0;
-  int delay = -1;             // centiseconds, -1 without a graphic control extension
+  int delay = -1;  // centiseconds, -1 without a graphic control extension
   int disposal = -1;
   int transparentIndex = -1;  // -1: none
 };
@@ -48,7 +48,7 @@ struct DecodedPng {
   std::uint32_t xPixelsPerUnit = 0;
   std::uint32_t yPixelsPerUnit = 0;
   int physUnit = -1;
-  bool hasTransparency = false;  // a tRNS chunk
+  bool hasTransparency = false;      // a tRNS chunk
   std::vector<std::uint8_t> pixels;  // width * height indices
 };
 

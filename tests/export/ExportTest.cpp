@@ -27,6 +27,7 @@ namespace {
 
 // Frames 1..last of the show as the virtual machine presents them; index f is frame f.
 const std::vector<std::vector<std::uint8_t>>& ShowFrames() {
+  // clang-format off
   static const std::vector<std::vector<std::uint8_t>> frames = [] {
     std::vector<std::vector<std::uint8_t>> all(1);
     TestShow show;
@@ -36,6 +37,7 @@ const std::vector<std::vector<std::uint8_t>>& ShowFrames() {
     show.RunUntil(250);
     return all;
   }();
+  // clang-format on
   return frames;
 }
 
@@ -180,6 +182,7 @@ struct NameCase {
 };
 
 TEST(FramePattern, NamesFramesLikePrintf) {
+  // clang-format off
   const NameCase cases[] = {
       {"shots/frame-%04d.png", 7, "shots/frame-0007.png"},
       {"frame-%04d.png", 12345, "frame-12345.png"},
@@ -196,6 +199,7 @@ TEST(FramePattern, NamesFramesLikePrintf) {
       {"100%%-%d%%.png", 9, "100%-9%.png"},
       {"frame-%d.png", 1000000000, "frame-1000000000.png"},
   };
+  // clang-format on
   for (const NameCase& c : cases) {
     EXPECT_EQ(FramePattern::Parse(c.pattern).Format(c.number), c.name) << c.pattern;
   }
@@ -207,6 +211,7 @@ struct BadPatternCase {
 };
 
 TEST(FramePattern, RefusesAnythingButOneIntegerConversion) {
+  // clang-format off
   const BadPatternCase cases[] = {
       {"frame.png", "has no conversion"},
       {"", "has no conversion"},
@@ -231,6 +236,7 @@ TEST(FramePattern, RefusesAnythingButOneIntegerConversion) {
       {"%256d.png", "above 255"},
       {"%.1000d.png", "above 255"},
   };
+  // clang-format on
   for (const BadPatternCase& c : cases) {
     try {
       FramePattern::Parse(c.pattern);
@@ -309,8 +315,8 @@ TEST_F(PngRender, EachFrameIsAnExactPalettisedFile) {
     const char* name;
     ScaleOptions scale;
   };
-  for (const Case& c : {Case{"plain", {1, false}}, Case{"scaled", {3, false}}, Case{"aspect", {1, true}},
-                        Case{"exact", {5, true}}}) {
+  for (const Case& c :
+       {Case{"plain", {1, false}}, Case{"scaled", {3, false}}, Case{"aspect", {1, true}}, Case{"exact", {5, true}}}) {
     SCOPED_TRACE(c.name);
     const std::string sub = folder_ + "/" + c.name;
     std::filesystem::create_directory(sub);
@@ -328,8 +334,7 @@ TEST_F(PngRender, EachFrameIsAnExactPalettisedFile) {
       ASSERT_EQ(decoded.palette.size(), 256U);
       const ColourTable colours = ShowColourTable();
       EXPECT_TRUE(std::equal(decoded.palette.begin(), decoded.palette.end(), colours.begin()));
-      EXPECT_EQ(decoded.pixels,
-                Enlarged(ShowFrames()[static_cast<std::size_t>(frame)], c.scale.scale, c.scale.aspect));
+      EXPECT_EQ(decoded.pixels, Enlarged(ShowFrames()[static_cast<std::size_t>(frame)], c.scale.scale, c.scale.aspect));
       // Without the aspect the file carries the 5:6 pixel shape instead.
       EXPECT_EQ(decoded.hasPhys, !c.scale.aspect);
       if (decoded.hasPhys) {

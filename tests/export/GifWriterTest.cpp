@@ -45,8 +45,9 @@ struct SequenceCase {
   std::function<std::vector<IndexedImage>()> images;
 };
 
-std::vector<IndexedImage> Repeated(const IndexedImage& image, int count) { return std::vector<IndexedImage>(
-    static_cast<std::size_t>(count), image); }
+std::vector<IndexedImage> Repeated(const IndexedImage& image, int count) {
+  return std::vector<IndexedImage>(static_cast<std::size_t>(count), image);
+}
 
 std::vector<SequenceCase> SequenceCases() {
   return {

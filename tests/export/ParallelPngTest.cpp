@@ -95,6 +95,7 @@ TEST(PngWork, SizedToTheCoresTheFramesAndTheLimits) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   // A worker at scale 1 with the aspect needs its 1 MiB stack and 2 x
   // (64,000 + 2 x 76,800) bytes; at scale 8 the picture is 2560x1920.
+  // clang-format off
   const WorkCase cases[] = {
       {"no limits", {16, 0, 0, 0}, {1, true}, 16, 24},
       {"few cores", {2, 0, 0, 0}, {1, true}, 2, 4},
@@ -108,6 +109,7 @@ TEST(PngWork, SizedToTheCoresTheFramesAndTheLimits) {
       {"9 free descriptors", {16, 0, 0, 9}, {1, true}, 16, 1},
       {"one free descriptor", {16, 0, 0, 1}, {1, true}, 16, 1},
   };
+  // clang-format on
   for (const WorkCase& c : cases) {
     SCOPED_TRACE(c.name);
     const PngWorkPlan plan = PlanPngWork(c.resources, c.scale);

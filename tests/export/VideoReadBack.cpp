@@ -109,9 +109,9 @@ VideoInfo ReadVideo(const std::string& path, const FrameVisitor& visit) {
   info.pixelShape = {shape.num, shape.den};
   info.timeBase = {stream->time_base.num, stream->time_base.den};
   info.frameRate = {stream->avg_frame_rate.num, stream->avg_frame_rate.den};
-  info.durationSeconds = stream->duration != AV_NOPTS_VALUE ? static_cast<double>(stream->duration) *
-                                                                  av_q2d(stream->time_base)
-                                                            : static_cast<double>(c.format->duration) / AV_TIME_BASE;
+  info.durationSeconds = stream->duration != AV_NOPTS_VALUE
+                             ? static_cast<double>(stream->duration) * av_q2d(stream->time_base)
+                             : static_cast<double>(c.format->duration) / AV_TIME_BASE;
 
   c.frame = av_frame_alloc();
   c.packet = av_packet_alloc();

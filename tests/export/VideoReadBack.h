@@ -27,8 +27,8 @@ struct VideoInfo {
   int height = 0;
   Rational pixelShape;  // sample aspect ratio, 0:1 when the file gives none
   Rational timeBase;
-  Rational frameRate;   // the stream's average frame rate
-  double durationSeconds = 0;  // the stream's, or the container's when it gives none
+  Rational frameRate;                    // the stream's average frame rate
+  double durationSeconds = 0;            // the stream's, or the container's when it gives none
   std::vector<std::int64_t> timestamps;  // each decoded frame's, in timeBase units, in display order
 };
 
@@ -47,9 +47,9 @@ std::vector<std::string> Mp4Boxes(const std::string& path);
 // of its rectangle and taken for the nearest colour the show draws.
 struct ColourMatch {
   std::size_t pixels = 0;
-  std::size_t exact = 0;       // the pixel's own colour
-  std::size_t lit = 0;         // pixels whose colour is not black
-  std::size_t litNear = 0;     // of those: on the pixel's ramp at most one step off (black counts as step 0)
+  std::size_t exact = 0;    // the pixel's own colour
+  std::size_t lit = 0;      // pixels whose colour is not black
+  std::size_t litNear = 0;  // of those: on the pixel's ramp at most one step off (black counts as step 0)
 };
 ColourMatch MatchColours(const std::uint8_t* frame, int frameWidth, int frameHeight,
                          const std::vector<std::uint8_t>& rgb, int width, int height);

@@ -177,12 +177,14 @@ TEST(VideoFormatFromPath, TheExtensionChooses) {
     const char* path;
     std::optional<VideoFormat> format;
   };
+  // clang-format off
   const Case cases[] = {
       {"greeting.mp4", VideoFormat::kMp4},  {"dir/a.b.webm", VideoFormat::kWebm}, {"x.mkv", VideoFormat::kMkv},
       {"LOUD.MP4", VideoFormat::kMp4},      {"Mixed.WebM", VideoFormat::kWebm},   {"greeting.avi", std::nullopt},
       {"greeting.mp4.gif", std::nullopt},   {"mp4", std::nullopt},               {".mkv", std::nullopt},
       {"dir/.mp4", std::nullopt},           {"-", std::nullopt},                 {"", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(VideoFormatFromPath(c.path), c.format) << c.path;
 }
 
@@ -200,11 +202,13 @@ TEST_F(VideoRefusals, SizesTheCodecCannotTake) {
     int height;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"odd.mp4", 321, 240, "H.264 in yuv420p needs an even width and height, not 321x240"},
       {"odd.mp4", 320, 199, "H.264 in yuv420p needs an even width and height, not 320x199"},
       {"odd.webm", 321, 241, "VP9 in yuv420p needs an even width and height, not 321x241"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const std::string path = folder_ + "/" + c.file;
@@ -286,12 +290,14 @@ TEST_F(VideoRefusals, ModulesThatCannotServe) {
     std::string path;
     std::string message;
   };
+  // clang-format off
   const Case cases[] = {
       {folder_ + "/missing.so", "cannot load the video module " + folder_ + "/missing.so: "},
       {text, "cannot load the video module " + text + ": "},
       {NEWYEAR_OTHER_BUILD_MODULE,
        std::string("the video module ") + NEWYEAR_OTHER_BUILD_MODULE + " belongs to another build of this program"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {

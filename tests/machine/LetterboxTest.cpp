@@ -17,6 +17,7 @@ TEST(Letterbox, RectangleForWindowShapes) {
     PixelSize window;
     PixelRect picture;
   };
+  // clang-format off
   const Case cases[] = {
       {"the first window, 4:3", {960, 720}, {0, 0, 960, 720}},
       {"exact integer picture", {1600, 1200}, {0, 0, 1600, 1200}},
@@ -34,6 +35,7 @@ TEST(Letterbox, RectangleForWindowShapes) {
       {"no width", {0, 100}, {0, 0, 0, 0}},
       {"no height", {100, 0}, {0, 0, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(LetterboxRect(c.window), c.picture) << c.name;
   }
@@ -65,6 +67,7 @@ TEST(Letterbox, InitialWindowSizeFitsTheDesktop) {
     PixelSize usable;
     PixelSize window;
   };
+  // clang-format off
   const Case cases[] = {
       {"unknown desktop", {0, 0}, {960, 720}},
       {"full HD", {1920, 1050}, {960, 720}},
@@ -78,6 +81,7 @@ TEST(Letterbox, InitialWindowSizeFitsTheDesktop) {
       {"a tiny desktop", {200, 150}, {200, 150}},
       {"100x100", {100, 100}, {100, 75}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(InitialWindowSize(c.usable), c.window) << c.name;
 }
 
@@ -86,8 +90,8 @@ TEST(Letterbox, NearestTablesShowEachSourcePixelUnderItsCentre) {
     int length;
     int source;
   };
-  const Case cases[] = {{320, 320}, {960, 320}, {1600, 320}, {267, 320}, {1440, 320},
-                        {200, 200}, {240, 200}, {720, 200}, {1080, 200}, {1200, 200}, {375, 200}};
+  const Case cases[] = {{320, 320}, {960, 320}, {1600, 320}, {267, 320},  {1440, 320}, {200, 200},
+                        {240, 200}, {720, 200}, {1080, 200}, {1200, 200}, {375, 200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.source << " pixels onto " << c.length);
     const std::vector<int> table = NearestSourceTable(c.length, c.source);

@@ -17,10 +17,20 @@ TEST(EightBitLevel, KnownLevels) {
     int level;
     int eightBit;
   };
-  const Case cases[] = {{0, 0},    {1, 4},    {4, 16},  {28, 113}, {31, 125}, {32, 130}, {60, 243},
-                        {62, 251}, {63, 255},
+  const Case cases[] = {{0, 0},
+                        {1, 4},
+                        {4, 16},
+                        {28, 113},
+                        {31, 125},
+                        {32, 130},
+                        {60, 243},
+                        {62, 251},
+                        {63, 255},
                         // The DAC keeps only the low 6 bits.
-                        {64, 0},   {100, 146}, {127, 255}, {255, 255}};
+                        {64, 0},
+                        {100, 146},
+                        {127, 255},
+                        {255, 255}};
   for (const Case& c : cases) {
     EXPECT_EQ(EightBitLevel(static_cast<std::uint8_t>(c.level)), c.eightBit) << "level " << c.level;
   }

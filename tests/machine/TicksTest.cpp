@@ -25,8 +25,8 @@ constexpr std::int64_t kTwo31 = std::int64_t{1} << 31;
 constexpr std::int64_t kTwo32 = std::int64_t{1} << 32;
 
 TEST(Ticks, TickBoundariesMatchTheTimerRate) {
-  const std::int64_t ticks[] = {0, 1, 2, 17, 18, 19, 1000, 65543, 1573042, kTwo31 - 1, kTwo31, kTwo32, kTwo32 + 7,
-                                std::int64_t{1} << 36};
+  const std::int64_t ticks[] = {0,     1,       2,          17,     18,     19,         1000,
+                                65543, 1573042, kTwo31 - 1, kTwo31, kTwo32, kTwo32 + 7, std::int64_t{1} << 36};
   for (const std::int64_t k : ticks) {
     const std::int64_t start = TickStart(k);
     EXPECT_EQ(start, ReferenceTickStart(k)) << "tick " << k;
@@ -43,6 +43,7 @@ TEST(Ticks, WholeTicksInKnownTimes) {
     std::int64_t ns;
     std::int64_t ticks;
   };
+  // clang-format off
   const Case cases[] = {
       {"nothing", 0, 0},
       {"the first tick lasts 54,925,401.15 ns", 54'925'401, 0},
@@ -54,6 +55,7 @@ TEST(Ticks, WholeTicksInKnownTimes) {
       {"a year of run time", 365LL * 86'400'000'000'000, 574160576},
       {"the longest time there is", std::numeric_limits<std::int64_t>::max(), 167925437830},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(TicksIn(c.ns), c.ticks) << c.name;
 }
 

@@ -167,9 +167,8 @@ TEST(VirtualMachine, TwoRunsGiveTheSameFrames) {
   std::vector<std::string> first, second;
   for (std::vector<std::string>* hashes : {&first, &second}) {
     TestShow show;
-    show.platform.SetFrameSink([hashes](const std::uint8_t* frame, std::int64_t) {
-      hashes->push_back(Sha256Hex(frame, kFrameBytes));
-    });
+    show.platform.SetFrameSink(
+        [hashes](const std::uint8_t* frame, std::int64_t) { hashes->push_back(Sha256Hex(frame, kFrameBytes)); });
     show.Start();
     show.RunUntil(120);
   }

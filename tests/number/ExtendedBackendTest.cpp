@@ -99,6 +99,7 @@ Value RandomValue(std::mt19937_64& rng, int lowExponent, int highExponent) {
   return {Coin(rng), rng() | kTop, Between(rng, lowExponent, highExponent)};
 }
 
+// clang-format off
 const OperandKind kOperandKinds[] = {
     {"WideExponents",
      [](std::mt19937_64& rng) { return std::pair{RandomValue(rng, -70, 70), RandomValue(rng, -70, 70)}; }},
@@ -163,6 +164,7 @@ const OperandKind kOperandKinds[] = {
        return std::pair{coordinate(), coordinate()};
      }},
 };
+// clang-format on
 
 class RandomOperands : public ::testing::TestWithParam<OperandKind> {};
 
@@ -187,6 +189,7 @@ struct NamedPair {
   Value y;
 };
 
+// clang-format off
 const NamedPair kChosenPairs[] = {
     {"OnePlusHalfUnitTieStaysEven", {false, kTop, 0}, {false, kTop, -64}},
     {"OddPlusHalfUnitTieGoesUp", {false, kTop | 1U, 0}, {false, kTop, -64}},
@@ -210,6 +213,7 @@ const NamedPair kChosenPairs[] = {
     {"NegativeZeroAndANumber", {true, 0, 0}, {false, 0xB000000000000000ULL, 4}},
     {"ANegativeNumberAndZero", {true, 0xB000000000000000ULL, 4}, {false, 0, 0}},
 };
+// clang-format on
 
 TEST(ChosenOperands, TiesCarriesBorrowsAndZerosGiveTheSameParts) {
   for (const NamedPair& c : kChosenPairs) {
@@ -272,7 +276,22 @@ TEST(ChosenOperands, AProductBelowTheRangeIsZeroWithItsSign) {
 // Conversions: whole numbers, parts and truncation.
 
 TEST(Conversions, WholeNumbersConvertExactly) {
-  std::vector<std::int32_t> values = {0, 1, -1, 2, -2, 3, 7, 100, 131, 147, 199, 320, 420, -100, 65535, 65536,
+  std::vector<std::int32_t> values = {0,
+                                      1,
+                                      -1,
+                                      2,
+                                      -2,
+                                      3,
+                                      7,
+                                      100,
+                                      131,
+                                      147,
+                                      199,
+                                      320,
+                                      420,
+                                      -100,
+                                      65535,
+                                      65536,
                                       std::numeric_limits<std::int32_t>::max(),
                                       std::numeric_limits<std::int32_t>::min()};
   for (int bit = 0; bit < 31; ++bit) {
@@ -285,6 +304,7 @@ TEST(Conversions, WholeNumbersConvertExactly) {
 }
 
 TEST(Conversions, FromPartsNormalisesAndDropsWhatLiesBelowTheRange) {
+  // clang-format off
   const Value cases[] = {
       {false, 1, 63},                  // 1, unnormalised
       {true, 5, 63},                   // -5, unnormalised
@@ -297,13 +317,29 @@ TEST(Conversions, FromPartsNormalisesAndDropsWhatLiesBelowTheRange) {
       {true, 0, 12},                   // a zero significand: +0
       {false, kAllOnes, 16383},        // the largest finite value
   };
+  // clang-format on
   for (const Value& v : cases) {
     EXPECT_TRUE(SameValue(v.AsNative(), v.AsSoft())) << Describe(v);
   }
 }
 
 TEST(Conversions, TruncationCutsTowardZeroNearEveryWholeNumber) {
-  std::vector<std::int32_t> wholes = {0, 1, -1, 2, -2, 7, -7, 8, 11, 131, 199, 200, 319, 320, -100, 1 << 20,
+  std::vector<std::int32_t> wholes = {0,
+                                      1,
+                                      -1,
+                                      2,
+                                      -2,
+                                      7,
+                                      -7,
+                                      8,
+                                      11,
+                                      131,
+                                      199,
+                                      200,
+                                      319,
+                                      320,
+                                      -100,
+                                      1 << 20,
                                       std::numeric_limits<std::int32_t>::max() - 1};
   std::vector<Value> values;
   for (const std::int32_t w : wholes) {
@@ -315,11 +351,11 @@ TEST(Conversions, TruncationCutsTowardZeroNearEveryWholeNumber) {
     if (v.significand == kTop) values.push_back({v.negative, kAllOnes, v.exponent - 1});
   }
   // Halves, the largest and smallest 32-bit values, and a value just below 2^31.
-  for (const Native n : {Native::FromParts(false, kTop, -1), Native::FromParts(true, kTop, -1),
-                         Native::FromParts(false, kAllOnes, -1), Native::FromParts(true, kAllOnes, -1),
-                         Native::FromParts(false, kTop, -40), Native(std::numeric_limits<std::int32_t>::max()),
-                         Native(std::numeric_limits<std::int32_t>::min()), Native::FromParts(false, kAllOnes, 30),
-                         Native::FromParts(true, kAllOnes, 30)}) {
+  for (const Native n :
+       {Native::FromParts(false, kTop, -1), Native::FromParts(true, kTop, -1), Native::FromParts(false, kAllOnes, -1),
+        Native::FromParts(true, kAllOnes, -1), Native::FromParts(false, kTop, -40),
+        Native(std::numeric_limits<std::int32_t>::max()), Native(std::numeric_limits<std::int32_t>::min()),
+        Native::FromParts(false, kAllOnes, 30), Native::FromParts(true, kAllOnes, 30)}) {
     values.push_back(Of(n));
   }
   std::mt19937_64 rng(11);
@@ -450,11 +486,11 @@ Big Reference(Function f, const Value& v) {
 // The neighbours of a nonzero value, one unit lower and higher in magnitude.
 Big MagnitudeBelow(const Value& v) {
   return v.significand == kTop ? ToBig({false, kAllOnes, v.exponent - 1})
-                                : ToBig({false, v.significand - 1, v.exponent});
+                               : ToBig({false, v.significand - 1, v.exponent});
 }
 Big MagnitudeAbove(const Value& v) {
   return v.significand == kAllOnes ? ToBig({false, kTop, v.exponent + 1})
-                                    : ToBig({false, v.significand + 1, v.exponent});
+                                   : ToBig({false, v.significand + 1, v.exponent});
 }
 
 // Whether v is the 64-bit value nearest to y. The reference must decide it
@@ -541,10 +577,12 @@ struct AngleSet {
   std::vector<Value> (*make)();
 };
 
+// clang-format off
 const AngleSet kAngleSets[] = {
     {"ShowHeadings", HeadingAngles},   {"ShowPenPath", PenPathAngles}, {"RandomBelow32", RandomAngles},
     {"NearMultiplesOfHalfPi", NearMultiplesOfHalfPi}, {"Tiny", TinyAngles},
 };
+// clang-format on
 
 class CosineAndSine : public ::testing::TestWithParam<AngleSet> {};
 

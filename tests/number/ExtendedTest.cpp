@@ -20,6 +20,7 @@ TEST(ExtendedArithmetic, EachOperationRoundsToNearestWithTiesToEven) {
     Extended got;
     Extended want;
   };
+  // clang-format off
   const Case cases[] = {
       // The significand has 64 bits: 1 + 2^-63 is representable, 2^-64 is half a unit of 1.
       {"LastBitOfOneIsKept", one + Dyadic(1, 63), Make(false, kTopBit | 1U, 0)},
@@ -34,6 +35,7 @@ TEST(ExtendedArithmetic, EachOperationRoundsToNearestWithTiesToEven) {
        one + Dyadic(1, 31) + Dyadic(1, 62)},
       {"TenTimesTheTenthRoundsToExactlyOne", Extended(10) * constants::kTenth, one},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_TRUE(c.got == c.want) << c.name << ": got " << c.got.ToParts() << ", want " << c.want.ToParts();
   }
@@ -53,6 +55,7 @@ TEST(ExtendedArithmetic, ComparisonsAreExactOnTheLastBit) {
 }
 
 TEST(ExtendedArithmetic, PartsRoundTrip) {
+  // clang-format off
   const Extended::Parts cases[] = {
       {false, kTopBit, 0},
       {true, 0xC90FDAA22168C235ULL, 1},
@@ -60,6 +63,7 @@ TEST(ExtendedArithmetic, PartsRoundTrip) {
       {true, 0x8000000000000001ULL, 60},
       {false, 0xCCCCCCCCCCCCCCCDULL, -4},
   };
+  // clang-format on
   for (const Extended::Parts& p : cases) {
     EXPECT_TRUE(SameParts(Make(p.negative, p.significand, p.exponent).ToParts(), p)) << p;
   }
@@ -78,6 +82,7 @@ TEST(ExtendedConstants, EachIsTheExtendedValueNearestToIt) {
     Extended::Parts parts;
     double approximately;
   };
+  // clang-format off
   const Case cases[] = {
       {"OneAndAHalf", constants::kOneAndAHalf, {false, 0xC000000000000000ULL, 0}, 1.5},
       {"Tenth", constants::kTenth, {false, 0xCCCCCCCCCCCCCCCDULL, -4}, 0.1},
@@ -89,6 +94,7 @@ TEST(ExtendedConstants, EachIsTheExtendedValueNearestToIt) {
       {"MinusThreeQuarterPi", constants::kMinusThreeQuarterPi, {true, 0x96CBE3F9990E91A8ULL, 1}, -2.356194490192345},
       {"MinusHalfPi", constants::kMinusHalfPi, {true, 0xC90FDAA22168C235ULL, 0}, -1.5707963267948966},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_TRUE(SameParts(c.value.ToParts(), c.parts)) << c.name << ": " << c.value.ToParts();
     EXPECT_NEAR(c.value.ToDouble(), c.approximately, 1e-15) << c.name;
@@ -124,6 +130,7 @@ TEST(ExtendedTrunc, CutsTowardZero) {
     Extended value;
     std::int32_t want;
   };
+  // clang-format off
   const Case cases[] = {
       {"Zero", Extended(0), 0},
       {"PositiveFraction", Dyadic(11, 2), 2},        // 2.75
@@ -141,6 +148,7 @@ TEST(ExtendedTrunc, CutsTowardZero) {
       {"LargestInt32", Extended(2147483647), 2147483647},
       {"SmallestInt32", Extended(-2147483647) - Extended(1), -2147483647 - 1},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Trunc(c.value), c.want) << c.name;
 }
 
@@ -193,8 +201,8 @@ TEST(TailParameter, ColorOffsetTable) {
     int last;
     std::int32_t offset;
   };
-  const Band bands[] = {{0, 6, 0},    {7, 13, 1},   {14, 19, 2},  {20, 26, 3},  {27, 33, 4},  {34, 40, 5},
-                        {41, 46, 6},  {47, 53, 7},  {54, 60, 8},  {61, 66, 9},  {67, 73, 10}, {74, 80, 11}};
+  const Band bands[] = {{0, 6, 0},   {7, 13, 1},  {14, 19, 2}, {20, 26, 3}, {27, 33, 4},  {34, 40, 5},
+                        {41, 46, 6}, {47, 53, 7}, {54, 60, 8}, {61, 66, 9}, {67, 73, 10}, {74, 80, 11}};
   const std::vector<Real6> t = TailParameters(81);
   int checked = 0;
   for (const Band& band : bands) {

@@ -26,8 +26,8 @@ TEST(Random, FirstDrawsFromTheStartState) {
     std::uint16_t n;
     std::uint16_t want;
   };
-  const Draw draws[] = {{320, 0}, {320, 10}, {200, 172}, {64, 12}, {3, 0},
-                        {3, 2},   {65535, 20885}, {0, 0},  {1, 0},  {5, 2}};
+  const Draw draws[] = {{320, 0}, {320, 10},      {200, 172}, {64, 12}, {3, 0},
+                        {3, 2},   {65535, 20885}, {0, 0},     {1, 0},   {5, 2}};
   RandomSource source;
   std::uint64_t count = 0;
   for (const Draw& d : draws) {

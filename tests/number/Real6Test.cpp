@@ -23,6 +23,7 @@ struct RoundCase {
   int exponentCarry;  // 1 when rounding up overflows into the next power of two
 };
 
+// clang-format off
 const RoundCase kRoundCases[] = {
     {"ExactFortyBitsStayAsTheyAre", 0x8000000001000000ULL, 0x8000000001000000ULL, 0},
     {"TopBitOnlyStays", 0x8000000000000000ULL, 0x8000000000000000ULL, 0},
@@ -35,6 +36,7 @@ const RoundCase kRoundCases[] = {
     {"CarryIntoTheExponent", 0xFFFFFFFFFF800000ULL, 0x8000000000000000ULL, 1},
     {"CarryThroughALongRun", 0xABCDEFFFFF800001ULL, 0xABCDF00000000000ULL, 0},
 };
+// clang-format on
 
 void PrintTo(const RoundCase& c, std::ostream* out) { *out << c.name; }
 
@@ -47,8 +49,8 @@ TEST_P(Real6Rounding, StoreRoundsHalfAwayFromZeroOnTheFirstDroppedBit) {
       const Real6 stored = Make(negative, c.significand, exponent);
       const Extended::Parts got = stored.Value().ToParts();
       const Extended::Parts want{negative, c.roundedSignificand, exponent + c.exponentCarry};
-      EXPECT_TRUE(SameParts(got, want)) << "exponent " << exponent << (negative ? " negative" : " positive")
-                                        << ": got " << got << ", want " << want;
+      EXPECT_TRUE(SameParts(got, want)) << "exponent " << exponent << (negative ? " negative" : " positive") << ": got "
+                                        << got << ", want " << want;
       // Round is the same rule as a store.
       EXPECT_TRUE(SameParts(Real6::Round(Make(negative, c.significand, exponent)).ToParts(), want));
     }
@@ -73,11 +75,13 @@ TEST(Real6Range, ValuesBelowTheExponentRangeAreStoredAsZero) {
     bool kept;
   };
   // Exponent byte 1 is the lowest in use (2^-128); below it there is only 0.
+  // clang-format off
   const Case cases[] = {
       {"SmallestBinade", -128, true},
       {"OneBelowTheSmallestBinade", -129, false},
       {"FarBelow", -1000, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const bool negative : {false, true}) {
       const Real6 stored = Make(negative, 0xC000000000000000ULL, c.exponent);
@@ -117,6 +121,7 @@ std::int32_t PlainTruncInRange(Extended v, std::int32_t limit) {
 std::vector<Extended> ValuesNearTheEdges() {
   std::vector<Extended> values;
   const std::int64_t half = std::int64_t{1} << 23;
+  // clang-format off
   const std::int64_t offsets[] = {
       0, 1, half - 1, half, half + 1, 2 * half - 1, 2 * half, 3 * half, std::int64_t{1} << 40};
   for (const std::int32_t whole : {-2, -1, 1, 2, 197, 198, 199, 200, 318, 319, 320, 321}) {
@@ -161,6 +166,7 @@ TEST(Real6TruncInRange, MatchesStoreCompareAndCutOnRandomValues) {
     for (int k = 0; k < 4; ++k) b = (b << 16) | source.Random(65535);
     return b;
   };
+  // clang-format on
   for (int n = 0; n < 200000; ++n) {
     const int exponent = static_cast<int>(source.Random(160)) - 140;  // 2^-140 .. 2^19
     const Extended v = Make(source.Random(4) == 0, bits() | kTopBit, exponent);

@@ -16,6 +16,7 @@ struct KnownShowColour {
   Rgb colour;
 };
 
+// clang-format off
 inline constexpr KnownShowColour kKnownShowColours[] = {
     {0, {0, 0, 0}, {0, 0, 0}},           {1, {0, 0, 0}, {0, 0, 0}},
     {50, {0, 0, 0}, {0, 0, 0}},          {99, {0, 0, 0}, {0, 0, 0}},
@@ -27,5 +28,6 @@ inline constexpr KnownShowColour kKnownShowColours[] = {
     {155, {0, 28, 0}, {0, 113, 0}},      {163, {0, 60, 0}, {0, 243, 0}},
     {164, {0, 0, 0}, {0, 0, 0}},         {255, {0, 0, 0}, {0, 0, 0}},
 };
+// clang-format on
 
 }  // namespace newyear::testing

@@ -24,6 +24,7 @@ TEST(DigitsValue, DigitsOfTheBaseUpToTheMostAndNothingElse) {
     int base;
     std::optional<std::uint64_t> value;
   };
+  // clang-format off
   const Case cases[] = {
       {"0", kAny, 10, 0},
       {"010", kAny, 10, 10},  // ten, never octal
@@ -47,6 +48,7 @@ TEST(DigitsValue, DigitsOfTheBaseUpToTheMostAndNothingElse) {
       {"20\0" "27"sv, kAny, 10, std::nullopt},
       {"２０２７", kAny, 10, std::nullopt},  // full-width digits are not decimal digits here
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(DigitsValue(c.text, c.max, c.base), c.value) << "'" << std::string(c.text) << "' base " << c.base;
   }
@@ -60,6 +62,7 @@ TEST(ReadCount, SaysWhichKindOfRefusal) {
     CountReading reading;
   };
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  // clang-format off
   const Case cases[] = {
       {"7", 1, 9, {7, CountRefusal::kNone}},
       {"9223372036854775807", 0, kMax, {kMax, CountRefusal::kNone}},
@@ -70,6 +73,7 @@ TEST(ReadCount, SaysWhichKindOfRefusal) {
       {"0x10", 1, 99, {0, CountRefusal::kNotDigits}},
       {"-1", 0, 9, {0, CountRefusal::kNotDigits}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const CountReading reading = ReadCount(c.text, c.min, c.max);
     EXPECT_EQ(reading.refusal, c.reading.refusal) << "'" << std::string(c.text) << "'";

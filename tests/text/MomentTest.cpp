@@ -46,17 +46,36 @@ TEST(ParseMoment, TakesTheFourFormsAndNothingElse) {
     const char* text;
     bool ok;
   };
-  for (const Case& c : {Case{"00:00", true}, Case{"23:59", true}, Case{"23:59:59", true}, Case{"07:05:09", true},
-                        Case{"2027-01-01T00:00", true}, Case{"2028-02-29T12:00:30", true},
-                        Case{"0000-01-01T00:00", true}, Case{"0000-02-29T00:00", true},  // 0 is a leap year
-                        Case{"9999-12-31T23:59:59", true}, Case{"1900-02-29T00:00", false},
-                        Case{"2000-02-29T00:00", true}, Case{"24:00", false}, Case{"12:60", false},
-                        Case{"12:00:60", false}, Case{"0:00", false}, Case{"12:5", false}, Case{"12.00", false},
-                        Case{" 12:00", false}, Case{"12:00 ", false}, Case{"", false}, Case{"+1:00", false},
-                        Case{"2027-02-29T00:00", false}, Case{"2027-13-01T00:00", false},
-                        Case{"2027-01-00T00:00", false}, Case{"2027-01-01 00:00", false}, Case{"2027-01-01", false},
-                        Case{"2027-01-01T24:00", false}, Case{"+2027-01-01T00:00", false},
-                        Case{"10000-01-01T00:00", false}, Case{"2027-01-01T00:00Z", false},
+  for (const Case& c : {Case{"00:00", true},
+                        Case{"23:59", true},
+                        Case{"23:59:59", true},
+                        Case{"07:05:09", true},
+                        Case{"2027-01-01T00:00", true},
+                        Case{"2028-02-29T12:00:30", true},
+                        Case{"0000-01-01T00:00", true},
+                        Case{"0000-02-29T00:00", true},  // 0 is a leap year
+                        Case{"9999-12-31T23:59:59", true},
+                        Case{"1900-02-29T00:00", false},
+                        Case{"2000-02-29T00:00", true},
+                        Case{"24:00", false},
+                        Case{"12:60", false},
+                        Case{"12:00:60", false},
+                        Case{"0:00", false},
+                        Case{"12:5", false},
+                        Case{"12.00", false},
+                        Case{" 12:00", false},
+                        Case{"12:00 ", false},
+                        Case{"", false},
+                        Case{"+1:00", false},
+                        Case{"2027-02-29T00:00", false},
+                        Case{"2027-13-01T00:00", false},
+                        Case{"2027-01-00T00:00", false},
+                        Case{"2027-01-01 00:00", false},
+                        Case{"2027-01-01", false},
+                        Case{"2027-01-01T24:00", false},
+                        Case{"+2027-01-01T00:00", false},
+                        Case{"10000-01-01T00:00", false},
+                        Case{"2027-01-01T00:00Z", false},
                         Case{"midnight", false}}) {
     EXPECT_EQ(ParseMoment(c.text).has_value(), c.ok) << c.text;
   }
@@ -163,6 +182,7 @@ TEST_F(InZone, AClockOfLaterYearsThroughCyclesGivesEveryYear) {
   };
   constexpr const char* kFixed = "XST-5:30";
   constexpr const char* kSummer = "CET-1CEST,M3.5.0,M10.5.0/3";
+  // clang-format off
   const Case cases[] = {
       {kFixed, 1602, "0000-01-01T00:00"},     {kFixed, 1602, "0000-02-29T12:00"},
       {kFixed, 1602, "0400-12-31T23:59:59"},  {kFixed, 1602, "1500-06-01T12:00"},
@@ -172,6 +192,7 @@ TEST_F(InZone, AClockOfLaterYearsThroughCyclesGivesEveryYear) {
       {kSummer, 2401, "2027-03-28T03:00"},    {kSummer, 2401, "2027-07-01T12:00"},
       {kSummer, 2401, "2027-10-31T02:30"},    {kSummer, 2401, "2400-12-31T23:59:59"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Use(c.zone);
     const std::int32_t first = c.firstYear;

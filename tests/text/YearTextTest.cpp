@@ -15,6 +15,7 @@ TEST(ParseYear, FourDecimalDigitsFrom1000To9999) {
     const char* text;
     std::optional<std::int32_t> year;
   };
+  // clang-format off
   const Case cases[] = {
       {"2000", 2000}, {"2027", 2027}, {"1000", 1000}, {"9999", 9999}, {"1999", 1999},
       {"0999", std::nullopt},   // a leading zero: not a year of four digits
@@ -23,9 +24,13 @@ TEST(ParseYear, FourDecimalDigitsFrom1000To9999) {
       {"20x7", std::nullopt},   {"２０２７", std::nullopt},  // full-width digits are not decimal digits here
       {"2O27", std::nullopt},   {"0x7eb", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseYear(c.text), c.year) << "'" << c.text << "'";
   // A string with a NUL inside is not four digits either.
-  EXPECT_EQ(ParseYear(std::string("20\0" "27", 5)), std::nullopt);
+  EXPECT_EQ(ParseYear(std::string("20\0"
+                                  "27",
+                                  5)),
+            std::nullopt);
   EXPECT_EQ(ParseYear(std::string_view("2027", 3)), std::nullopt);
 }
 
@@ -38,6 +43,7 @@ TEST(YearNamed, NextStaysWithinTheYearsTheShowWrites) {
     CalendarDate today;
     std::optional<std::int32_t> year;
   };
+  // clang-format off
   const Case cases[] = {
       {"next", {2026, 12, 31}, 2027},
       {"next", {2027, 1, 14}, 2027},
@@ -54,6 +60,7 @@ TEST(YearNamed, NextStaysWithinTheYearsTheShowWrites) {
       {"Next", {2026, 12, 31}, std::nullopt},
       {"", {2026, 12, 31}, std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(YearNamed(c.text, c.today), c.year)
         << "'" << c.text << "' on " << c.today.year << "-" << c.today.month << "-" << c.today.day;

@@ -284,21 +284,22 @@ TEST_P(PictureMakerSharedChroma, DecodeCloseToBothColours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Colours, PictureMakerSharedChroma,
-    ::testing::Values(
-        // Black can take another colour's chroma: a luma below 16 clips it back.
-        SharedChromaCase{"YellowOverBlack", {255, 255, 0}, {0, 0, 0}, 1},
-        SharedChromaCase{"BlackOverYellow", {0, 0, 0}, {255, 255, 0}, 1},
-        SharedChromaCase{"DimRedOverBlack", {16, 0, 0}, {0, 0, 0}, 1},
-        SharedChromaCase{"DimGreenOverBlack", {0, 16, 0}, {0, 0, 0}, 1},
-        SharedChromaCase{"DarkGreenOverBlack", {0, 64, 0}, {0, 0, 0}, 1},
-        // Two greys share their chroma: each keeps its own luma exactly.
-        SharedChromaCase{"GreyOverBlack", {160, 160, 160}, {0, 0, 0}, 0.6},
-        // Saturated green over black cannot be both, but comes far closer than
-        // half of its chroma (91, 219, 92 and 0, 36, 0).
-        SharedChromaCase{"GreenOverBlack", {0, 255, 0}, {0, 0, 0}, 50}),
-    [](const ::testing::TestParamInfo<SharedChromaCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Colours, PictureMakerSharedChroma,
+                         ::testing::Values(
+                             // Black can take another colour's chroma: a luma below 16 clips it back.
+                             SharedChromaCase{"YellowOverBlack", {255, 255, 0}, {0, 0, 0}, 1},
+                             SharedChromaCase{"BlackOverYellow", {0, 0, 0}, {255, 255, 0}, 1},
+                             SharedChromaCase{"DimRedOverBlack", {16, 0, 0}, {0, 0, 0}, 1},
+                             SharedChromaCase{"DimGreenOverBlack", {0, 16, 0}, {0, 0, 0}, 1},
+                             SharedChromaCase{"DarkGreenOverBlack", {0, 64, 0}, {0, 0, 0}, 1},
+                             // Two greys share their chroma: each keeps its own luma exactly.
+                             SharedChromaCase{"GreyOverBlack", {160, 160, 160}, {0, 0, 0}, 0.6},
+                             // Saturated green over black cannot be both, but comes far closer than
+                             // half of its chroma (91, 219, 92 and 0, 36, 0).
+                             SharedChromaCase{"GreenOverBlack", {0, 255, 0}, {0, 0, 0}, 50}),
+                         [](const ::testing::TestParamInfo<SharedChromaCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
   const SizeCase& c = GetParam();
@@ -314,8 +315,7 @@ TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
     for (int x = 0; x < width; ++x) {
       const Rgb& want = colours[picture[static_cast<std::size_t>(sy * c.width + x / c.scale.scale)]];
       const std::uint8_t* got = out.data() + y * stride + std::ptrdiff_t{4} * x;
-      ASSERT_TRUE(got[0] == want.blue && got[1] == want.green && got[2] == want.red && got[3] == 0)
-          << x << "," << y;
+      ASSERT_TRUE(got[0] == want.blue && got[1] == want.green && got[2] == want.red && got[3] == 0) << x << "," << y;
     }
     for (std::ptrdiff_t x = std::ptrdiff_t{4} * width; x < stride; ++x) {
       ASSERT_EQ(out[static_cast<std::size_t>(y * stride + x)], 0xA5);
@@ -323,17 +323,17 @@ TEST_P(PictureMakerSizes, Bgr0IsTheColoursEnlarged) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PictureMakerSizes,
-    ::testing::Values(SizeCase{320, 200, {4, true}}, SizeCase{320, 200, {1, true}}, SizeCase{320, 200, {1, false}},
-                      SizeCase{320, 200, {3, true}}, SizeCase{320, 200, {5, true}}, SizeCase{320, 200, {8, false}},
-                      SizeCase{320, 200, {2, true}}, SizeCase{37, 23, {3, true}}, SizeCase{41, 31, {1, false}},
-                      SizeCase{16, 16, {7, true}}),
-    [](const ::testing::TestParamInfo<SizeCase>& param) {
-      const SizeCase& c = param.param;
-      return std::to_string(c.width) + "x" + std::to_string(c.height) + "Scale" + std::to_string(c.scale.scale) +
-             (c.scale.aspect ? "Aspect" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureMakerSizes,
+                         ::testing::Values(SizeCase{320, 200, {4, true}}, SizeCase{320, 200, {1, true}},
+                                           SizeCase{320, 200, {1, false}}, SizeCase{320, 200, {3, true}},
+                                           SizeCase{320, 200, {5, true}}, SizeCase{320, 200, {8, false}},
+                                           SizeCase{320, 200, {2, true}}, SizeCase{37, 23, {3, true}},
+                                           SizeCase{41, 31, {1, false}}, SizeCase{16, 16, {7, true}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& param) {
+                           const SizeCase& c = param.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "Scale" +
+                                  std::to_string(c.scale.scale) + (c.scale.aspect ? "Aspect" : "");
+                         });
 
 // What a decoder must get back for the colours the pictures are made of:
 // a grey has no colour, and each channel comes back within half a level.

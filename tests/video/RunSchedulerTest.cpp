@@ -93,6 +93,7 @@ void ExpectEveryRunOnceInOrder(const Case& c, Record& record, int mostAfterAlone
 }
 
 TEST(RunScheduler, EveryRunEncodedOnceAndWrittenInOrder) {
+  // clang-format off
   const Case cases[] = {
       {"no thread: the caller encodes", 0, false, 7, -1, 0},
       {"one thread", 1, false, 7, -1, 0},
@@ -100,6 +101,7 @@ TEST(RunScheduler, EveryRunEncodedOnceAndWrittenInOrder) {
       {"three threads, one at a time from the start", 3, true, 9, -1, 0},
       {"three threads until run 4 asks to be alone", 3, false, 12, 4, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     held = 0;
@@ -156,12 +158,14 @@ struct FailureCase {
 };
 
 TEST(RunScheduler, AFailureEndsTheWorkAndReachesTheCaller) {
+  // clang-format off
   const FailureCase cases[] = {
       {"encoding on the caller's thread", 0, false},
       {"encoding on a thread", 3, false},
       {"writing on the caller's thread", 0, true},
       {"writing on a thread", 3, true},
   };
+  // clang-format on
   constexpr int kFailing = 3;
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -43,6 +43,7 @@ struct Case {
 
 TEST(WebmDisplaySize, TheExactShapeWithinTheMuxersBytes) {
   const std::size_t at = kBefore.size();
+  // clang-format off
   const Case cases[] = {
       {"320x200 at 5:6: the width kept, the height widened",
        Join({kBefore, Element(kWidthId, 267, 2), Element(kHeightId, 200, 1)}), 320, 200, {5, 6},
@@ -63,6 +64,7 @@ TEST(WebmDisplaySize, TheExactShapeWithinTheMuxersBytes) {
        320, 200, {5, 6}, {}},
       {"no shape", Join({kBefore, Element(kWidthId, 267, 2), Element(kHeightId, 200, 1)}), 320, 200, {0, 1}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<BytePatch> got = ExactDisplaySize(c.head, c.width, c.height, c.shape);

@@ -58,11 +58,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kIconFrame = 142;  // the greeting written, a comet passing over новым
-constexpr int kCropLeft = 40;            // columns 40..279: the greeting, centred
-constexpr int kCropWidth = 240;          // 240 columns x 200 rows at 4:3 is a square
+constexpr int kCropLeft = 40;             // columns 40..279: the greeting, centred
+constexpr int kCropWidth = 240;           // 240 columns x 200 rows at 4:3 is a square
 constexpr double kRowHeight = 1.2;
 constexpr std::array kThemeSizes = {NEWYEAR_ICON_SIZES};  // the build's list of the theme's sizes
-constexpr int kSmallestCut = 48;  // from here up cut from the frame, below drawn for their size
+constexpr int kSmallestCut = 48;                          // from here up cut from the frame, below drawn for their size
 constexpr std::array<int, 2> kWebSizes = {192, 512};
 constexpr double kCornerRadius = 0.125;  // of the side
 constexpr int kPreviewWidth = 1200;
@@ -84,16 +84,14 @@ struct IconMoment {
 
 std::span<const Point> PointsOf(const Scene& scene, PointList list) {
   switch (list) {
-    case PointList::kPenPath:
-      return {scene.penPath.begin(), static_cast<std::size_t>(scene.penPathCount)};
+    case PointList::kPenPath: return {scene.penPath.begin(), static_cast<std::size_t>(scene.penPathCount)};
     case PointList::kGlyph1:
     case PointList::kGlyph2:
     case PointList::kGlyph3: {
       const auto k = static_cast<std::int32_t>(list) - static_cast<std::int32_t>(PointList::kGlyph1) + 1;
       return {scene.glyphs[k].begin(), static_cast<std::size_t>(scene.glyphLengths[k])};
     }
-    default:
-      throw std::logic_error("the icon's figures are the show's own, not a year's digits");
+    default: throw std::logic_error("the icon's figures are the show's own, not a year's digits");
   }
 }
 
@@ -123,8 +121,8 @@ IconMoment CatchIconMoment(const ColourTable& colours) {
 
 // The mean colour, in linear light, of the frame's area from column x0 to x1
 // and row y0 to y1 (fractions of a pixel count by their share).
-std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const ColourTable& colours,
-                                 double x0, double x1, double y0, double y1) {
+std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const ColourTable& colours, double x0,
+                                 double x1, double y0, double y1) {
   std::array<double, 3> sum{};
   for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)) && y < kScreenHeight; ++y) {
     const double wy = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
@@ -142,8 +140,7 @@ std::array<double, 3> MeanColour(const std::vector<std::uint8_t>& frame, const C
 }
 
 // RGBA, row after row.
-std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, const ColourTable& colours,
-                                     int n) {
+std::vector<std::uint8_t> IconPixels(const std::vector<std::uint8_t>& frame, const ColourTable& colours, int n) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 4);
   const double side = static_cast<double>(kCropWidth) / n;  // frame columns per icon pixel
   const double gain = std::max(1.0, std::pow(side, 0.85));
@@ -339,9 +336,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace newyear
 
-int main(int argc, char** argv) try {
-  return newyear::Run(argc, argv);
-} catch (const std::exception& e) {
+int main(int argc, char** argv) try { return newyear::Run(argc, argv); } catch (const std::exception& e) {
   std::cerr << "newyear-make-icons: " << e.what() << "\n";
   return 1;
 }

@@ -121,9 +121,9 @@ std::vector<std::uint8_t> SmallIconPixels(std::span<const Point> penPath, Vec2 f
             c = Mix(kSetDown, kTail, onTail.along);
             for (double& v : c) v *= fade;
           } else {
-            const double glow = std::max({0.30 * Gauss(onFigure.distance - half, sigma),
-                                          0.25 * fade * Gauss(onTail.distance, sigma),
-                                          0.5 * Gauss(toNib - 0.6 * stroke, sigma)});
+            const double glow =
+                std::max({0.30 * Gauss(onFigure.distance - half, sigma), 0.25 * fade * Gauss(onTail.distance, sigma),
+                          0.5 * Gauss(toNib - 0.6 * stroke, sigma)});
             for (std::size_t k = 0; k < 3; ++k) c[k] = kGlow[k] * glow;
           }
           for (std::size_t k = 0; k < 3; ++k) sum[k] += c[k];

@@ -27,9 +27,8 @@ class NoOutput final : public FrameWriter {
 };
 
 void BM_Render10000FramesRaw(benchmark::State& state) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("newyear-bench-" + std::to_string(getpid()) + "-frames.raw"))
-                               .string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("newyear-bench-" + std::to_string(getpid()) + "-frames.raw")).string();
   for (auto _ : state) {
     RawWriter raw(path);
     RenderFrames({1, kFrames}, {&raw});

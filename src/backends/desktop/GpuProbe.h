@@ -12,10 +12,10 @@
 namespace newyear {
 
 struct GpuSigns {
-  bool softwareForced = false;  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a CPU driver
-  bool deviceNode = false;      // /dev/dri/card*, /dev/dri/renderD* or /dev/nvidia*, open to us
-  bool x11 = false;             // the display is an X server
-  bool directRendering = false; // it offers DRI3, DRI2 or NVIDIA's GLX (meaningful when x11)
+  bool softwareForced = false;   // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a CPU driver
+  bool deviceNode = false;       // /dev/dri/card*, /dev/dri/renderD* or /dev/nvidia*, open to us
+  bool x11 = false;              // the display is an X server
+  bool directRendering = false;  // it offers DRI3, DRI2 or NVIDIA's GLX (meaningful when x11)
 };
 
 // The decision from the signs: a device node to draw with, and on X11 a

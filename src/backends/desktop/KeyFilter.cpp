@@ -15,10 +15,8 @@ bool IsModifierOrLock(SDL_Scancode scancode) {
     case SDL_SCANCODE_MODE:
     case SDL_SCANCODE_CAPSLOCK:
     case SDL_SCANCODE_NUMLOCKCLEAR:
-    case SDL_SCANCODE_SCROLLLOCK:
-      return true;
-    default:
-      return false;
+    case SDL_SCANCODE_SCROLLLOCK: return true;
+    default: return false;
   }
 }
 
@@ -35,10 +33,8 @@ bool IsModifierOrLock(SDL_Keycode keycode) {
     case SDLK_MODE:
     case SDLK_CAPSLOCK:
     case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
+    case SDLK_SCROLLLOCK: return true;
+    default: return false;
   }
 }
 

@@ -28,8 +28,8 @@ class NearestScaler {
 
   // Paints the frame into the picture rectangle; with withBars also paints
   // the bars around it (needed once after the buffer is new).
-  void Paint(const std::uint8_t* frame, const PixelColours& colours, std::uint32_t black,
-             const PixelBuffer& target, bool withBars) const;
+  void Paint(const std::uint8_t* frame, const PixelColours& colours, std::uint32_t black, const PixelBuffer& target,
+             bool withBars) const;
 
   // Paints only the frame pixels that differ from `before`, into a target
   // that holds `before` as Paint painted it with the same colours: the

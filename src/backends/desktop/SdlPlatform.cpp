@@ -95,12 +95,8 @@ void SdlPlatform::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
-      case SDL_KEYDOWN:
-        HandleKey(event.key);
-        break;
-      case SDL_SYSWMEVENT:
-        foreignWatch_.See(*event.syswm.msg);
-        break;
+      case SDL_KEYDOWN: HandleKey(event.key); break;
+      case SDL_SYSWMEVENT: foreignWatch_.See(*event.syswm.msg); break;
       case SDL_QUIT:  // the window's close button, or the session ending
         ++endsWaiting_;
         break;
@@ -112,15 +108,11 @@ void SdlPlatform::PumpEvents() {
             if (request_.kind == WindowKind::kOwnWindow) SDL_ShowCursor(Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
             Redraw();
             break;
-          case SDL_WINDOWEVENT_EXPOSED:
-            Redraw();
-            break;
-          default:
-            break;
+          case SDL_WINDOWEVENT_EXPOSED: Redraw(); break;
+          default: break;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!foreignGone_ && foreignWatch_.Gone()) {
@@ -132,14 +124,11 @@ void SdlPlatform::PumpEvents() {
 void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
   if (request_.kind != WindowKind::kOwnWindow) return;  // whoever gave the window ends the show
   switch (ClassifyKey(key.keysym)) {
-    case KeyRole::kShowKey:
-      ++endsWaiting_;
-      break;
+    case KeyRole::kShowKey: ++endsWaiting_; break;
     case KeyRole::kToggleFullscreen:
       if (key.repeat == 0) SetFullscreen(!Fullscreen());
       break;
-    case KeyRole::kIgnored:
-      break;
+    case KeyRole::kIgnored: break;
   }
 }
 
@@ -262,8 +251,8 @@ void SdlPlatform::DrawWithRenderer() {
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
   for (int y = 0; y < kScreenHeight; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
     const std::uint8_t* in = shown_.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
     for (int x = 0; x < kScreenWidth; ++x) out[x] = colours_[in[x]];
   }

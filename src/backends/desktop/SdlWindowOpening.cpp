@@ -148,9 +148,8 @@ SDL_Rect SdlPlatform::ChooseWindowPlace() {
   if (request_.geometry) {
     SDL_Rect bounds{};
     SDL_GetDisplayBounds(display, &bounds);
-    const ScreenRect placed =
-        PlaceWindow(*request_.geometry, ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h},
-                    ScreenRect{0, 0, fitting.w, fitting.h});
+    const ScreenRect placed = PlaceWindow(*request_.geometry, ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h},
+                                          ScreenRect{0, 0, fitting.w, fitting.h});
     size = SDL_Rect{request_.geometry->x ? placed.x : size.x, request_.geometry->y ? placed.y : size.y, placed.w,
                     placed.h};
   }
@@ -253,8 +252,8 @@ bool SdlPlatform::TryWindowSurface(const SDL_Rect& size) {
 bool SdlPlatform::TryRenderer(Uint32 flags) {
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (renderer_ == nullptr) return false;
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                               kScreenHeight);
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (texture_ == nullptr) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;

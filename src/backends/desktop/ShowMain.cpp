@@ -26,7 +26,7 @@
 namespace {
 
 using newyear::kShowProgram;
-constexpr int kExitNoWindow = 1;  // no window could be opened, nor memory had for one
+constexpr int kExitNoWindow = 1;      // no window could be opened, nor memory had for one
 constexpr int kExitSignalBase = 128;  // the shell's convention: 128 + signal number
 
 // The help or the version. Whether it could be written is checked when
@@ -71,9 +71,8 @@ int ShowProgram(int argc, char** argv) {
   // Asked again before every frame until the cycle begins: the wall clock
   // rules (set by NTP, or after a suspend), not the tick count alone.
   if (numberAt) {
-    run.restartTick = newyear::NumberCue(year, [&platform, seconds = *numberAt] {
-      return platform.NanosecondsToWallTime(seconds);
-    });
+    run.restartTick =
+        newyear::NumberCue(year, [&platform, seconds = *numberAt] { return platform.NanosecondsToWallTime(seconds); });
   }
   int status = 0;
   try {

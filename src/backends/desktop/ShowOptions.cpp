@@ -126,14 +126,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       kShowProgram};
   AddVersionFlag(app, kShowProgram, NEWYEAR_VERSION);
   AddShowOptions(app, line.options);
-  app.footer(Translate(
-      "Exit status: 0 after a key, when the window is closed or after --cycles, 1 when no window can be "
-      "opened, 2 for a usage error, 130 and 143 after SIGINT and SIGTERM.\n"
-      "Examples:\n"
-      "  newyear-show --year next --fullscreen --at 00:00   # on New Year's Eve\n"
-      "  newyear-show --fullscreen --display 1\n"
-      "  newyear-show --geometry 640x480+0+0 --cycles 1\n"
-      "  newyear-show --window-id 0x2a00007"));
+  app.footer(
+      Translate("Exit status: 0 after a key, when the window is closed or after --cycles, 1 when no window can be "
+                "opened, 2 for a usage error, 130 and 143 after SIGINT and SIGTERM.\n"
+                "Examples:\n"
+                "  newyear-show --year next --fullscreen --at 00:00   # on New Year's Eve\n"
+                "  newyear-show --fullscreen --display 1\n"
+                "  newyear-show --geometry 640x480+0+0 --cycles 1\n"
+                "  newyear-show --window-id 0x2a00007"));
 
   std::vector<std::string> spelled;
   for (int k = 1; k < argc; ++k) spelled.push_back(XscreensaverSpelling(argv[k]));

@@ -18,11 +18,11 @@ namespace newyear {
 struct ShowOptions {
   bool fullscreen = false;
   bool root = false;
-  std::string windowId;  // --window-id as given (checked while parsing)
-  std::string year;      // --year as given (checked while parsing); empty: the show's own year
-  std::string at;        // --at as given (its form checked while parsing); empty: not given
-  std::int64_t cycles = 0;             // --cycles; 0: only a key ends the show
-  std::optional<int> display;          // --display: SDL's display index
+  std::string windowId;                    // --window-id as given (checked while parsing)
+  std::string year;                        // --year as given (checked while parsing); empty: the show's own year
+  std::string at;                          // --at as given (its form checked while parsing); empty: not given
+  std::int64_t cycles = 0;                 // --cycles; 0: only a key ends the show
+  std::optional<int> display;              // --display: SDL's display index
   std::string geometryText;                // --geometry as given (checked while parsing)
   std::optional<WindowGeometry> geometry;  // --geometry
 };

@@ -29,8 +29,8 @@ DisplayChoice ChooseDisplay(int wanted, const std::vector<ScreenRect>& displays)
   std::string listed;
   for (std::size_t k = 0; k < displays.size(); ++k) {
     const ScreenRect& d = displays[k];
-    listed += (k == 0 ? "" : ", ") + std::to_string(k) + ": " + std::to_string(d.w) + "x" + std::to_string(d.h) +
-              "+" + std::to_string(d.x) + "+" + std::to_string(d.y);
+    listed += (k == 0 ? "" : ", ") + std::to_string(k) + ": " + std::to_string(d.w) + "x" + std::to_string(d.h) + "+" +
+              std::to_string(d.x) + "+" + std::to_string(d.y);
   }
   choice.refusal = displays.empty()
                        ? Translate("--display %1%: there is no such display; SDL lists none", wanted)

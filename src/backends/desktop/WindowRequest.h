@@ -17,10 +17,10 @@ enum class WindowKind {
 
 struct WindowRequest {
   WindowKind kind = WindowKind::kOwnWindow;
-  bool fullscreen = false;          // own window only
-  std::uint32_t foreignWindow = 0;  // kForeignWindow only
-  std::optional<int> display = std::nullopt;               // own window only: SDL's display index
-  std::optional<WindowGeometry> geometry = std::nullopt;   // own window only
+  bool fullscreen = false;                                // own window only
+  std::uint32_t foreignWindow = 0;                        // kForeignWindow only
+  std::optional<int> display = std::nullopt;              // own window only: SDL's display index
+  std::optional<WindowGeometry> geometry = std::nullopt;  // own window only
   friend bool operator==(const WindowRequest&, const WindowRequest&) = default;
 };
 

@@ -27,7 +27,6 @@ int CountError(Display*, XErrorEvent*) {
   return 0;
 }
 
-
 // The window named by a window property of `window`, or 0.
 Window WindowProperty(Display* display, Window window, Atom property) {
   Atom type = None;

@@ -11,6 +11,7 @@
 namespace newyear {
 
 const ColourTable& ShowColourTable() {
+  // clang-format off
   static const ColourTable table = [] {
     auto scene = std::make_unique<Scene>();
     VirtualPlatform platform;
@@ -22,6 +23,7 @@ const ColourTable& ShowColourTable() {
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = EightBitColour(platform.PaletteState()[i]);
     return colours;
   }();
+  // clang-format on
   return table;
 }
 

@@ -26,6 +26,7 @@ std::string NoVideoName(const std::string& name) {
 
 }  // namespace
 
+// clang-format off
 const std::array<OutputKindRow, kOutputKinds> kOutputKindRows{{
     {OutputKind::kRaw, "--raw", ForTranslation("FILE"),
      ForTranslation("Write the raw frames to FILE ('-' for standard output)"), 0, nullptr, nullptr,
@@ -55,6 +56,7 @@ const std::array<OutputKindRow, kOutputKinds> kOutputKindRows{{
                     "conversion for the frame number, e.g. frame-%04d.png ('%%' is a percent sign)"),
      1, nullptr, nullptr, nullptr},
 }};
+// clang-format on
 
 RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
   RenderCommandLine parsed;
@@ -136,15 +138,15 @@ RenderCommandLine ParseRenderCommandLine(int argc, const char* const* argv) {
                    "from the start) or YYYY-MM-DDTHH:MM[:SS]"))
       ->type_name(Translate("TIME"))
       ->check(MomentValidator());
-  app.footer(Translate(
-      "Examples:\n"
-      "  newyear-render --video greeting.mp4\n"
-      "  newyear-render --gif greeting.gif\n"
-      "  newyear-render --from 100 --frames 200 --png frame-%04d.png --scale 5\n"
-      "  newyear-render --frames 300 --raw frames.raw\n"
-      "  newyear-render --year 2027 --gif greeting-2027.gif\n"
-      "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next \\\n"
-      "                 --from 1050 --to 1200 --png 'midnight-%04d.png'"));
+  app.footer(
+      Translate("Examples:\n"
+                "  newyear-render --video greeting.mp4\n"
+                "  newyear-render --gif greeting.gif\n"
+                "  newyear-render --from 100 --frames 200 --png frame-%04d.png --scale 5\n"
+                "  newyear-render --frames 300 --raw frames.raw\n"
+                "  newyear-render --year 2027 --gif greeting-2027.gif\n"
+                "  newyear-render --start-time 2026-12-31T23:59:00 --at 00:00 --year next \\\n"
+                "                 --from 1050 --to 1200 --png 'midnight-%04d.png'"));
 
   parsed.outcome = ParseArguments(app, argc, argv, kRenderProgram);
   for (std::size_t k = 0; k < kOutputKinds; ++k) {

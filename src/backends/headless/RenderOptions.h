@@ -54,7 +54,7 @@ struct RenderOptions {
   bool scaleGiven = false;
   bool aspectGiven = false;  // --aspect or --no-aspect
   bool noAspect = false;
-  std::string year;  // as given; empty: the show's own year
+  std::string year;       // as given; empty: the show's own year
   std::string at;         // --at as given; empty: not given
   std::string startTime;  // --start-time as given; empty: not given
 

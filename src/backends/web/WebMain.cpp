@@ -30,7 +30,7 @@ namespace {
 // on the module.
 EM_JS(void, PageClear, (), {
   var canvas = document.getElementById('screen');
-  if (!Module.screenContext) Module.screenContext = canvas.getContext('2d', {alpha: false});
+  if (!Module.screenContext) Module.screenContext = canvas.getContext('2d', {alpha : false});
   Module.screenContext.fillStyle = '#000';
   Module.screenContext.fillRect(0, 0, canvas.width, canvas.height);
 });
@@ -66,7 +66,7 @@ EM_JS(void, PageModuleReady, (int year, int cycleFrames, int tickNumerator, int 
       return rgba ? new Uint8Array(HEAPU8.buffer, rgba, 320 * 200 * 4) : null;
     },
     recordEnd: _PageRecordEnd,
-  });
+});
 });
 
 // The page address's year into `buffer` as UTF-8: its year parameter
@@ -74,8 +74,8 @@ EM_JS(void, PageModuleReady, (int year, int cycleFrames, int tickNumerator, int 
 // Returns its length in bytes, or -1 when the address names none.
 EM_JS(int, PageYearParameter, (char* buffer, int size), {
   var year = new URLSearchParams(window.location.search).get('year');
-  if (year === null) year = document.documentElement.getAttribute('data-year');
-  if (year === null) return -1;
+  if (year == = null) year = document.documentElement.getAttribute('data-year');
+  if (year == = null) return -1;
   stringToUTF8(year, buffer, size);
   return lengthBytesUTF8(year);
 });
@@ -89,7 +89,7 @@ EM_JS(int, PageLocalDate, (), {
 // The page address's time parameter (?at=HH:MM) into `buffer`, as the year's.
 EM_JS(int, PageAtParameter, (char* buffer, int size), {
   var at = new URLSearchParams(window.location.search).get('at');
-  if (at === null) return -1;
+  if (at == = null) return -1;
   stringToUTF8(at, buffer, size);
   return lengthBytesUTF8(at);
 });
@@ -222,7 +222,6 @@ int main() {
     numberAt.reset();
   }
   PageModuleReady(refused ? 0 : *named, static_cast<int>(newyear::kShowCycleLastFrame),
-                  static_cast<int>(newyear::kTickSecondsNumerator),
-                  static_cast<int>(newyear::kTickSecondsDenominator));
+                  static_cast<int>(newyear::kTickSecondsNumerator), static_cast<int>(newyear::kTickSecondsDenominator));
   return refused ? 2 : 0;
 }

@@ -16,7 +16,7 @@ constexpr unsigned kVkRightWin = 0x5C;
 constexpr unsigned kVkF11 = 0x7A;
 constexpr unsigned kVkNumLock = 0x90;
 constexpr unsigned kVkScroll = 0x91;
-constexpr unsigned kVkLeftShift = 0xA0;   // ..0xA5: left and right Shift, Ctrl, Alt
+constexpr unsigned kVkLeftShift = 0xA0;  // ..0xA5: left and right Shift, Ctrl, Alt
 constexpr unsigned kVkRightMenu = 0xA5;
 
 bool IsModifierOrLock(unsigned key) {
@@ -28,10 +28,8 @@ bool IsModifierOrLock(unsigned key) {
     case kVkLeftWin:
     case kVkRightWin:
     case kVkNumLock:
-    case kVkScroll:
-      return true;
-    default:
-      return key >= kVkLeftShift && key <= kVkRightMenu;
+    case kVkScroll: return true;
+    default: return key >= kVkLeftShift && key <= kVkRightMenu;
   }
 }
 

@@ -24,7 +24,8 @@ void ScaledPicture::Paint(const std::uint8_t* frame) {
       std::copy_n(row - stride_, width_, row);
       continue;
     }
-    const std::uint8_t* source = frame + static_cast<std::ptrdiff_t>(sourceY_[static_cast<std::size_t>(y)]) * kScreenWidth;
+    const std::uint8_t* source =
+        frame + static_cast<std::ptrdiff_t>(sourceY_[static_cast<std::size_t>(y)]) * kScreenWidth;
     for (int x = 0; x < width_; ++x) row[x] = source[sourceX_[static_cast<std::size_t>(x)]];
   }
 }

@@ -33,10 +33,11 @@ bool SaveYearSetting(const YearSetting& setting) {
 namespace {
 
 void ShowChoice(HWND dialog, const YearSetting& setting) {
-  const int chosen = setting.next ? NEWYEAR_IDC_NEXT
-                                  : (setting.year == kDefinedYear ? NEWYEAR_IDC_DEFINED : NEWYEAR_IDC_TYPED);
+  const int chosen =
+      setting.next ? NEWYEAR_IDC_NEXT : (setting.year == kDefinedYear ? NEWYEAR_IDC_DEFINED : NEWYEAR_IDC_TYPED);
   CheckRadioButton(dialog, NEWYEAR_IDC_NEXT, NEWYEAR_IDC_TYPED, chosen);
-  if (chosen == NEWYEAR_IDC_TYPED) SetDlgItemTextW(dialog, NEWYEAR_IDC_YEAR, Wide(std::to_string(setting.year)).c_str());
+  if (chosen == NEWYEAR_IDC_TYPED)
+    SetDlgItemTextW(dialog, NEWYEAR_IDC_YEAR, Wide(std::to_string(setting.year)).c_str());
   EnableWindow(GetDlgItem(dialog, NEWYEAR_IDC_YEAR), chosen == NEWYEAR_IDC_TYPED ? TRUE : FALSE);
 }
 
@@ -53,9 +54,7 @@ std::optional<YearSetting> ChosenSetting(HWND dialog) {
 
 INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      ShowChoice(dialog, LoadYearSetting());
-      return TRUE;
+    case WM_INITDIALOG: ShowChoice(dialog, LoadYearSetting()); return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case NEWYEAR_IDC_NEXT:
@@ -79,15 +78,11 @@ INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
-        default:
-          break;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return FALSE;
 }

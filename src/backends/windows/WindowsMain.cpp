@@ -52,8 +52,7 @@ std::int32_t ProgramYear(const std::string& given) {
 }
 
 int Refuse(const std::wstring& message) {
-  newyear::Tell(std::wstring(kProgram) + L": " + newyear::ResourceText(NEWYEAR_IDS_USAGE_HINT, message) + L"\n",
-                true);
+  newyear::Tell(std::wstring(kProgram) + L": " + newyear::ResourceText(NEWYEAR_IDS_USAGE_HINT, message) + L"\n", true);
   return kExitUsage;
 }
 
@@ -77,15 +76,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     case newyear::WinMode::kUsageError:
       return Refuse(newyear::ResourceText(static_cast<UINT>(line.message), newyear::Wide(line.argument),
                                           newyear::Wide(std::to_string(newyear::kLargestGeometry))));
-    case newyear::WinMode::kPassword:
-      return newyear::kExitOk;  // Windows checks passwords itself
+    case newyear::WinMode::kPassword: return newyear::kExitOk;  // Windows checks passwords itself
     case newyear::WinMode::kSettings: {
-      HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(line.window));  // NOLINT(performance-no-int-to-ptr)
+      HWND owner =
+          reinterpret_cast<HWND>(static_cast<std::uintptr_t>(line.window));  // NOLINT(performance-no-int-to-ptr)
       newyear::RunSettingsDialog(owner != nullptr && IsWindow(owner) != 0 ? owner : nullptr);
       return newyear::kExitOk;
     }
     case newyear::WinMode::kPreview:
-      request.parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(line.window));  // NOLINT(performance-no-int-to-ptr)
+      request.parent =
+          reinterpret_cast<HWND>(static_cast<std::uintptr_t>(line.window));  // NOLINT(performance-no-int-to-ptr)
       if (IsWindow(request.parent) == 0) {
         return Refuse(newyear::ResourceText(NEWYEAR_IDS_NO_WINDOW, newyear::Wide(std::to_string(line.window))));
       }
@@ -106,8 +106,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (line.at) {
     const newyear::ResolvedMoment at = newyear::ResolveMoment(*line.at, newyear::WallClockNow());
     if (!at.seconds) {
-      return Refuse(newyear::ResourceText(static_cast<UINT>(newyear::MomentRefusalMessage(at.refusal)),
-                                          newyear::Wide(*line.at)));
+      return Refuse(
+          newyear::ResourceText(static_cast<UINT>(newyear::MomentRefusalMessage(at.refusal)), newyear::Wide(*line.at)));
     }
     numberAt = at.seconds;
   }
@@ -117,9 +117,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   newyear::ShowRun run;
   // Asked again before every frame until the cycle begins: the wall clock rules, not the tick count alone.
   if (numberAt) {
-    run.restartTick = newyear::NumberCue(year, [&platform, seconds = *numberAt] {
-      return platform.NanosecondsToMoment(seconds);
-    });
+    run.restartTick =
+        newyear::NumberCue(year, [&platform, seconds = *numberAt] { return platform.NanosecondsToMoment(seconds); });
   }
   try {
     return newyear::RunProgram(scene, platform, year, run);

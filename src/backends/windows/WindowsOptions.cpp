@@ -41,19 +41,14 @@ WinCommandLine ReadSaverArguments(const std::vector<std::string>& args, const Sa
   std::optional<std::string_view> handle = first.value;
   if (!handle && args.size() > 1) handle = args[1];
   switch (first.letter) {
-    case 's':
-      line.mode = WinMode::kScreensaver;
-      return line;
-    case 'a':
-      line.mode = WinMode::kPassword;
-      return line;
+    case 's': line.mode = WinMode::kScreensaver; return line;
+    case 'a': line.mode = WinMode::kPassword; return line;
     case 'c':
       line.mode = WinMode::kSettings;
       // An owner that is no handle is only the dialog's parent lost.
       if (handle) line.window = ReadWindowHandle(*handle).value_or(0);
       return line;
-    default:
-      break;
+    default: break;
   }
   if (!handle) return Refused(NEWYEAR_IDS_MISSING_VALUE, args[0]);
   const std::optional<std::uint64_t> window = ReadWindowHandle(*handle);
@@ -90,15 +85,11 @@ std::optional<WinCommandLine> ReadWindowOption(std::string_view arg, std::option
 
 int MomentRefusalMessage(MomentRefusal refusal) {
   switch (refusal) {
-    case MomentRefusal::kPassed:
-      return NEWYEAR_IDS_AT_PASSED;
-    case MomentRefusal::kSkipped:
-      return NEWYEAR_IDS_AT_SKIPPED;
-    case MomentRefusal::kTooFarAhead:
-      return NEWYEAR_IDS_AT_TOO_FAR;
+    case MomentRefusal::kPassed: return NEWYEAR_IDS_AT_PASSED;
+    case MomentRefusal::kSkipped: return NEWYEAR_IDS_AT_SKIPPED;
+    case MomentRefusal::kTooFarAhead: return NEWYEAR_IDS_AT_TOO_FAR;
     case MomentRefusal::kNotAMoment:
-    case MomentRefusal::kNone:
-      break;
+    case MomentRefusal::kNone: break;
   }
   return NEWYEAR_IDS_BAD_AT;
 }

@@ -31,12 +31,12 @@ enum class WinMode {
 struct WinCommandLine {
   WinMode mode = WinMode::kWindow;
   bool fullscreen = false;
-  std::string year;                   // --year as given; empty: the show's own 2000
+  std::string year;  // --year as given; empty: the show's own 2000
   std::optional<WindowGeometry> geometry;
-  std::optional<std::string> at;      // --at as given, a moment of one of its forms
-  std::uint64_t window = 0;           // /p's window, /c:'s owner (0: none)
-  int message = 0;                    // kUsageError: the resource string id...
-  std::string argument;               // ...and the text it names (its %1; %2 is kLargestGeometry)
+  std::optional<std::string> at;  // --at as given, a moment of one of its forms
+  std::uint64_t window = 0;       // /p's window, /c:'s owner (0: none)
+  int message = 0;                // kUsageError: the resource string id...
+  std::string argument;           // ...and the text it names (its %1; %2 is kLargestGeometry)
 };
 
 // The arguments after the program's name, in UTF-8. `screensaverFile`: the

@@ -237,7 +237,7 @@ void WindowsPlatform::Layout() {
   if (request_.mode == WinMode::kScreensaver) {
     // The picture on the primary monitor, whose corner is the virtual screen's (0, 0).
     area = PixelRect{-GetSystemMetrics(SM_XVIRTUALSCREEN), -GetSystemMetrics(SM_YVIRTUALSCREEN),
-                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   const PixelRect rect = LetterboxRect(PixelSize{area.w, area.h});
   picture_ = RECT{area.x + rect.x, area.y + rect.y, area.x + rect.x + rect.w, area.y + rect.y + rect.h};
@@ -260,8 +260,8 @@ void WindowsPlatform::Draw(HDC dc) {
   dib_.header.biWidth = scaled_.Width();
   dib_.header.biHeight = -scaled_.Height();  // top-down rows
   SetDIBitsToDevice(dc, picture_.left, picture_.top, static_cast<DWORD>(scaled_.Width()),
-                    static_cast<DWORD>(scaled_.Height()), 0, 0, 0, static_cast<UINT>(scaled_.Height()),
-                    scaled_.Rows(), reinterpret_cast<const BITMAPINFO*>(&dib_), DIB_RGB_COLORS);
+                    static_cast<DWORD>(scaled_.Height()), 0, 0, 0, static_cast<UINT>(scaled_.Height()), scaled_.Rows(),
+                    reinterpret_cast<const BITMAPINFO*>(&dib_), DIB_RGB_COLORS);
 }
 
 void WindowsPlatform::ToggleFullscreen() {
@@ -317,14 +317,12 @@ LRESULT WindowsPlatform::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
         case WinKeyRole::kToggleFullscreen:
           if (!repeat) ToggleFullscreen();
           break;
-        case WinKeyRole::kIgnored:
-          break;
+        case WinKeyRole::kIgnored: break;
       }
       return 0;
     }
     case WM_SYSCHAR:
-    case WM_CHAR:
-      return 0;  // no beep for Alt+key
+    case WM_CHAR: return 0;  // no beep for Alt+key
     case WM_SYSCOMMAND:
       // Alt alone, F10, and the system's own screensaver while the show runs.
       if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
@@ -359,8 +357,7 @@ LRESULT WindowsPlatform::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       scaled_.Paint(shown_.data());
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // Draw paints every pixel
+    case WM_ERASEBKGND: return 1;  // Draw paints every pixel
     case WM_PAINT: {
       PAINTSTRUCT paint{};
       const HDC dc = BeginPaint(window, &paint);
@@ -375,8 +372,7 @@ LRESULT WindowsPlatform::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       window_ = nullptr;  // also when a preview's parent takes it along
       EndShow();
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -26,7 +26,7 @@ struct WinWindowRequest {
   WinMode mode = WinMode::kWindow;  // kWindow, kScreensaver or kPreview
   bool fullscreen = false;
   std::optional<WindowGeometry> geometry;
-  HWND parent = nullptr;            // kPreview: the window drawn into
+  HWND parent = nullptr;  // kPreview: the window drawn into
 };
 
 // The window could not be made; what() is the reason.
@@ -87,7 +87,7 @@ class WindowsPlatform final : public Platform {
     std::array<RGBQUAD, 256> colours;
   } dib_{};
   std::array<std::uint8_t, kFrameBytes> shown_{};
-  RECT picture_{};  // client coordinates
+  RECT picture_{};           // client coordinates
   POINT scaledFor_{-1, -1};  // the client size picture_ and scaled_ are for
   ScaledPicture scaled_;
   std::vector<std::uint8_t> frameBlock_;

@@ -20,7 +20,7 @@ inline constexpr const wchar_t* kYearValue = L"Year";
 inline constexpr std::string_view kNextYearSetting = "next";
 
 struct YearSetting {
-  bool next = true;                   // the celebrated year; else `year`
+  bool next = true;  // the celebrated year; else `year`
   std::int32_t year = kDefinedYear;
   friend bool operator==(const YearSetting&, const YearSetting&) = default;
 };

@@ -2,8 +2,7 @@
 
 namespace newyear {
 
-void SetPaletteEntry(Scene& scene, std::uint8_t index, std::uint8_t red, std::uint8_t green,
-                     std::uint8_t blue) {
+void SetPaletteEntry(Scene& scene, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   scene.platform->SetPaletteEntry(index, red, green, blue);
 }
 

@@ -16,8 +16,7 @@ inline constexpr std::uint8_t kRampSteps = 16;
 // The brightest entry of a ramp.
 constexpr std::uint8_t RampTop(std::uint8_t ramp) { return static_cast<std::uint8_t>(ramp + kRampSteps - 1); }
 
-void SetPaletteEntry(Scene& scene, std::uint8_t index, std::uint8_t red, std::uint8_t green,
-                     std::uint8_t blue);
+void SetPaletteEntry(Scene& scene, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // Loads the ramps, interleaved by step: 100, 116, 132, 148, 101, ...
 void InitPalette(Scene& scene);

@@ -90,8 +90,8 @@ void SparkleStart(Scene& scene) {
 void WaitTicksSince(Scene& scene, std::int32_t n) {
   for (;;) {
     if (TicksSince(scene.TickCount(), scene.frameStart) > n) return;
-    scene.platform->IdleUntilTick(static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(scene.frameStart) + static_cast<std::uint32_t>(n) + 1U));
+    scene.platform->IdleUntilTick(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(scene.frameStart) + static_cast<std::uint32_t>(n) + 1U));
   }
 }
 

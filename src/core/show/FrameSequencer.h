@@ -14,12 +14,12 @@ inline constexpr std::int64_t kShowCycleLastFrame = 235;
 
 // The show's schedule, in ticks of the timer: each clock acts once more than
 // its gap has passed since it last did.
-inline constexpr std::int32_t kCometLaunchGap = 20;    // less a draw of Random(kCometGapDraw), per comet
+inline constexpr std::int32_t kCometLaunchGap = 20;  // less a draw of Random(kCometGapDraw), per comet
 inline constexpr std::int32_t kCometGapDraw = 5;
-inline constexpr std::int32_t kWriterLaunchGap = 10;   // per writer
-inline constexpr std::int32_t kFinalePause = 60;       // from the last writer's departure to the sparkle
-inline constexpr std::int32_t kSparkleGap = 2;         // per count of the sparkle
-inline constexpr std::int32_t kSparkleCounts = 15;     // the sparkle's length, ending in the show reset
+inline constexpr std::int32_t kWriterLaunchGap = 10;  // per writer
+inline constexpr std::int32_t kFinalePause = 60;      // from the last writer's departure to the sparkle
+inline constexpr std::int32_t kSparkleGap = 2;        // per count of the sparkle
+inline constexpr std::int32_t kSparkleCounts = 15;    // the sparkle's length, ending in the show reset
 
 // Returns once more than n ticks have passed since frameStart.
 void WaitTicksSince(Scene& scene, std::int32_t n);

@@ -72,8 +72,7 @@ bool MainLoopPass(Scene& scene, ShowRun& run) {
   Platform& platform = *scene.platform;
   const bool cyclesOver = run.cycles > 0 && run.cyclesEnded >= run.cycles;
   if (!cyclesOver && !platform.KeyWaiting()) {
-    const FrameEvents events =
-        FrameStep(scene, run.restartTick ? std::optional(run.restartTick()) : std::nullopt);
+    const FrameEvents events = FrameStep(scene, run.restartTick ? std::optional(run.restartTick()) : std::nullopt);
     // Cycles count once the asked-for cycle has begun; the one its start cuts
     // short (or ends in the same frame) is not one of them.
     if (events.restarted) {

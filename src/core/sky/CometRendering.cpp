@@ -10,6 +10,7 @@ namespace newyear {
 const std::array<TailStep, kTailSteps>& TailSteps() {
   // The loop of the tail as it runs in every comet: t from 0 in steps of the
   // extended tenth, each sum stored as Real6, while t < 8.
+  // clang-format off
   static const std::array<TailStep, kTailSteps> steps = [] {
     std::array<TailStep, kTailSteps> table{};
     Real6 t = 0;
@@ -24,6 +25,7 @@ const std::array<TailStep, kTailSteps>& TailSteps() {
     if (k != table.size()) throw std::logic_error("the tail loop must make 81 steps");
     return table;
   }();
+  // clang-format on
   return steps;
 }
 

@@ -67,6 +67,7 @@ inline constexpr std::int32_t kTenthOfARadian = 8;  // in eightieths
 
 // The wide cell's figures; the narrow cell's are the same fitted to it, but
 // for the 0 of a narrow cell, which is the writer's own ellipse.
+// clang-format off
 inline constexpr std::array<DigitStrokes, 10> kDigitStrokes = {{
     // 0: the ellipse of the cell, from the bottom up the right side, as the
     // zeros of the show are written.
@@ -102,5 +103,6 @@ inline constexpr std::array<DigitStrokes, 10> kDigitStrokes = {{
     // the stem down into the tail.
     {2, {Arc(30, 30, 30, 30, 0, -360, kTenthOfARadian), Arc(0, 30, 60, 70, 0, 84, 4)}},
 }};
+// clang-format on
 
 }  // namespace newyear

@@ -33,8 +33,7 @@ std::uint64_t EightBytes(const std::uint8_t* bytes) {
 // the eight colours, a byte each; `color` does one pixel, for the rest.
 template <typename Colors, typename Color>
 void DrawEach(RandomSource& random, std::uint8_t* __restrict frame, const std::uint16_t* __restrict offsets,
-              const std::uint8_t* __restrict tops, std::size_t count, std::uint16_t range, Colors colors,
-              Color color) {
+              const std::uint8_t* __restrict tops, std::size_t count, std::uint16_t range, Colors colors, Color color) {
   RandomSource source = random;  // a local, which the stores cannot touch: its state stays in a register
   std::size_t k = 0;
   for (; k + kBlock <= count; k += kBlock) {

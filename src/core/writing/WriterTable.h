@@ -50,6 +50,7 @@ enum class FigureKind : std::uint8_t {
 // The steps of an ellipse's walk: the heading from 3 pi/2, the extended
 // twentieth added and the sum stored in each step, until it reaches 7 pi/2.
 inline std::int32_t EllipseWalkSteps() {
+  // clang-format off
   static const std::int32_t steps = [] {
     std::int32_t n = 0;
     Real6 heading = constants::kThreeHalfPi;
@@ -59,6 +60,7 @@ inline std::int32_t EllipseWalkSteps() {
     } while (!(Extended(heading) >= constants::kSevenHalfPi));
     return n;
   }();
+  // clang-format on
   return steps;
 }
 
@@ -117,6 +119,7 @@ struct WriterRow {
 
 // Columns: launch (x, y, vx, vy, color); arrival (threshold, x, keepsY, y);
 // figure; steps per frame; nib; lettering; place in the year; departure (dx, dy).
+// clang-format off
 inline constexpr std::array<WriterRow, kWriterCount> writerTable = {{
     // 1-3: the three zeros of the number, from the right.
     {{-5, 150, 25, 0, 100}, {250, 250, true, 0}, EllipseFigure(250, 100, 20, 50),  //
@@ -136,6 +139,7 @@ inline constexpr std::array<WriterRow, kWriterCount> writerTable = {{
     {{60, 205, 14, -15, 100}, {98, 98, false, 165}, PointListFigure(PointList::kGlyph3, 75, 50),  //
      5, Nib::kDiagonal, true, 0, 2, 3},
 }};
+// clang-format on
 
 // The row of writer n, 1 to 7.
 inline const WriterRow& WriterRowOf(std::int32_t n) {

@@ -42,12 +42,8 @@ void FlightStep(Scene& scene, std::int32_t n) {
   }
   // The pen starts its figure: an ellipse at the bottom, a point list at its first point.
   switch (FigureOf(scene, n).figure.kind) {
-    case FigureKind::kEllipse:
-      writer.heading = constants::kThreeHalfPi;
-      break;
-    case FigureKind::kPointList:
-      writer.color = 1;
-      break;
+    case FigureKind::kEllipse: writer.heading = constants::kThreeHalfPi; break;
+    case FigureKind::kPointList: writer.color = 1; break;
   }
   scene.arrived[n] = true;
   scene.finished[n] = false;

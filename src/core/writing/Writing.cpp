@@ -96,12 +96,15 @@ std::int32_t HeadingStepBound() {
 // each step. The walk is run here once with that arithmetic, and each
 // heading's cosine and sine taken with the functions a step would call, so a
 // lookup gives the very values. Headings are increasing, so a search finds them.
+// clang-format off
 struct HeadingTable {
   std::vector<Extended> headings;  // increasing
   std::vector<HeadingTurn> turns;  // of the heading at the same index
 };
+// clang-format on
 
 const HeadingTable& Headings() {
+  // clang-format off
   static const HeadingTable table = [] {
     HeadingTable t;
     Real6 heading = constants::kThreeHalfPi;
@@ -113,6 +116,7 @@ const HeadingTable& Headings() {
     }
     return t;
   }();
+  // clang-format on
   return table;
 }
 
@@ -164,14 +168,10 @@ void RecordNib(Scene& scene, std::int32_t n, Nib nib, const HeadingTurn& turn) {
 // The points of one of the scene's lists, in use from 1 to its length.
 std::span<const Point> PointsOf(const Scene& scene, PointList list) {
   switch (list) {
-    case PointList::kPenPath:
-      return {scene.penPath.begin(), static_cast<std::size_t>(scene.penPathCount)};
-    case PointList::kGlyph1:
-      return {scene.glyphs[1].begin(), static_cast<std::size_t>(scene.glyphLengths[1])};
-    case PointList::kGlyph2:
-      return {scene.glyphs[2].begin(), static_cast<std::size_t>(scene.glyphLengths[2])};
-    case PointList::kGlyph3:
-      return {scene.glyphs[3].begin(), static_cast<std::size_t>(scene.glyphLengths[3])};
+    case PointList::kPenPath: return {scene.penPath.begin(), static_cast<std::size_t>(scene.penPathCount)};
+    case PointList::kGlyph1: return {scene.glyphs[1].begin(), static_cast<std::size_t>(scene.glyphLengths[1])};
+    case PointList::kGlyph2: return {scene.glyphs[2].begin(), static_cast<std::size_t>(scene.glyphLengths[2])};
+    case PointList::kGlyph3: return {scene.glyphs[3].begin(), static_cast<std::size_t>(scene.glyphLengths[3])};
     case PointList::kDigitPath1:
     case PointList::kDigitPath2:
     case PointList::kDigitPath3:

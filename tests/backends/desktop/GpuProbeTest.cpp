@@ -17,6 +17,7 @@ TEST(GpuMayDraw, EveryCombinationOfTheSigns) {
     bool directRendering;
     bool mayDraw;
   };
+  // clang-format off
   const Case cases[] = {
       // forced, node,  X11,   direct, may draw
       {false, false, false, false, false},
@@ -36,11 +37,12 @@ TEST(GpuMayDraw, EveryCombinationOfTheSigns) {
       {false, true, true, true, true},
       {true, true, true, true, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const GpuSigns signs{c.softwareForced, c.deviceNode, c.x11, c.directRendering};
-    EXPECT_EQ(GpuMayDraw(signs), c.mayDraw) << "software forced " << c.softwareForced << ", device node "
-                                            << c.deviceNode << ", X11 " << c.x11 << ", direct rendering "
-                                            << c.directRendering;
+    EXPECT_EQ(GpuMayDraw(signs), c.mayDraw)
+        << "software forced " << c.softwareForced << ", device node " << c.deviceNode << ", X11 " << c.x11
+        << ", direct rendering " << c.directRendering;
   }
 }
 
@@ -49,6 +51,7 @@ TEST(SdlRendererChoice, SoftwareRasterizersAreRecognised) {
     const char* name;
     bool software;
   };
+  // clang-format off
   const Case cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
       {"LLVMPIPE (LLVM 11.0.1, 128 bits)", true},
@@ -64,6 +67,7 @@ TEST(SdlRendererChoice, SoftwareRasterizersAreRecognised) {
       {"Mali-G52 (Panfrost)", false},
       {"virgl", false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(IsSoftwareRasterizer(c.name), c.software) << '"' << c.name << '"';
 }
 

@@ -22,6 +22,7 @@ SDL_Keysym Key(const KeyCase& c) {
 }
 
 TEST(SdlKeyFilter, EveryKeyButALoneModifierOrLockCounts) {
+  // clang-format off
   const KeyCase cases[] = {
       // Ordinary keys.
       {"Space", SDL_SCANCODE_SPACE, SDLK_SPACE, true},
@@ -56,6 +57,7 @@ TEST(SdlKeyFilter, EveryKeyButALoneModifierOrLockCounts) {
       {"a modifier key with no meaning in the layout", SDL_SCANCODE_LSHIFT, SDLK_UNKNOWN, false},
       {"a letter key with no meaning in the layout", SDL_SCANCODE_B, SDLK_UNKNOWN, true},
   };
+  // clang-format on
   for (const KeyCase& c : cases) EXPECT_EQ(CountsAsKeyPress(Key(c)), c.counts) << c.name;
 }
 
@@ -66,6 +68,7 @@ TEST(SdlKeyFilter, F11AndAltEnterSwitchFullscreenAndDoNotEndTheShow) {
     Uint16 mod;
     KeyRole role;
   };
+  // clang-format off
   const RoleCase cases[] = {
       {"F11", SDLK_F11, KMOD_NONE, KeyRole::kToggleFullscreen},
       {"Shift+F11", SDLK_F11, KMOD_LSHIFT, KeyRole::kToggleFullscreen},
@@ -87,6 +90,7 @@ TEST(SdlKeyFilter, F11AndAltEnterSwitchFullscreenAndDoNotEndTheShow) {
       {"Alt alone", SDLK_LALT, KMOD_LALT, KeyRole::kIgnored},
       {"Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, KeyRole::kIgnored},
   };
+  // clang-format on
   for (const RoleCase& c : cases) {
     SDL_Keysym key{};
     key.scancode = SDL_GetScancodeFromKey(c.sym);

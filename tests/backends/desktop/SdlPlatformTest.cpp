@@ -50,17 +50,25 @@ TEST(SdlPlatform, NoDisplayIsReportedNotRunUnseen) {
     const char* wayland;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"nothing set", nullptr, nullptr, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
       {"an X display that is not there", ":64999", nullptr, "cannot connect to the display DISPLAY=:64999"},
       {"a Wayland display that is not there", nullptr, "no-such-wayland-display-64999",
        "cannot connect to the display WAYLAND_DISPLAY=no-such-wayland-display-64999"},
   };
+  // clang-format on
   ::unsetenv("SDL_VIDEODRIVER");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.display != nullptr) ::setenv("DISPLAY", c.display, 1); else ::unsetenv("DISPLAY");
-    if (c.wayland != nullptr) ::setenv("WAYLAND_DISPLAY", c.wayland, 1); else ::unsetenv("WAYLAND_DISPLAY");
+    if (c.display != nullptr)
+      ::setenv("DISPLAY", c.display, 1);
+    else
+      ::unsetenv("DISPLAY");
+    if (c.wayland != nullptr)
+      ::setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    else
+      ::unsetenv("WAYLAND_DISPLAY");
     SdlPlatform platform;
     std::string what;
     try {

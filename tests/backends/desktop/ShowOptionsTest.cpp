@@ -21,6 +21,7 @@ TEST(ShowCommandLine, WindowIds) {
     const char* text;
     std::optional<std::uint32_t> id;
   };
+  // clang-format off
   const Case cases[] = {
       {"12", 12},
       {"4194311", 4194311},
@@ -38,6 +39,7 @@ TEST(ShowCommandLine, WindowIds) {
       {"4294967296", std::nullopt},
       {"0x100000000", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << "'" << c.text << "'";
 }
 
@@ -48,6 +50,7 @@ TEST(ShowCommandLine, NoNumberIsReadWhereOneIsWanted) {
     const char* name;
     bool (*reads)(const std::string& number);
   };
+  // clang-format off
   const Place places[] = {
       {"window id", [](const std::string& n) { return ParseWindowId(n).has_value(); }},
       {"width", [](const std::string& n) { return ParseGeometry(n + "x480").has_value(); }},
@@ -55,6 +58,7 @@ TEST(ShowCommandLine, NoNumberIsReadWhereOneIsWanted) {
       {"left", [](const std::string& n) { return ParseGeometry("640x480+" + n + "+0").has_value(); }},
       {"top", [](const std::string& n) { return ParseGeometry("640x480+0+" + n).has_value(); }},
   };
+  // clang-format on
   for (const Place& place : places) {
     ASSERT_TRUE(place.reads("5")) << place.name;
     for (const char* spelling : spellings) {
@@ -72,6 +76,7 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
     const char* output;  // part of what goes to standard output ("" for nothing)
     const char* error;   // part of the error line ("" for none)
   };
+  // clang-format off
   const Case cases[] = {
       {"no arguments", {}, true, 0, "", ""},
       {"fullscreen", {"--fullscreen"}, true, 0, "", ""},
@@ -121,6 +126,7 @@ TEST(ShowCommandLine, WhatEachArgumentListAsksFor) {
       {"display of the root window", {"--root", "--display", "0"}, false, 2, "", "for the show's own window"},
       {"control characters kept on one line", {"--a\nb\x1b"}, false, 2, "", "--a\\nb\\x1B"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CommandLine parsed = Parse(c.args);
@@ -153,6 +159,7 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
   const WindowRequest own{};
   const WindowRequest fullscreen{WindowKind::kOwnWindow, true, 0};
   const WindowRequest root{WindowKind::kRootWindow, false, 0};
+  // clang-format off
   const Case cases[] = {
       {"own window", {}, nullptr, own},
       {"own window, whatever the screensaver's variable says", {}, "0x2a00007", own},
@@ -175,6 +182,7 @@ TEST(ShowCommandLine, WhereTheShowDraws) {
       {"a display and a geometry", {"--display", "2", "--geometry", "640x480-0+5", "-f"}, nullptr,
        WindowRequest{WindowKind::kOwnWindow, true, 0, 2, WindowGeometry{640, 480, 0, 5, true, false}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CommandLine line = Parse(c.args);
@@ -198,6 +206,7 @@ TEST(WindowGeometry, X11Forms) {
     const char* text;
     std::optional<WindowGeometry> geometry;
   };
+  // clang-format off
   const Case cases[] = {
       {"640x480", WindowGeometry{640, 480, std::nullopt, std::nullopt, false, false}},
       {"640X480", WindowGeometry{640, 480, std::nullopt, std::nullopt, false, false}},
@@ -219,6 +228,7 @@ TEST(WindowGeometry, X11Forms) {
       {"640*480", std::nullopt},
       {"=", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseGeometry(c.text), c.geometry) << "'" << c.text << "'";
 }
 
@@ -231,6 +241,7 @@ TEST(WindowGeometry, PlacesOnTheDisplayAsX11Does) {
   const ScreenRect first{0, 0, 1920, 1080};
   const ScreenRect second{1920, 0, 1280, 1024};
   const ScreenRect fallback{0, 0, 960, 720};
+  // clang-format off
   const Case cases[] = {
       {"640x480+0+0", first, {0, 0, 640, 480}},
       {"640x480+30+40", first, {30, 40, 640, 480}},
@@ -241,6 +252,7 @@ TEST(WindowGeometry, PlacesOnTheDisplayAsX11Does) {
       {"640x480+30+40", second, {1950, 40, 640, 480}},
       {"640x480-0-0", second, {2560, 544, 640, 480}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(PlaceWindow(*ParseGeometry(c.text), c.display, fallback), c.place) << c.text;
   }
@@ -256,6 +268,7 @@ TEST(ChooseDisplay, FromTheDisplaysSdlLists) {
   const ScreenRect xvfb{0, 0, 1920, 1280};
   const ScreenRect left{0, 0, 1920, 1080};
   const ScreenRect right{1920, 0, 2560, 1440};
+  // clang-format off
   const Case cases[] = {
       {0, {xvfb}, 0, ""},
       {1, {xvfb}, std::nullopt, "--display 1: there is no such display; SDL lists 1 display (0: 1920x1280+0+0)"},
@@ -265,6 +278,7 @@ TEST(ChooseDisplay, FromTheDisplaysSdlLists) {
       {0, {}, std::nullopt, "SDL lists none"},
       {-1, {left}, std::nullopt, "--display -1"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const DisplayChoice choice = ChooseDisplay(c.wanted, c.displays);
     EXPECT_EQ(choice.index, c.index) << c.wanted << " of " << c.displays.size();

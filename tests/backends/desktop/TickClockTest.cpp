@@ -46,6 +46,7 @@ TEST(TickClock, WaitsEndAtTheRequestedTick) {
     std::int64_t wanted;       // the tick asked for, as a 64-bit count
     std::int64_t reachedTick;  // the tick at whose start the wait ends, -1: at once
   };
+  // clang-format off
   const Case cases[] = {
       {"next tick from its start", 0, 0, 1, 1},
       {"next tick from late in a tick", 41, 54'000'000, 42, 42},
@@ -55,6 +56,7 @@ TEST(TickClock, WaitsEndAtTheRequestedTick) {
       {"the next tick across the signed wrap", kTwo31 - 1, 17, kTwo31, kTwo31},
       {"the next tick across the unsigned wrap", kTwo32 - 1, 17, kTwo32, kTwo32},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::int64_t now = start + TickStart(c.nowTick) + c.nsIntoTick;
     ASSERT_EQ(TicksIn(now - start), c.nowTick) << c.name;

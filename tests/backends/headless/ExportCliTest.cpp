@@ -30,6 +30,7 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
   // RenderOptionsTest reads and plans every argument list in-process; these
   // rows show that each kind of refusal ends the program with status 2 and
   // no file: the parser's, the plan's own and the PNG pattern's.
+  // clang-format off
   const UsageCase cases[] = {
       {"unknown option", "--frobnicate --gif g.gif", "--frobnicate"},
       {"option without its value", "--frames 2 --gif", "--gif"},
@@ -42,6 +43,7 @@ TEST_F(RenderCli, UsageErrorsExitWithTwoAndWriteNothing) {
        "--video 'greeting.avi': the name must end in .mp4, .webm or .mkv"},
       {"pattern with two conversions", "--frames 2 --png 'f%d-%d.png'", "has more than one conversion"},
   };
+  // clang-format on
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = Render(c.arguments);
@@ -57,8 +59,7 @@ TEST_F(RenderCli, HelpNamesEveryOption) {
   const RunResult result = Render("--help");
   EXPECT_EQ(result.exitCode, 0);
   for (const char* option : {"--frames", "--from", "--to", "--raw", "--rgb", "--gif", "--png", "--video", "--scale",
-                             "--aspect",
-                             "--no-aspect", "--version"}) {
+                             "--aspect", "--no-aspect", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -70,11 +71,13 @@ TEST_F(RenderCli, HelpIsWrappedToTheTerminalOrToEightyColumns) {
     std::size_t width;
   };
   // script(1) gives the renderer a terminal of its own, of the columns stty sets.
+  // clang-format off
   const WidthCase cases[] = {
       {"a pipe", "\"$R\" --help | cat", 80},
       {"a terminal of 60 columns", "script -qec 'stty cols 60; \"$R\" --help' /dev/null | tr -d '\\r'", 60},
       {"a terminal of 120 columns", "script -qec 'stty cols 120; \"$R\" --help' /dev/null | tr -d '\\r'", 120},
   };
+  // clang-format on
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = Shell(c.command);
@@ -109,6 +112,7 @@ struct FailureCase {
 };
 
 TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
+  // clang-format off
   const FailureCase cases[] = {
       {"gif into a missing folder", "\"$R\" --frames 3 --gif missing/g.gif", "cannot create 'missing/g.gif'", {}},
       {"png into a missing folder", "\"$R\" --frames 3 --png 'missing/f%d.png'", "cannot create 'missing/f1.png'",
@@ -146,6 +150,7 @@ TEST_F(RenderCli, FailuresExitNonZeroAndLeaveNoFile) {
       {"one failing output takes the video with it", "\"$R\" --frames 3 --video v.webm --gif missing/g.gif",
        "cannot create 'missing/g.gif'", {}},
   };
+  // clang-format on
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
@@ -214,8 +219,8 @@ TEST_F(RenderCli, AllOutputsTogetherShowTheSameFrames) {
     // frame pixel (x / 2, y * 5 / 12).
     for (int y = 0; y < 480; y += 7) {
       for (int x = 0; x < 640; x += 3) {
-        const std::size_t source = static_cast<std::size_t>(k) * kFrameBytes +
-                                   static_cast<std::size_t>((y * 5 / 12) * 320 + x / 2);
+        const std::size_t source =
+            static_cast<std::size_t>(k) * kFrameBytes + static_cast<std::size_t>((y * 5 / 12) * 320 + x / 2);
         ASSERT_EQ(png.pixels[static_cast<std::size_t>(y * 640 + x)], static_cast<std::uint8_t>(raw[source]))
             << x << "," << y;
       }

@@ -76,12 +76,13 @@ class OutputSafety : public ::testing::Test {
 
 struct ArgumentCase {
   const char* name;
-  const char* command;  // shell; "$R" is the renderer
-  const char* message;  // part of the one line on stderr
+  const char* command;                 // shell; "$R" is the renderer
+  const char* message;                 // part of the one line on stderr
   std::vector<std::string> filesLeft;  // those the command made itself
 };
 
 TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
+  // clang-format off
   const ArgumentCase cases[] = {
       {"a count in hexadecimal", "\"$R\" --frames 0x3B9ACA00 --raw r.raw",
        "--frames: '0x3B9ACA00' is not a whole number", {}},
@@ -134,6 +135,7 @@ TEST_F(OutputSafety, ArgumentsThatMeanSomethingElseAreUsageErrors) {
       {"an empty time without a start", "\"$R\" --at '' --frames 2 --raw r.raw", "--at: '' is no time", {}},
       {"an empty start", "\"$R\" --start-time '' --frames 2 --raw r.raw", "--start-time: a start time is", {}},
   };
+  // clang-format on
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
@@ -169,12 +171,14 @@ struct CountCase {
 
 TEST_F(OutputSafety, CountsAreDecimalWhateverTheirLeadingZeros) {
   constexpr std::uintmax_t kFrame = 64000;
+  // clang-format off
   const CountCase cases[] = {
       {"--frames 010", 10 * kFrame},
       {"--frames 09", 9 * kFrame},
       {"--from 010 --frames 03", 3 * kFrame},
       {"--from 010 --to 012", 3 * kFrame},
   };
+  // clang-format on
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.arguments);
     work_.Empty();
@@ -207,6 +211,7 @@ struct DestinationCase {
 TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
   // The renderer would keep at it for minutes: a refusal that came late
   // would show as a file too large or a timeout.
+  // clang-format off
   const DestinationCase cases[] = {
       {"a link to a block device", "mknod blk b 240 0 && ln -s blk out.raw", "\"$R\" --frames 2 --raw out.raw", 1,
        "cannot write 'out.raw': it is a block device", {"blk", "out.raw"}, "[ -b blk ] && [ -L out.raw ]"},
@@ -311,6 +316,7 @@ TEST_F(OutputSafety, DestinationsThatLeadElsewhere) {
        1, "cannot write 'own/f.raw': Permission denied", {"own"},
        "[ \"$(cat own/f.raw)\" = keep ] && [ \"$(ls -A own)\" = f.raw ] && [ \"$(stat -c %a own/f.raw)\" = 444 ]"},
   };
+  // clang-format on
   for (const DestinationCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
@@ -373,7 +379,9 @@ TEST_F(OutputSafety, SignalsLeaveNoTemporaryFileAndExitWith128PlusTheirNumber) {
         // Until the new file is open: under a temporary name, or without a name (O_TMPFILE).
         "for k in $(seq 500); do [ \"$(ls -A | wc -l)\" -ge 2 ] && break;\n"
         "  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' && break; sleep 0.01; done\n"
-        "sleep 0.2; kill -" + name + " $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n"
+        "sleep 0.2; kill -" +
+        name +
+        " $pid; wait $pid; echo $? >\"$CAPTURE/status\"\n"
         "[ \"$(cat g.gif)\" = earlier ]");
     EXPECT_EQ(result.exitCode, 0) << "the earlier file changed";
     EXPECT_EQ(result.err, "");
@@ -410,6 +418,7 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
   // Each limit in a shell of its own, relative to what the renderer itself
   // takes: the PNG files are made with as many threads and open files as
   // the limits allow, down to none but the calling thread.
+  // clang-format off
   const LimitCase cases[] = {
       {"an address space 64 MiB above the show's", "",
        "ulimit -v $((BASE + 65536)); \"$R\" --frames 40 --png p%02d.png",
@@ -464,6 +473,7 @@ TEST_F(OutputSafety, ResourceLimitsThatLeaveRoomForTheWorkDoNotStopIt) {
       {"an mp4 with its stack limit of 4 GB", "",
        "ulimit -s 4000000; \"$R\" --frames 30 --video v.mp4 --scale 1", "[ -s v.mp4 ]"},
   };
+  // clang-format on
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
@@ -487,6 +497,7 @@ struct TooLittleCase {
 };
 
 TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
+  // clang-format off
   const TooLittleCase cases[] = {
       {"a gif at scale 8", "ulimit -v $((BASE + 4096)); \"$R\" --frames 5 --gif g.gif --scale 8",
        "cannot write 'g.gif': not enough memory"},
@@ -504,6 +515,7 @@ TEST_F(OutputSafety, TooLittleMemoryIsToldWithTheOutputItStopped) {
       {"an mkv at scale 8", "video_base; ulimit -v $((VBASE + 16384)); \"$R\" --frames 5 --video v.mkv --scale 8",
        "cannot write 'v.mkv': not enough memory ("},
   };
+  // clang-format on
   for (const TooLittleCase& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
@@ -521,9 +533,10 @@ TEST_F(OutputSafety, SigkillLeavesNoTemporaryFileWhereTheFileSystemHasUnnamedFil
   if (probe < 0) GTEST_SKIP() << "no O_TMPFILE in " << work_.Folder() << ": a named temporary file stays";
   close(probe);
   struct KillCase {
-    const char* output;  // the options of the output; its file is "out"
+    const char* output;   // the options of the output; its file is "out"
     const char* earlier;  // the file there before, left as it was ("" when none)
   };
+  // clang-format off
   const KillCase cases[] = {
       // Raw frames fill the 20 MB allowed in a moment: these wait before their first.
       {"--from 1000000000 --frames 1 --raw out", "out"}, {"--from 999999999 --frames 2 --rgb out", "out"},
@@ -570,6 +583,7 @@ TEST_F(OutputSafety, LostStandardOutputIsAnError) {
       {"the window's help on a closed standard output", "\"$S\" --help >&-", "newyear-show"},
       {"the window's version on a full disk", "\"$S\" --version >/dev/full", "newyear-show"},
   };
+  // clang-format on
   for (const LostOutputCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.program) == "newyear-show" && std::string(NEWYEAR_SHOW).empty()) continue;

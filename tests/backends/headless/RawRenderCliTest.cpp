@@ -128,11 +128,13 @@ TEST_F(RawRender, BadOrMissingArgumentsGiveOneLineAndExitTwo) {
   // RenderOptionsTest reads every argument list in-process; these rows show
   // how the program ends for each kind of refusal: one the parser gives, one
   // the --year check gives while parsing, and one the plan gives.
+  // clang-format off
   const std::vector<std::vector<std::string>> cases = {
       {"--frames", "abc", "--raw", "r.raw"},
       {"--frames", "10", "--raw", "r.raw", "--year", "999"},
       {},
   };
+  // clang-format on
   for (const std::vector<std::string>& args : cases) {
     std::string shown;
     for (const std::string& a : args) shown += " '" + a + "'";
@@ -242,6 +244,7 @@ TEST_F(RawRender, UnwritableTargetsFailClearlyAndLeaveNothing) {
     std::string target;
     std::string message;
   };
+  // clang-format off
   const Case cases[] = {
       {"missing folder", "missing/r.raw", "cannot create 'missing/r.raw': the folder 'missing' does not exist"},
       {"missing folders", "missing/deeper/r.raw",
@@ -249,6 +252,7 @@ TEST_F(RawRender, UnwritableTargetsFailClearlyAndLeaveNothing) {
       {"a folder of that name", "taken", "cannot write 'taken': Is a directory"},
       {"a file system without room for it", "/proc/r.raw", "cannot create '/proc/r.raw'"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = Run({"--frames", "3", "--raw", c.target});

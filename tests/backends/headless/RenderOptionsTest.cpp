@@ -38,6 +38,7 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
     std::vector<std::string> args;
     void (*expect)(RenderOptions&);  // the defaults changed to the expected options
   };
+  // clang-format off
   const Case cases[] = {
       {{}, [](RenderOptions&) {}},
       {{"--frames", "10", "--raw", "r.raw"},
@@ -63,6 +64,7 @@ TEST(RenderCommandLine, WhatEachArgumentListParsesInto) {
       {{"--gif", "g.gif", "--year", "2027"},
        [](RenderOptions& o) { o.Output(OutputKind::kGif) = "g.gif", o.year = "2027"; }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
@@ -81,6 +83,7 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
     int status;
     const char* text;  // part of the output (status 0) or of the error line
   };
+  // clang-format off
   std::vector<Case> cases = {
       {{"--help"}, 0, "--frames"},
       {{"-h"}, 0, "64,000 palette-index bytes"},
@@ -104,12 +107,14 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
       {{"--raw", "-", "--start-time", "2026-12-31T23:59", "--at", "24:00"}, 2, "'24:00' is no time"},
       {{"--gif", "g\x1b[2Jg", "--bogus\n"}, 2, "--bogus\\n"},  // one line whatever the arguments hold
   };
+  // clang-format on
   // Values each option refuses, named in its refusal. Counts are decimal
   // digits within their range; a year is four of them, from 1000 to 9999.
   struct Refused {
     const char* option;
     std::vector<const char*> values;
   };
+  // clang-format off
   const Refused refused[] = {
       {"--frames", {"0", "-4", "abc", "2.5", "", "1000000001"}},
       {"--from", {"0", "-1", "1e3", "1000000001"}},
@@ -117,6 +122,7 @@ TEST(RenderCommandLine, HelpVersionAndRefusalsEndAtOnce) {
       {"--scale", {"0", "9", "big"}},
       {"--year", {"999", "0999", "10000", "+2027", "20x7", ""}},
   };
+  // clang-format on
   for (const Refused& r : refused) {
     for (const char* value : r.values) cases.push_back({{"--gif", "g.gif", r.option, value}, 2, r.option});
   }
@@ -170,6 +176,7 @@ TEST_F(PlanOutputsTest, UsageErrorsRefuseTheOptionsBeforeAnyFile) {
     std::vector<std::string> args;
     const char* error;
   };
+  // clang-format off
   const Case cases[] = {
       {{}, "choose at least one output: --raw, --rgb, --gif, --png or --video"},
       {{"--frames", "5"}, "choose at least one output"},
@@ -207,6 +214,7 @@ TEST_F(PlanOutputsTest, UsageErrorsRefuseTheOptionsBeforeAnyFile) {
       {{"--frames", "30", "--png", "./f%02d.x", "--gif", "f07.x"},
        "names './f07.x' for frame 7, the destination of --gif 'f07.x'"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
@@ -226,6 +234,7 @@ TEST_F(PlanOutputsTest, ThePlanHoldsTheFramesTheYearAndEveryOutputInOrder) {
     std::string pattern;               // "" for no PNG files
     ScaleOptions scale;
   };
+  // clang-format off
   const Case cases[] = {
       {{"--frames", "5", "--raw", "r.raw"}, {1, 5, 2000}, {"--raw r.raw"}, "", {1, true}},
       {{"--gif", "g.gif"}, {1, 235, 2000}, {"--gif g.gif"}, "", {1, true}},
@@ -241,6 +250,7 @@ TEST_F(PlanOutputsTest, ThePlanHoldsTheFramesTheYearAndEveryOutputInOrder) {
       // Two names of one file are each replaced on their own, as are frames the pattern never reaches.
       {{"--frames", "1", "--png", "f%d.raw", "--raw", "f2.raw"}, {1, 1, 2000}, {"--raw f2.raw"}, "f%d.raw", {1, true}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";
@@ -270,6 +280,7 @@ TEST_F(PlanOutputsTest, DestinationsAreCheckedBeforeTheFirstFrame) {
     std::vector<std::string> args;
     const char* error;  // "" when every output can be written
   };
+  // clang-format off
   const Case cases[] = {
       {{"--frames", "2", "--raw", "r.raw", "--png", "f%d.png"}, ""},
       {{"--frames", "2", "--raw", "missing/r.raw"},
@@ -279,6 +290,7 @@ TEST_F(PlanOutputsTest, DestinationsAreCheckedBeforeTheFirstFrame) {
       {{"--frames", "2", "--from", "2", "--png", "taken/../missing/f%d.png"},
        "cannot create 'taken/../missing/f2.png'"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += " '" + a + "'";

@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Cue{"2026-12-31T23:59:00", "00:00", "1234", 1234, 1093 - 54},
                       Cue{"2026-12-31T23:59:00", "00:00", "8888", 8888, 1093 - 61},
                       Cue{"2026-12-31T23:00:00", "00:00:00", "next", 2027, 65544 - 57},  // 3600 s: 65543.4 ticks
-                      Cue{"2027-01-01T00:00:00", "00:00", "next", 2027, 0},          // that very moment: at once
-                      Cue{"2026-12-31T23:59:58", "00:00", "next", 2027, 0},          // 37 ticks ahead: at once
-                      Cue{"2026-12-31T23:59:56", "00:00", "next", 2027, 73 - 57},    // 4 s: 72.8 ticks
+                      Cue{"2027-01-01T00:00:00", "00:00", "next", 2027, 0},              // that very moment: at once
+                      Cue{"2026-12-31T23:59:58", "00:00", "next", 2027, 0},              // 37 ticks ahead: at once
+                      Cue{"2026-12-31T23:59:56", "00:00", "next", 2027, 73 - 57},        // 4 s: 72.8 ticks
                       // Past the 64-bit nanosecond count (1677 to 2262), and at both ends of the years taken.
                       Cue{"2300-06-01T00:00:00", "2300-06-01T00:10", "", 2000, 10924 - 57},  // 10923.9 ticks
                       Cue{"2262-04-11T23:40:00", "00:00", "", 2000, 21848 - 57},             // 21847.8
@@ -90,14 +90,14 @@ TEST_F(RenderTimes, RefusesAnAtWithoutAStartAMomentPassedAndASkippedStart) {
     const char* says;
     const char* zone = "Europe/Moscow";
   };
-  for (const Refused& r : {Refused{"", "00:00", "--at needs --start-time"},
-                           Refused{"2026-12-31T23:59:00", "2026-12-31T23:58:59", "has passed"},
-                           Refused{"2026-12-31T23:59:00", "24:00", "a time is HH:MM"},
-                           Refused{"2026-12-31T23:59:00", "2028-06-01T00:00", "more than a year ahead"},
-                           Refused{"2010-03-28T02:30", "", "--start-time 2010-03-28T02:30: the local clock skips"},
-                           // A day Samoa left out, not only an hour.
-                           Refused{"2011-12-30T12:00", "", "--start-time 2011-12-30T12:00: the local clock skips",
-                                   "Pacific/Apia"}}) {
+  for (const Refused& r :
+       {Refused{"", "00:00", "--at needs --start-time"},
+        Refused{"2026-12-31T23:59:00", "2026-12-31T23:58:59", "has passed"},
+        Refused{"2026-12-31T23:59:00", "24:00", "a time is HH:MM"},
+        Refused{"2026-12-31T23:59:00", "2028-06-01T00:00", "more than a year ahead"},
+        Refused{"2010-03-28T02:30", "", "--start-time 2010-03-28T02:30: the local clock skips"},
+        // A day Samoa left out, not only an hour.
+        Refused{"2011-12-30T12:00", "", "--start-time 2011-12-30T12:00: the local clock skips", "Pacific/Apia"}}) {
     setenv("TZ", r.zone, 1);
     tzset();
     const PlannedOutputs planned = Plan(r.start, r.at, "");

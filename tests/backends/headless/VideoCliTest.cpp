@@ -171,10 +171,11 @@ TEST_P(LossyVideo, KeepsTheColoursAndTheTicks) {
   });
   const double exact = static_cast<double>(total.exact) / static_cast<double>(total.pixels);
   const double lit = static_cast<double>(total.litNear) / static_cast<double>(total.lit);
-  std::printf("%s: %ju bytes; pixels exact %.2f %% (worst frame %.2f %%), lit pixels within a step %.2f %% "
-              "(worst %.2f %%)\n",
-              c.file, static_cast<std::uintmax_t>(std::filesystem::file_size(folder_ + "/" + c.file)), 100 * exact,
-              100 * worstExact, 100 * lit, 100 * worstLit);
+  std::printf(
+      "%s: %ju bytes; pixels exact %.2f %% (worst frame %.2f %%), lit pixels within a step %.2f %% "
+      "(worst %.2f %%)\n",
+      c.file, static_cast<std::uintmax_t>(std::filesystem::file_size(folder_ + "/" + c.file)), 100 * exact,
+      100 * worstExact, 100 * lit, 100 * worstLit);
   EXPECT_GE(exact, 0.95);
   EXPECT_GE(lit, 0.80);
 
@@ -226,9 +227,13 @@ struct ProbeCase {
 };
 
 TEST_F(RenderCli, FfprobeSeesTheShowsFrameRateAndEveryFrame) {
-  const std::map<std::string, std::string> common = {
-      {"width", "1280"},          {"height", "960"},           {"sample_aspect_ratio", "1:1"},
-      {"display_aspect_ratio", "4:3"}, {"nb_read_frames", "235"}, {"color_primaries", "bt709"}};
+  const std::map<std::string, std::string> common = {{"width", "1280"},
+                                                     {"height", "960"},
+                                                     {"sample_aspect_ratio", "1:1"},
+                                                     {"display_aspect_ratio", "4:3"},
+                                                     {"nb_read_frames", "235"},
+                                                     {"color_primaries", "bt709"}};
+  // clang-format off
   const ProbeCase cases[] = {
       {"v.mp4",
        {{"codec_name", "h264"}, {"pix_fmt", "yuv420p"}, {"color_space", "bt709"}, {"color_range", "tv"},
@@ -244,6 +249,7 @@ TEST_F(RenderCli, FfprobeSeesTheShowsFrameRateAndEveryFrame) {
         {"time_base", "1/1000"}},
        0.0005},
   };
+  // clang-format on
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.file);
     const RunResult made = Render(std::string("--video ") + c.file);
@@ -305,6 +311,7 @@ TEST_F(RenderCli, TheModuleIsFoundFromTheProgramsOwnPlace) {
     std::string err;
     std::vector<std::string> files;  // in the work folder, besides tree/
   };
+  // clang-format off
   const Case cases[] = {
       {"no module: only the video is refused, before any output is made",
        "cp \"$M\" ./newyear-video.so; \"$P\" --frames 3 --raw r.raw --video v.mkv", 1, missing,
@@ -319,6 +326,7 @@ TEST_F(RenderCli, TheModuleIsFoundFromTheProgramsOwnPlace) {
        "echo text > tree/bin/newyear-video.so; \"$P\" --frames 3 --video v.mkv", 1,
        "newyear-render: cannot load the video module " + folder_ + "/tree/bin/newyear-video.so: ", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     work_.Empty();
@@ -343,6 +351,7 @@ struct ShapeCase {
 };
 
 TEST_F(RenderCli, PicturesHaveTheScreensShapeUnlessAskedNotTo) {
+  // clang-format off
   const ShapeCase cases[] = {
       {"--frames 2 --video v.mkv", "v.mkv", 1280, 960, {1, 1}},
       {"--frames 2 --video v.mkv --aspect", "v.mkv", 1280, 960, {1, 1}},
@@ -364,6 +373,7 @@ TEST_F(RenderCli, PicturesHaveTheScreensShapeUnlessAskedNotTo) {
       {"--from 2 --frames 1 --png p%d.png", "p2.png", 320, 240, {0, 0}},
       {"--from 2 --to 2 --png p%d.png --no-aspect", "p2.png", 320, 200, {6, 5}},
   };
+  // clang-format on
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.arguments);
     RemoveTree(folder_);

@@ -18,6 +18,7 @@ struct PageYearCase {
 };
 
 TEST(WebYear, TheAddressYearOrTheComingNewYears) {
+  // clang-format off
   const PageYearCase cases[] = {
       {std::nullopt, {2026, 12, 31}, 2027},  // New Year's Eve
       {std::nullopt, {2027, 1, 1}, 2027},    // the year just begun...
@@ -35,12 +36,12 @@ TEST(WebYear, TheAddressYearOrTheComingNewYears) {
       {"0999", {2026, 12, 31}, std::nullopt},
       {"20271", {2026, 12, 31}, std::nullopt},
   };
+  // clang-format on
   for (const PageYearCase& c : cases) {
     const std::optional<std::string_view> parameter =
         c.parameter ? std::optional<std::string_view>(*c.parameter) : std::nullopt;
-    EXPECT_EQ(PageYear(parameter, c.today), c.year)
-        << (c.parameter ? *c.parameter : "(none)") << " on " << c.today.year << "-" << c.today.month << "-"
-        << c.today.day;
+    EXPECT_EQ(PageYear(parameter, c.today), c.year) << (c.parameter ? *c.parameter : "(none)") << " on " << c.today.year
+                                                    << "-" << c.today.month << "-" << c.today.day;
   }
 }
 

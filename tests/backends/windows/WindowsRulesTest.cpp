@@ -53,6 +53,7 @@ TEST(WindowsKeys, ModifiersAloneDoNotEndTheShow) {
     bool ctrlOrWin;
     WinKeyRole role;
   };
+  // clang-format off
   const Case cases[] = {
       {0x20, false, false, WinKeyRole::kShowKey},           // space
       {0x1B, false, false, WinKeyRole::kShowKey},           // Escape
@@ -73,6 +74,7 @@ TEST(WindowsKeys, ModifiersAloneDoNotEndTheShow) {
       {0x91, false, false, WinKeyRole::kIgnored},           // Scroll Lock
       {0xA6, false, false, WinKeyRole::kShowKey},           // Browser Back, just past the modifiers
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyVirtualKey(c.key, c.alt, c.ctrlOrWin), c.role) << std::hex << c.key;
   }
@@ -87,6 +89,7 @@ TEST(WindowsCommandLine, ModesAndOptions) {
     int message = 0;
     std::string argument = {};
   };
+  // clang-format off
   const Case cases[] = {
       {{}, false, WinMode::kWindow},
       {{}, true, WinMode::kSettings},
@@ -124,6 +127,7 @@ TEST(WindowsCommandLine, ModesAndOptions) {
       {{"--cycles", "1"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_UNKNOWN_OPTION, "--cycles"},
       {{"--at"}, false, WinMode::kUsageError, 0, NEWYEAR_IDS_MISSING_VALUE, "--at"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const WinCommandLine line = ReadWindowsOptions(c.args, c.scr);
     const std::string name = c.args.empty() ? "(none)" : c.args[0];
@@ -148,6 +152,7 @@ TEST(WindowsCommandLine, Moments) {
     const char* text;
     int message;  // 0: taken
   };
+  // clang-format off
   const Case cases[] = {
       {"00:00", 0},
       {"23:59:59", 0},
@@ -163,6 +168,7 @@ TEST(WindowsCommandLine, Moments) {
       {"2027-01-01 12:00", NEWYEAR_IDS_BAD_AT},
       {"", NEWYEAR_IDS_BAD_AT},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const WinCommandLine line = ReadWindowsOptions({"--at", c.text}, false);
     EXPECT_EQ(line.message, c.message) << c.text;
@@ -188,11 +194,13 @@ TEST(WindowsYearSetting, MissingOrCorruptIsTheCelebratedYear) {
     std::int32_t year;
     std::string text;  // what the setting is stored as again
   };
+  // clang-format off
   const Case cases[] = {
       {std::nullopt, 2027, "next"}, {"next", 2027, "next"}, {"2000", 2000, "2000"}, {"1000", 1000, "1000"},
       {"9999", 9999, "9999"},       {"999", 2027, "next"},  {"10000", 2027, "next"}, {"20x7", 2027, "next"},
       {"", 2027, "next"},           {" 2000", 2027, "next"}, {"NEXT", 2027, "next"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const YearSetting setting = ReadYearSetting(c.stored);
     EXPECT_EQ(SettingYear(setting, december), c.year) << c.stored.value_or("(none)");

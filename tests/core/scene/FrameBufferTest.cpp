@@ -18,8 +18,8 @@ TEST(PutPixel, WritesOneByteRowAfterRow) {
     std::int16_t x, y;
     std::size_t offset;
   };
-  const Case cases[] = {{0, 0, 0},     {319, 0, 319},     {0, 1, 320},      {319, 199, 63999},
-                        {1, 0, 1},     {0, 199, 63680},   {160, 100, 32160}, {17, 42, 13457}};
+  const Case cases[] = {{0, 0, 0}, {319, 0, 319},   {0, 1, 320},       {319, 199, 63999},
+                        {1, 0, 1}, {0, 199, 63680}, {160, 100, 32160}, {17, 42, 13457}};
   for (const Case& c : cases) {
     Scene scene;
     std::vector<std::uint8_t> frame(kFrameBytes, 0);

@@ -155,8 +155,8 @@ class Checker {
     for (std::int32_t k = 1; k <= s.textPixelCount; ++k) {
       const TextPixel& p = s.textPixels[k];
       if (p.x < 0 || p.x >= kScreenWidth || p.y < 0 || p.y >= kScreenHeight) {
-        Fail(frame, "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," +
-                        std::to_string(p.y));
+        Fail(frame,
+             "text pixel " + std::to_string(k) + " off screen at " + std::to_string(p.x) + "," + std::to_string(p.y));
       }
       if (s.textOffsets[k] != p.x + kScreenWidth * p.y || s.textRampTops[k] != (p.lettering ? 115 : 163)) {
         Fail(frame, "text pixel " + std::to_string(k) + " has another offset or ramp beside it");
@@ -329,10 +329,11 @@ int Run(const Options& options) {
                 " text pixels, more than the capacity");
   }
   ResetWitness witness;
-  std::printf("newyear-endurance: %lld frames of the greeting of %d (%d text pixels a cycle), checking the scene "
-              "after each\n",
-              static_cast<long long>(options.frames), static_cast<int>(options.year),
-              static_cast<int>(checker.CycleTextPixelCount()));
+  std::printf(
+      "newyear-endurance: %lld frames of the greeting of %d (%d text pixels a cycle), checking the scene "
+      "after each\n",
+      static_cast<long long>(options.frames), static_cast<int>(options.year),
+      static_cast<int>(checker.CycleTextPixelCount()));
   std::fflush(stdout);
 
   // The first frame and the first reset witness make the run's only

@@ -160,14 +160,12 @@ TEST_P(WaitTicksSinceOnTheVirtualClock, ReturnsOnceMoreThanNTicksHavePassed) {
   EXPECT_EQ(show.platform.TickCount() - now, c.ticksWaited);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WaitTicksSinceOnTheVirtualClock,
-                         ::testing::Values(WaitCase{"SameTickWaitsForTheNext", 0, 0, 1},
-                                           WaitCase{"OneTickLaterReturnsAtOnce", 1, 0, 0},
-                                           WaitCase{"TwoTicksLaterReturnsAtOnce", 2, 0, 0},
-                                           WaitCase{"LongerWaitFromTheSameTick", 0, 3, 4},
-                                           WaitCase{"LongerWaitPartlyOver", 2, 3, 2},
-                                           WaitCase{"LongerWaitJustOver", 4, 3, 0}),
-                         [](const ::testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitTicksSinceOnTheVirtualClock,
+    ::testing::Values(WaitCase{"SameTickWaitsForTheNext", 0, 0, 1}, WaitCase{"OneTickLaterReturnsAtOnce", 1, 0, 0},
+                      WaitCase{"TwoTicksLaterReturnsAtOnce", 2, 0, 0}, WaitCase{"LongerWaitFromTheSameTick", 0, 3, 4},
+                      WaitCase{"LongerWaitPartlyOver", 2, 3, 2}, WaitCase{"LongerWaitJustOver", 4, 3, 0}),
+    [](const ::testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
 
 class SlowMachine : public ::testing::TestWithParam<std::int32_t> {};
 

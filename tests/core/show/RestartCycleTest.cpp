@@ -97,12 +97,12 @@ TEST_P(RestartedCycle, WritesTheNumbersLastPointInTheWantedTick) {
 
 // Ticks in every phase of a cycle: writing, finale wait, sparkle, the reset
 // frame itself (235 is frame 236's tick, right after a reset), and far on.
-INSTANTIATE_TEST_SUITE_P(
-    Years, RestartedCycle,
-    ::testing::Values(NumberAt{2000, 100}, NumberAt{2000, 57 + 150}, NumberAt{2000, 57 + 200},
-                      NumberAt{2000, 57 + 234}, NumberAt{2000, 57 + 235}, NumberAt{2000, 3600 * 18 + 7},
-                      NumberAt{2027, 1000}, NumberAt{1234, 777}, NumberAt{9999, 4321}, NumberAt{5678, 250},
-                      NumberAt{1999, 469}, NumberAt{8888, 2000}));
+INSTANTIATE_TEST_SUITE_P(Years, RestartedCycle,
+                         ::testing::Values(NumberAt{2000, 100}, NumberAt{2000, 57 + 150}, NumberAt{2000, 57 + 200},
+                                           NumberAt{2000, 57 + 234}, NumberAt{2000, 57 + 235},
+                                           NumberAt{2000, 3600 * 18 + 7}, NumberAt{2027, 1000}, NumberAt{1234, 777},
+                                           NumberAt{9999, 4321}, NumberAt{5678, 250}, NumberAt{1999, 469},
+                                           NumberAt{8888, 2000}));
 
 // The cue's tick for a moment given in nanoseconds after tick 0: the first
 // tick that begins at or after it, less the lead; a moment too close for a
@@ -115,9 +115,9 @@ TEST(RestartedCycle, TheCueCountsFromTheFirstTickAtOrAfterTheMoment) {
       std::int64_t ns;
       std::int32_t restartTick;
     };
-    for (const Case& c : {Case{-5 * kNanosecondsPerSecond, 0}, Case{0, 0}, Case{TickStart(lead - 1), 0},
-                          Case{TickStart(lead), 0}, Case{TickStart(lead) + 1, 1}, Case{TickStart(lead + 1), 1},
-                          Case{TickStart(lead + 1000) - 1, 1000}}) {
+    for (const Case& c :
+         {Case{-5 * kNanosecondsPerSecond, 0}, Case{0, 0}, Case{TickStart(lead - 1), 0}, Case{TickStart(lead), 0},
+          Case{TickStart(lead) + 1, 1}, Case{TickStart(lead + 1), 1}, Case{TickStart(lead + 1000) - 1, 1000}}) {
       EXPECT_EQ(NumberCue(year, [&c] { return c.ns; })(), c.restartTick) << c.ns << " ns";
     }
   }
@@ -254,11 +254,11 @@ TEST_P(EndAfterCycles, TheShowEndsAfterTheFrameOfTheLastShowReset) {
 
 // The show reset of cycle n is frame 1 + 234 n; a cycle begun in frame R
 // resets in frame R + 234, and the cycles before it do not count.
-INSTANTIATE_TEST_SUITE_P(
-    Cycles, EndAfterCycles,
-    ::testing::Values(CyclesCase{1, std::nullopt, 235}, CyclesCase{2, std::nullopt, 469},
-                      CyclesCase{5, std::nullopt, 1171}, CyclesCase{1, 0, 235}, CyclesCase{1, 999, 1000 + 234},
-                      CyclesCase{2, 300, 301 + 468}, CyclesCase{1, 234, 235 + 234}));
+INSTANTIATE_TEST_SUITE_P(Cycles, EndAfterCycles,
+                         ::testing::Values(CyclesCase{1, std::nullopt, 235}, CyclesCase{2, std::nullopt, 469},
+                                           CyclesCase{5, std::nullopt, 1171}, CyclesCase{1, 0, 235},
+                                           CyclesCase{1, 999, 1000 + 234}, CyclesCase{2, 300, 301 + 468},
+                                           CyclesCase{1, 234, 235 + 234}));
 
 TEST(EndAfterCycles, AKeyStillEndsTheShowBefore) {
   Scene scene;

@@ -24,8 +24,14 @@ constexpr std::int64_t kCycleFrames = 234;
 
 // Frames of launch, arrival, end of writing and departure in the first cycle.
 const WriterFrames kFirstCycle[8] = {
-    {}, {12, 22, 35, 44}, {23, 26, 39, 50}, {34, 41, 54, 68}, {45, 48, 58, 73},
-    {56, 61, 68, 101}, {67, 73, 102, 118}, {78, 80, 110, 129},
+    {},
+    {12, 22, 35, 44},
+    {23, 26, 39, 50},
+    {34, 41, 54, 68},
+    {45, 48, 58, 73},
+    {56, 61, 68, 101},
+    {67, 73, 102, 118},
+    {78, 80, 110, 129},
 };
 constexpr std::int64_t kFinale = 129;
 constexpr std::int64_t kSparkle = 190;

@@ -55,9 +55,7 @@ TEST(YearFrames, SameAsTheDefinedShowUntilTheFirstDigitWriterArrives) {
   }
 }
 
-TEST(YearFrames, TheSameYearGivesTheSameFrames) {
-  EXPECT_EQ(FrameHashes(2027), FrameHashes(2027));
-}
+TEST(YearFrames, TheSameYearGivesTheSameFrames) { EXPECT_EQ(FrameHashes(2027), FrameHashes(2027)); }
 
 }  // namespace
 }  // namespace newyear::testing

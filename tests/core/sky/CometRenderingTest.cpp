@@ -42,11 +42,13 @@ TEST(DrawComet, AWhollyOffScreenCometStillMakesItsEightyOneDraws) {
     const char* name;
     std::int32_t x, y, vx, vy;
   };
+  // clang-format off
   const Case cases[] = {
       {"FarLeft", -1000, 50, -10, 1},   {"FarRight", 1000, 50, 19, -2},    {"FarAbove", 100, -500, 12, 2},
       {"FarBelow", 100, 700, -12, -1},  {"OnTheRowBelowTheScreen", 150, 200, 0, 0},
       {"LeavingOnTheRight", 500, 100, 10, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     BareScene bare;
     Scene& s = *bare.scene;
@@ -96,6 +98,7 @@ TEST(DrawComet, MarksOfTheBodyFlyingLeftAndUpFromTwoHundredByHundred) {
     int x, y;
     std::optional<int> step;  // the step whose color shows there; none: nothing is drawn there
   };
+  // clang-format off
   const Mark marks[] = {
       {"step 0 lies on the body", 200, 100, 0},
       {"step 30 at column 244", 244, 106, 30},
@@ -111,6 +114,7 @@ TEST(DrawComet, MarksOfTheBodyFlyingLeftAndUpFromTwoHundredByHundred) {
       {"step 80's marks at column 320 are clipped, not wrapped", 0, 117, std::nullopt},
       {"", 0, 115, std::nullopt},
   };
+  // clang-format on
   for (const Mark& m : marks) {
     if (m.step) {
       EXPECT_EQ(bare.At(m.x, m.y), StepColor(r, *m.step)) << m.what << " (" << m.x << ", " << m.y << ")";
@@ -194,11 +198,20 @@ std::vector<Body> BodiesAtTheEdges() {
     }
   }
   // Heads on the edges and still or nearly still bodies, zeros of either sign, tiny values.
-  const Extended places[] = {Extended(0), -Extended(0), Extended(-1), Extended(319), Extended(320), Extended(198),
-                             Extended(199), Dyadic(-1, 1), Make(false, kTopBit, -140), Make(true, kTopBit, -140),
-                             Make(false, ~std::uint64_t{0}, 8), Make(false, ~std::uint64_t{0}, 7)};
-  const Extended speeds[] = {Extended(0), -Extended(0), Make(false, kTopBit, -140), Dyadic(-1, 20), constants::kTenth,
-                             Extended(-19)};
+  const Extended places[] = {Extended(0),
+                             -Extended(0),
+                             Extended(-1),
+                             Extended(319),
+                             Extended(320),
+                             Extended(198),
+                             Extended(199),
+                             Dyadic(-1, 1),
+                             Make(false, kTopBit, -140),
+                             Make(true, kTopBit, -140),
+                             Make(false, ~std::uint64_t{0}, 8),
+                             Make(false, ~std::uint64_t{0}, 7)};
+  const Extended speeds[] = {Extended(0),    -Extended(0),      Make(false, kTopBit, -140),
+                             Dyadic(-1, 20), constants::kTenth, Extended(-19)};
   for (const Extended x : places) {
     for (const Extended y : places) {
       for (const Extended v : speeds) bodies.push_back(MakeBody(x, y, v, -v));

@@ -29,8 +29,7 @@ ExpectedLaunch PredictLaunch(RandomSource source) {
   const int row = 20 + source.Random(160);
   const int speed = 10 + source.Random(10);
   int vy = 0;
-  while ((vy = source.Random(5) - 2) == 0) {
-  }
+  while ((vy = source.Random(5) - 2) == 0) {}
   return {side == 0 ? -5 : 325, row, side == 0 ? speed : -speed, vy, source.Draws() - before};
 }
 
@@ -136,23 +135,22 @@ TEST_P(MoveBodyBounds, RetiresOnlyStrictlyPastABoundInItsDirection) {
   EXPECT_TRUE(Extended(b.vy) == Extended(c.vy));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoveBodyBounds,
-    ::testing::Values(MoveCase{"RightAtExactly420IsMoved", 420, 100, 17, 1, false},
-                      MoveCase{"RightAt437IsRetired", 437, 100, 17, 1, true},
-                      MoveCase{"RightJustPast420IsRetired", 421, 100, 10, -2, true},
-                      MoveCase{"LeftAtExactlyMinus100IsMoved", -100, 100, -17, 1, false},
-                      MoveCase{"LeftAtMinus117IsRetired", -117, 100, -17, 1, true},
-                      MoveCase{"FlyingLeftFarRightIsMoved", 500, 100, -10, 1, false},
-                      MoveCase{"FlyingRightFarLeftIsMoved", -500, 100, 10, 1, false},
-                      MoveCase{"StillHorizontallyIsNeverRetiredSideways", 5000, 100, 0, 1, false},
-                      MoveCase{"DownAtExactly300IsMoved", 100, 300, 10, 2, false},
-                      MoveCase{"DownPast300IsRetired", 100, 301, 10, 2, true},
-                      MoveCase{"UpAtExactlyMinus100IsMoved", 100, -100, 10, -2, false},
-                      MoveCase{"UpPastMinus100IsRetired", 100, -101, 10, -2, true},
-                      MoveCase{"FlyingUpFarBelowIsMoved", 100, 900, 10, -1, false},
-                      MoveCase{"StillVerticallyIsNeverRetiredUpOrDown", 100, -5000, 10, 0, false}),
-    [](const ::testing::TestParamInfo<MoveCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MoveBodyBounds,
+                         ::testing::Values(MoveCase{"RightAtExactly420IsMoved", 420, 100, 17, 1, false},
+                                           MoveCase{"RightAt437IsRetired", 437, 100, 17, 1, true},
+                                           MoveCase{"RightJustPast420IsRetired", 421, 100, 10, -2, true},
+                                           MoveCase{"LeftAtExactlyMinus100IsMoved", -100, 100, -17, 1, false},
+                                           MoveCase{"LeftAtMinus117IsRetired", -117, 100, -17, 1, true},
+                                           MoveCase{"FlyingLeftFarRightIsMoved", 500, 100, -10, 1, false},
+                                           MoveCase{"FlyingRightFarLeftIsMoved", -500, 100, 10, 1, false},
+                                           MoveCase{"StillHorizontallyIsNeverRetiredSideways", 5000, 100, 0, 1, false},
+                                           MoveCase{"DownAtExactly300IsMoved", 100, 300, 10, 2, false},
+                                           MoveCase{"DownPast300IsRetired", 100, 301, 10, 2, true},
+                                           MoveCase{"UpAtExactlyMinus100IsMoved", 100, -100, 10, -2, false},
+                                           MoveCase{"UpPastMinus100IsRetired", 100, -101, 10, -2, true},
+                                           MoveCase{"FlyingUpFarBelowIsMoved", 100, 900, 10, -1, false},
+                                           MoveCase{"StillVerticallyIsNeverRetiredUpOrDown", 100, -5000, 10, 0, false}),
+                         [](const ::testing::TestParamInfo<MoveCase>& p) { return std::string(p.param.name); });
 
 TEST(MoveBody, MovesBeforeRetirementDependOnlyOnSpeed) {
   // A comet of speed v is moved floor(425 / v) + 1 times, from either side.
@@ -194,7 +192,7 @@ TEST(MoveBody, ACometAtSeventeenReaches420After25MovesAndIsRetiredAfter26) {
 struct RetireCase {
   const char* name;
   std::int32_t count;
-  std::set<std::int32_t> farOff;  // comets already past the right bound
+  std::set<std::int32_t> farOff;                     // comets already past the right bound
   std::vector<std::pair<std::int32_t, bool>> after;  // per slot: which comet, moved or not
 };
 
@@ -241,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetireCase{"Slot1Of3", 3, {1}, {{3, false}, {2, true}}},
                       RetireCase{"LastSlotOnlyLowersTheCount", 3, {3}, {{1, true}, {2, true}}},
                       RetireCase{"CopiedCometPastTheBoundWaitsForTheNextFrame", 3, {1, 3}, {{3, false}, {2, true}}},
-                      RetireCase{"BothOfTwo", 2, {1, 2}, {{2, false}}},
-                      RetireCase{"TheOnlyComet", 1, {1}, {}},
+                      RetireCase{"BothOfTwo", 2, {1, 2}, {{2, false}}}, RetireCase{"TheOnlyComet", 1, {1}, {}},
                       RetireCase{"NoneRetire", 3, {}, {{1, true}, {2, true}, {3, true}}}),
     [](const ::testing::TestParamInfo<RetireCase>& p) { return std::string(p.param.name); });
 
@@ -309,13 +306,29 @@ TEST(CometLaunchInAFrame, TenCometsBlockTheLaunchButNotItsDraw) {
 // stored sum by stored sum, over bodies whole and not, near the integer
 // path's limit and beyond it.
 TEST(AddVelocity, MatchesThePlainMoveForEveryKindOfBody) {
-  std::vector<Extended> places = {Extended(0),      -Extended(0),     Extended(-5),      Extended(325),
-                                  Extended(420),    Extended(-100),   Extended(1 << 29), Extended((1 << 30) - 1),
-                                  Extended(1 << 30), -Extended((1 << 30) - 1), Extended(-(1 << 30)),
-                                  Extended(1) + constants::kTenth, constants::kThreeHalfPi,
+  std::vector<Extended> places = {Extended(0),
+                                  -Extended(0),
+                                  Extended(-5),
+                                  Extended(325),
+                                  Extended(420),
+                                  Extended(-100),
+                                  Extended(1 << 29),
+                                  Extended((1 << 30) - 1),
+                                  Extended(1 << 30),
+                                  -Extended((1 << 30) - 1),
+                                  Extended(-(1 << 30)),
+                                  Extended(1) + constants::kTenth,
+                                  constants::kThreeHalfPi,
                                   Extended(250) + constants::kTwentieth * Extended(-3)};
-  std::vector<Extended> speeds = {Extended(0), Extended(1), Extended(-1), Extended(19), Extended(-19),
-                                  Extended(25), Extended((1 << 30) - 1), Extended(1 << 30), constants::kTenth,
+  std::vector<Extended> speeds = {Extended(0),
+                                  Extended(1),
+                                  Extended(-1),
+                                  Extended(19),
+                                  Extended(-19),
+                                  Extended(25),
+                                  Extended((1 << 30) - 1),
+                                  Extended(1 << 30),
+                                  constants::kTenth,
                                   -constants::kTwentieth};
   for (const Extended x : places) {
     for (const Extended vx : speeds) {

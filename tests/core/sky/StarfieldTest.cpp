@@ -46,20 +46,14 @@ TEST_P(Twinkle, OneStepAlongTheRamp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Twinkle,
-    ::testing::Values(TwinkleCase{"FirstOfGreyTurnsUp", 100, -1, 101, 1},
-                      TwinkleCase{"FirstOfYellowTurnsUp", 116, -1, 117, 1},
-                      TwinkleCase{"FirstOfRedTurnsUp", 132, -1, 133, 1},
-                      TwinkleCase{"FirstOfGreenTurnsUp", 148, -1, 149, 1},
-                      TwinkleCase{"FirstGoingUpGoesUp", 148, 1, 149, 1},
-                      TwinkleCase{"LastOfGreyTurnsDown", 115, 1, 114, -1},
-                      TwinkleCase{"LastOfYellowTurnsDown", 131, 1, 130, -1},
-                      TwinkleCase{"LastOfRedTurnsDown", 147, 1, 146, -1},
-                      TwinkleCase{"LastOfGreenTurnsDown", 163, 1, 162, -1},
-                      TwinkleCase{"LastGoingDownGoesDown", 131, -1, 130, -1},
-                      TwinkleCase{"MiddleGoingUp", 120, 1, 121, 1},
-                      TwinkleCase{"MiddleGoingDown", 120, -1, 119, -1},
-                      TwinkleCase{"NextToTheEndGoingUp", 162, 1, 163, 1},
-                      TwinkleCase{"NextToTheStartGoingDown", 117, -1, 116, -1}),
+    ::testing::Values(
+        TwinkleCase{"FirstOfGreyTurnsUp", 100, -1, 101, 1}, TwinkleCase{"FirstOfYellowTurnsUp", 116, -1, 117, 1},
+        TwinkleCase{"FirstOfRedTurnsUp", 132, -1, 133, 1}, TwinkleCase{"FirstOfGreenTurnsUp", 148, -1, 149, 1},
+        TwinkleCase{"FirstGoingUpGoesUp", 148, 1, 149, 1}, TwinkleCase{"LastOfGreyTurnsDown", 115, 1, 114, -1},
+        TwinkleCase{"LastOfYellowTurnsDown", 131, 1, 130, -1}, TwinkleCase{"LastOfRedTurnsDown", 147, 1, 146, -1},
+        TwinkleCase{"LastOfGreenTurnsDown", 163, 1, 162, -1}, TwinkleCase{"LastGoingDownGoesDown", 131, -1, 130, -1},
+        TwinkleCase{"MiddleGoingUp", 120, 1, 121, 1}, TwinkleCase{"MiddleGoingDown", 120, -1, 119, -1},
+        TwinkleCase{"NextToTheEndGoingUp", 162, 1, 163, 1}, TwinkleCase{"NextToTheStartGoingDown", 117, -1, 116, -1}),
     [](const ::testing::TestParamInfo<TwinkleCase>& p) { return std::string(p.param.name); });
 
 // TwinkleStars as it reads: the eight comparisons, then the step.

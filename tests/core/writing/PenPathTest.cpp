@@ -29,6 +29,7 @@ TEST(PenPath, NinetyOnePointsAtTheirPlaces) {
     Point point;
     const char* what;
   };
+  // clang-format off
   const Known known[] = {
       {1, {8, 8}, "start of the upper bowl"},
       {7, {24, 0}, "top of the bowl"},
@@ -46,6 +47,7 @@ TEST(PenPath, NinetyOnePointsAtTheirPlaces) {
       {62, {2, 100}, "start of the base line"},
       {91, {60, 100}, "end of the base line"},
   };
+  // clang-format on
   for (const Known& k : known) EXPECT_EQ(s.penPath[k.index], k.point) << "point " << k.index << ", " << k.what;
   for (std::int32_t k = 1; k <= 5; ++k) EXPECT_EQ(s.penPath[56 + k], (Point{0, static_cast<std::int16_t>(90 + 2 * k)}));
   for (std::int32_t k = 1; k <= 30; ++k) {
@@ -98,12 +100,14 @@ TEST(Glyphs, StartUpCopiesTheThreeStoredWords) {
   TestShow show;
   show.Start();
   const Scene& s = *show.scene;
+  // clang-format off
   const std::vector<GlyphFacts> glyphs = {
       {1, 32, 20, 44, 17, 52, {{1, {34, 29}}, {16, {24, 26}}, {17, {23, 28}}, {32, {37, 46}}}},
       {2, 142, 75, 213, 17, 52, {{1, {75, 41}}, {63, {143, 17}}, {100, {153, 44}}, {142, {213, 45}}}},
       {3, 147, 21, 151, 113, 148,
        {{1, {21, 117}}, {16, {47, 113}}, {17, {44, 114}}, {72, {64, 148}}, {147, {151, 120}}}},
   };
+  // clang-format on
   for (const GlyphFacts& g : glyphs) {
     const Glyph& row = s.glyphs[g.row];
     ASSERT_EQ(s.glyphLengths[g.row], g.length);

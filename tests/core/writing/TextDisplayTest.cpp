@@ -14,8 +14,8 @@ namespace {
 
 // A few pixels of each kind, two of them on the same place (the later one shows).
 void AddPixels(Scene& s) {
-  const TextPixel pixels[] = {{54, 6, false}, {271, 199, true}, {100, 100, false}, {100, 100, true},
-                              {200, 50, true}, {150, 150, false}};
+  const TextPixel pixels[] = {{54, 6, false},   {271, 199, true}, {100, 100, false},
+                              {100, 100, true}, {200, 50, true},  {150, 150, false}};
   s.textPixelCount = 0;
   for (const TextPixel& p : pixels) AddTextPixel(s, p);
 }

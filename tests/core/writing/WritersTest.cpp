@@ -30,6 +30,7 @@ struct WriterFacts {
 
 void PrintTo(const WriterFacts& f, std::ostream* out) { *out << "writer " << f.n; }
 
+// clang-format off
 const WriterFacts kWriters[] = {
     {1, 11, 250, 150, 126, {{50, 150}, {51, 151}, {51, 149}}, -3, true, 10},
     {2, 4, 200, 149, 126, {{80, 260}, {81, 261}, {81, 259}}, -2, true, 10},
@@ -39,6 +40,7 @@ const WriterFacts kWriters[] = {
     {6, 7, 125, 30, 142, {{-34, 69}, {-33, 70}, {-33, 68}}, 2, false, 5},
     {7, 3, 98, 165, 147, {{-13, 284}, {-12, 285}, {-12, 283}}, 3, false, 5},
 };
+// clang-format on
 
 class EachWriter : public ::testing::TestWithParam<WriterFacts> {
  protected:

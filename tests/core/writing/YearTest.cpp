@@ -11,10 +11,12 @@ TEST(Year, CelebratedYearTurnsAfterTheFourteenthOfJanuary) {
     CalendarDate today;
     std::int32_t year;
   };
+  // clang-format off
   const Case cases[] = {
       {{2026, 12, 24}, 2027}, {{2026, 12, 31}, 2027}, {{2027, 1, 1}, 2027},  {{2027, 1, 14}, 2027},
       {{2027, 1, 15}, 2028},  {{2027, 2, 1}, 2028},   {{2027, 6, 30}, 2028}, {{1999, 12, 31}, 2000},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(CelebratedYear(c.today), c.year) << c.today.year << "-" << c.today.month << "-" << c.today.day;
   }

@@ -116,8 +116,8 @@ TEST_P(EachYear, EachDigitWriterWritesItsDigitWhereTheSpacingPutsItThenDeparts) 
     if (written.figure.kind == FigureKind::kPointList) {
       ASSERT_EQ(static_cast<std::int32_t>(w.pen.size()), FigureSteps(s, n));
       for (std::size_t k = 0; k + 2 < w.pen.size(); ++k) {
-        EXPECT_EQ(w.pixels.count(w.pen[k]), 1U) << "pen place " << k + 1 << " at " << w.pen[k].first << ","
-                                                << w.pen[k].second;
+        EXPECT_EQ(w.pixels.count(w.pen[k]), 1U)
+            << "pen place " << k + 1 << " at " << w.pen[k].first << "," << w.pen[k].second;
       }
     }
   }
@@ -182,8 +182,8 @@ TEST_P(EachYear, ACycleDepositsWithinTheCapacity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, EachYear,
-                         ::testing::Values(2000, 1999, 2027, 2026, 1970, 1111, 2100, 1234, 5678, 9012, 9999, 4444,
-                                           8888, 6060, 3000, 7777),
+                         ::testing::Values(2000, 1999, 2027, 2026, 1970, 1111, 2100, 1234, 5678, 9012, 9999, 4444, 8888,
+                                           6060, 3000, 7777),
                          [](const ::testing::TestParamInfo<std::int32_t>& p) { return std::to_string(p.param); });
 
 // The spacing of every year, worked out from the figures' columns: the same
