@@ -26,11 +26,12 @@
 
 namespace {
 
+// clang-format off
 // The canvas (id "screen", 320x200) is in index.html; the 2D context is kept
 // on the module.
 EM_JS(void, PageClear, (), {
   var canvas = document.getElementById('screen');
-  if (!Module.screenContext) Module.screenContext = canvas.getContext('2d', {alpha : false});
+  if (!Module.screenContext) Module.screenContext = canvas.getContext('2d', {alpha: false});
   Module.screenContext.fillStyle = '#000';
   Module.screenContext.fillRect(0, 0, canvas.width, canvas.height);
 });
@@ -66,7 +67,7 @@ EM_JS(void, PageModuleReady, (int year, int cycleFrames, int tickNumerator, int 
       return rgba ? new Uint8Array(HEAPU8.buffer, rgba, 320 * 200 * 4) : null;
     },
     recordEnd: _PageRecordEnd,
-});
+  });
 });
 
 // The page address's year into `buffer` as UTF-8: its year parameter
@@ -74,8 +75,8 @@ EM_JS(void, PageModuleReady, (int year, int cycleFrames, int tickNumerator, int 
 // Returns its length in bytes, or -1 when the address names none.
 EM_JS(int, PageYearParameter, (char* buffer, int size), {
   var year = new URLSearchParams(window.location.search).get('year');
-  if (year == = null) year = document.documentElement.getAttribute('data-year');
-  if (year == = null) return -1;
+  if (year === null) year = document.documentElement.getAttribute('data-year');
+  if (year === null) return -1;
   stringToUTF8(year, buffer, size);
   return lengthBytesUTF8(year);
 });
@@ -89,7 +90,7 @@ EM_JS(int, PageLocalDate, (), {
 // The page address's time parameter (?at=HH:MM) into `buffer`, as the year's.
 EM_JS(int, PageAtParameter, (char* buffer, int size), {
   var at = new URLSearchParams(window.location.search).get('at');
-  if (at == = null) return -1;
+  if (at === null) return -1;
   stringToUTF8(at, buffer, size);
   return lengthBytesUTF8(at);
 });
@@ -105,6 +106,7 @@ EM_JS(double, PageNextLocalTime, (int hours, int minutes, int seconds), {
 // A page address whose year or time (`what`: "year" or "at") is not one: the
 // page says so in its language in place of the show.
 EM_JS(void, PageRefuse, (const char* what), { Module.refused(UTF8ToString(what)); });
+// clang-format on
 
 class PageScreen final : public newyear::WebScreen {
  public:
