@@ -167,7 +167,9 @@ grab() {
   while true; do
     attempt=$((attempt + 1))
     grab_start_ms="$(now_ms)"
-    import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
+    # (import waits for ever on a window that goes while it reads it)
+    timeout "$(($(scaled_ms 10000) / 1000 + 1))" import -window "$wid" -depth 8 "ppm:$work/$1.ppm" ||
+      fail "import could not grab the window"
     grab_end_ms="$(now_ms)"
     if "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match"; then break; fi
     (($(now_ms) < deadline)) || fail "grab $1 is not a rendered frame after $attempt tries: $(cat "$work/$1.match")"
