@@ -383,12 +383,16 @@ class Display:
         self.name = ":" + number.decode().strip()
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        # Under the start lock until the server has gone: one on its way out still holds its abstract
+        # socket, and a server started meanwhile on its number would send clients to the old one.
+        with open(os.path.join(tempfile.gettempdir(), "newyear-show-xvfb-start.lock"), "ab") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         self.log.close()
 
 

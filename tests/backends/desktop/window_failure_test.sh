@@ -142,9 +142,7 @@ case "$case_name" in
       start_display
       start_show
       sleep "0.0$((try % 10))$((RANDOM % 10))"
-      kill -s KILL "$xvfb_pid"
-      wait "$xvfb_pid" 2>/dev/null || true
-      xvfb_pid=""
+      stop_display KILL
       wait_show "$(scaled_ms 10000)"
       expect_status 1
       expect_own_line

@@ -38,13 +38,33 @@ show_pid=""
 xvfb_pid=""
 helper_pids=()
 
+# stop_display [SIGNAL]: ends the display's server (SIGTERM unless given) and
+# waits until it has gone, under the lock its start takes: a server on its
+# way out still holds its abstract socket, and one started meanwhile on the
+# number it gave up would have only the file socket, so that clients would
+# reach the old one and be refused.
+display_lock=""  # the lock's descriptor while this script holds it
+take_display_lock() {
+  exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
+  flock "$display_lock"
+}
+release_display_lock() {
+  if [ -n "$display_lock" ]; then exec {display_lock}>&-; fi
+  display_lock=""
+}
+stop_display() {
+  [ -n "$xvfb_pid" ] || return 0
+  [ -n "$display_lock" ] || take_display_lock  # a start that failed holds it already
+  kill -s "${1:-TERM}" "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  release_display_lock
+  xvfb_pid=""
+}
+
 cleanup() {
   if [ -n "$show_pid" ]; then kill -KILL "$show_pid" 2>/dev/null || true; fi
   for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -101,12 +121,10 @@ screen_size="1920x1280"
 # the same moment can each take the other's socket, and the display that one
 # of them reports then refuses its clients.
 start_display() {
-  local lock
   : >"$work/display"
-  exec {lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
-  flock "$lock"
+  take_display_lock
   Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" \
-    2>"$work/xvfb.log" {lock}>&- &
+    2>"$work/xvfb.log" {display_lock}>&- &
   xvfb_pid=$!
   display_up() {
     [ -s "$work/display" ] && return 0
@@ -114,7 +132,7 @@ start_display() {
     return 1
   }
   poll 10000 display_up || fail "Xvfb gave no display number $(within 10)"
-  exec {lock}>&-
+  release_display_lock
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 

@@ -97,9 +97,7 @@ case "$case_name" in
       expect_status 0
       expect_quiet
       echo "a ${display_size} screen: a $expected window"
-      kill "$xvfb_pid"
-      wait "$xvfb_pid" 2>/dev/null || true
-      xvfb_pid=""
+      stop_display
     done
     unset display_size
     ;;

@@ -36,14 +36,22 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 work="$(mktemp -d)"
 pids=()
 xvfb_pid=""
+display_lock=""  # the lock's descriptor while this script holds it
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   # Wine's desktop process keeps the display it started on for as long as the prefix's server runs: each
   # case ends the server, so that the next one starts on its own display (or none).
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then
+    # Gone before another test's server may take its number (the window tests' lock; a start
+    # that failed holds it already).
+    if [ -z "$display_lock" ]; then
+      exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
+      flock "$display_lock"
+    fi
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
+    exec {display_lock}>&-
   fi
   rm -rf "$work"
 }
@@ -91,17 +99,22 @@ scale=$(((boot_ms + 4999) / 5000))
 [ "$scale" -ge 1 ] || scale=1
 deadline() { echo $(($(now_ms) + $1 * 1000 * scale)); }
 
-# start_display: Xvfb of 1280x1024 on a free display number.
+# start_display: Xvfb of 1280x1024 on a free display number, one server
+# starting or stopping at a time, as in the window tests.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
   local until
+  exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
+  flock "$display_lock"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" {display_lock}>&- &
+  xvfb_pid=$!
   until="$(deadline 10)"
   while [ ! -s "$work/display" ]; do
     kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
     [ "$(now_ms)" -lt "$until" ] || fail "Xvfb gave no display number"
     sleep 0.05
   done
+  exec {display_lock}>&-
+  display_lock=""
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
