@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +23,24 @@ bool closedAtStart[3] = {false, false, false};
 const char* exitProgram = nullptr;
 
 constexpr std::size_t kFaultCount = std::size(kFaultSignals);
-std::array<std::string, kFaultCount> faultLines;  // for each of kFaultSignals
+// Two sets of lines for each of kFaultSignals: the handler reads the one
+// `toldLines` names, while the other may be made again in the user's language.
+std::array<std::array<std::string, kFaultCount>, 2> faultLines;
+volatile std::sig_atomic_t toldLines = 0;
 std::array<struct sigaction, kFaultCount> faultActionsBefore{};
 
 extern "C" void OnFault(int signalNumber) {
   for (std::size_t k = 0; k < kFaultCount; ++k) {
-    if (kFaultSignals[k] == signalNumber) WriteStandardError(faultLines[k]);
+    if (kFaultSignals[k] == signalNumber) WriteStandardError(faultLines[static_cast<std::size_t>(toldLines)][k]);
   }
   _exit(1);
+}
+
+void MakeFaultLines(std::array<std::string, kFaultCount>& lines, const char* program, const char* msgid) {
+  for (std::size_t k = 0; k < kFaultCount; ++k) {
+    const std::string name = std::string("SIG") + sigabbrev_np(kFaultSignals[k]);
+    lines[k] = std::string(program) + ": " + EscapeControls(Translate(msgid, name)) + "\n";
+  }
 }
 
 // Under an address-space limit the fault may be the stack failing to grow.
@@ -88,17 +99,20 @@ void CheckStandardOutputAtExit(const char* program) {
   std::atexit(CloseStandardOutput);
 }
 
-FaultLine::FaultLine(const char* program, const char* msgid) {
-  for (std::size_t k = 0; k < kFaultCount; ++k) {
-    const std::string name = std::string("SIG") + sigabbrev_np(kFaultSignals[k]);
-    faultLines[k] = std::string(program) + ": " + EscapeControls(Translate(msgid, name)) + "\n";
-  }
+FaultLine::FaultLine(const char* program, const char* msgid) : program_(program), msgid_(msgid) {
+  MakeFaultLines(faultLines[static_cast<std::size_t>(toldLines)], program, msgid);
   UseAlternateSignalStack();
   struct sigaction action {};
   action.sa_handler = OnFault;
   action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (std::size_t k = 0; k < kFaultCount; ++k) sigaction(kFaultSignals[k], &action, &faultActionsBefore[k]);
+}
+
+void FaultLine::Retranslate() {
+  const std::size_t other = 1 - static_cast<std::size_t>(toldLines);
+  MakeFaultLines(faultLines[other], program_, msgid_);
+  toldLines = static_cast<std::sig_atomic_t>(other);
 }
 
 FaultLine::~FaultLine() {

@@ -32,13 +32,20 @@ void CheckStandardOutputAtExit(const char* program);
 // handler may neither allocate nor lock, and the handler runs on a stack of
 // its own, so that a stack that could not grow is told too. What was written
 // to standard error before stays as it was. One at a time; the handlers
-// before come back at its end.
+// before come back at its end. `program` and `msgid` must outlive it.
 class FaultLine {
  public:
   FaultLine(const char* program, const char* msgid);
   ~FaultLine();
   FaultLine(const FaultLine&) = delete;
   FaultLine& operator=(const FaultLine&) = delete;
+  // The lines made again, in the user's language once the translations have
+  // started (one made before them is English).
+  void Retranslate();
+
+ private:
+  const char* program_;
+  const char* msgid_;
 };
 
 }  // namespace newyear

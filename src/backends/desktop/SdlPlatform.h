@@ -14,10 +14,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #include "machine/PaletteLevels.h"
 #include "machine/Platform.h"
+#include "cli/StandardStreams.h"
 #include "backends/desktop/NearestScaler.h"
 #include "backends/desktop/TickClock.h"
 #include "backends/desktop/WindowGeometry.h"
@@ -78,7 +80,13 @@ class SdlPlatform final : public Platform {
   // The stop signal that ended the show, or 0.
   int StopSignal() const { return stopSignal_; }
 
+  // The fault line of the start (from before the command line is read) is
+  // kept until the window is open: under a tight memory limit the stack may
+  // fail to grow anywhere on the way there.
+  void KeepFaultLineUntilOpen(std::unique_ptr<FaultLine> faults) { openingFaults_ = std::move(faults); }
+
  private:
+  std::unique_ptr<FaultLine> openingFaults_;
   void StartVideo();
   void OpenWindow();
   SDL_Rect ChooseWindowPlace();

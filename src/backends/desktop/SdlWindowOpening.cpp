@@ -118,12 +118,16 @@ void SdlPlatform::EnterGraphicsMode() {
     // A library may end the process while the window opens (Xlib asserts
     // when a reply cannot be allocated under a memory limit): one line and
     // status 1 then too, after whatever it said.
-    const FaultLine faults(kShowProgram, ForTranslation("cannot open the window: a library gave up (%1%)"));
+    if (!openingFaults_) {
+      openingFaults_ =
+          std::make_unique<FaultLine>(kShowProgram, ForTranslation("cannot open the window: a library gave up (%1%)"));
+    }
     if (!videoStarted_) StartVideo();
     palette_.fill(PaletteLevels{});  // the mode switch loads a palette whose entry 0 is black
     coloursStale_ = true;
     shown_.fill(0);
     OpenWindow();
+    openingFaults_.reset();
   }
   Redraw();
   clock_.Start(MonotonicNow());

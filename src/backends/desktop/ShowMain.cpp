@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -39,7 +40,13 @@ int PrintAndEnd(const std::string& text) {
 // The program, but for a want of memory.
 int ShowProgram(int argc, char** argv) {
   newyear::OpenStandardDescriptors();
+  // Until the window is open, a fault is told in one line (the platform keeps
+  // it from its start on): under a tight memory limit the stack may fail to
+  // grow anywhere on the way, the translations' start among them.
+  auto openingFaults = std::make_unique<newyear::FaultLine>(
+      kShowProgram, newyear::ForTranslation("cannot open the window: a library gave up (%1%)"));
   newyear::StartTranslations();  // after the standard descriptors: a catalogue must not take their numbers
+  openingFaults->Retranslate();
   newyear::CheckStandardOutputAtExit(kShowProgram);
   const newyear::CommandLine line = newyear::ParseCommandLine(argc, argv);
   if (const newyear::ParseOutcome& outcome = line.outcome; !outcome.run) {
@@ -65,6 +72,7 @@ int ShowProgram(int argc, char** argv) {
 
   newyear::InstallStopSignalHandlers();
   newyear::SdlPlatform platform(*choice.request);
+  platform.KeepFaultLineUntilOpen(std::move(openingFaults));
   static newyear::Scene scene;  // not on the heap: the frame block is the show's one allocation
   newyear::ShowRun run;
   run.cycles = line.options.cycles;
