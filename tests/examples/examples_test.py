@@ -366,7 +366,7 @@ class Display:
         fcntl.flock(lock, fcntl.LOCK_EX)
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-screen", "1", "1024x768x24",
-             "-nolisten", "tcp", "-br"],
+             "-nolisten", "tcp", "-br", "-noreset"],  # no reset when the last client leaves, as in the harness
             pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""

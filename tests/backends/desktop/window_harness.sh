@@ -119,11 +119,14 @@ screen_size="1920x1280"
 # start_display [Xvfb options...]: a screen of display_size, else screen_size.
 # One server starts at a time: two that look for a free display number at
 # the same moment can each take the other's socket, and the display that one
-# of them reports then refuses its clients.
+# of them reports then refuses its clients. It does not reset when its last
+# client leaves (-noreset), as a desktop's server with its session never
+# does: the show's own probe of the display is often its first client, and
+# SDL's connection follows at once.
 start_display() {
   : >"$work/display"
   take_display_lock
-  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp "$@" 3>"$work/display" \
+  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" \
     2>"$work/xvfb.log" {display_lock}>&- &
   xvfb_pid=$!
   display_up() {

@@ -105,7 +105,7 @@ start_display() {
   local until
   exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
   flock "$display_lock"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" {display_lock}>&- &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" {display_lock}>&- &
   xvfb_pid=$!
   until="$(deadline 10)"
   while [ ! -s "$work/display" ]; do
