@@ -59,9 +59,8 @@ TEST_P(WebPacingRate, RunsOneFrameInEveryTick) {
   const double origin = 5000.25;  // the page's clock is not zero at the first callback
   std::vector<std::int32_t> frameTicks;
   std::uint32_t noise = 12345;
-  for (double t = 0.0; t < 20000.0;
-       t +=
-       c.intervalMs) {  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
+  // NOLINTNEXTLINE(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
+  for (double t = 0.0; t < 20000.0; t += c.intervalMs) {
     noise = noise * 1103515245U + 12345U;
     const double late = c.jitterMs * static_cast<double>(noise >> 16) / 65536.0;
     if (!pacing.BeginFrame(origin + t + late)) continue;
@@ -118,8 +117,8 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   const double frame = 1000.0 / 60.0;
   double t = 0.0;
   int frames = 0;
-  for (; t < 1000.0;
-       t += frame) {  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
+  // NOLINTNEXTLINE(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
+  for (; t < 1000.0; t += frame) {
     if (pacing.BeginFrame(t)) ++frames;
   }
   ASSERT_EQ(frames, 19);  // ticks 0..18
@@ -131,10 +130,10 @@ TEST(WebPacing, AHiddenPageResumesWithOneFrameNotABurst) {
   // The callbacks that follow in the same tick run nothing; the next tick runs the next frame.
   int burst = 0;
   double next = t + frame;
-  for (; WebPacing::TickAt(next) == resumed; next += frame)
-    burst += pacing.BeginFrame(next)
-                 ? 1
-                 : 0;  // NOLINT(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
+  // NOLINTNEXTLINE(cert-flp30-c,clang-analyzer-security.FloatLoopCounter): the page clock is a double
+  for (; WebPacing::TickAt(next) == resumed; next += frame) {
+    burst += pacing.BeginFrame(next) ? 1 : 0;
+  }
   EXPECT_EQ(burst, 0);
   EXPECT_TRUE(pacing.BeginFrame(next));
   EXPECT_EQ(pacing.TickCount(), resumed + 1);
