@@ -32,7 +32,8 @@ class TickClock {
   bool started_ = false;
 };
 
-// CLOCK_MONOTONIC in nanoseconds.
+// CLOCK_MONOTONIC in nanoseconds, from the whole second of its first reading
+// in this process (SleepUntil takes the same count).
 std::int64_t MonotonicNow();
 
 // Sleeps until the monotonic clock reaches deadlineNs; returns early when a
