@@ -25,6 +25,20 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A case may leave a folder it made read-only (as a user other than root
+// finds it): its owner may write it again, so that it can go.
+void LetOwnerRemove(const fs::path& folder) {
+  std::error_code ignored;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+  std::error_code walking;
+  for (fs::recursive_directory_iterator it(folder, walking), end; !walking && it != end; it.increment(walking)) {
+    std::error_code type;
+    if (it->is_directory(type) && !it->is_symlink(type)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+}
+
 }  // namespace
 
 ShellFolder::ShellFolder()
@@ -32,11 +46,13 @@ ShellFolder::ShellFolder()
 
 ShellFolder::~ShellFolder() {
   std::error_code ignored;
+  LetOwnerRemove(folder_);
   fs::remove_all(folder_, ignored);
   fs::remove_all(capture_, ignored);
 }
 
 void ShellFolder::Empty() const {
+  LetOwnerRemove(folder_);
   fs::remove_all(folder_);
   fs::create_directory(folder_);
 }
