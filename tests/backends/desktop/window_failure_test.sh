@@ -46,8 +46,7 @@ settled() {
   (($(now_ms) - started_ms >= 2000)) && [ -n "$(xdotool search --onlyvisible --pid "$show_pid" 2>/dev/null)" ]
 }
 
-# A sanitizer's shadow memory does not fit under an address-space limit.
-sanitized() { grep -q __asan_init "$NEWYEAR_SHOW"; }
+# (A sanitizer's shadow memory does not fit under an address-space limit: see sanitized.)
 
 case "$case_name" in
   command-line)

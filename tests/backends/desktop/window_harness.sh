@@ -149,6 +149,9 @@ start_show() {
 
 running() { kill -0 "$show_pid" 2>/dev/null; }
 
+# True for a show built with AddressSanitizer, where some cases cannot run.
+sanitized() { grep -q __asan_init "$NEWYEAR_SHOW"; }
+
 # Sets wid to the show's visible window.
 find_window() {
   wid=""
