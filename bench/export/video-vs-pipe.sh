@@ -22,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 codec() {
   case "$1" in
     mp4) echo "-c:v libx264 -preset veryfast -crf 27.9 -x264-params me=dia:subme=7:ref=2:trellis=1:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6 -pix_fmt yuv420p -movflags +faststart" ;;
-    webm) echo "-c:v libvpx-vp9 -deadline realtime -cpu-used 7 -crf 34 -b:v 0 -tune-content screen -row-mt 1 -sharpness 4 -pix_fmt yuv420p" ;;
+    webm) echo "-c:v libvpx-vp9 -deadline realtime -cpu-used 7 -crf 34 -b:v 0 -tune-content screen -row-mt 1 -sharpness 4 -lag-in-frames 0 -pix_fmt yuv420p" ;;
     mkv) echo "-c:v ffv1 -level 3 -coder rice -context 0 -slicecrc 1 -slices 24 -pix_fmt bgr0" ;;
   esac
 }

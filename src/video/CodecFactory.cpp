@@ -21,7 +21,9 @@ namespace {
 // few small coefficients), does not smooth the pixels' edges (no deblocking)
 // and gives chroma a finer step; two reference pictures pay for the key
 // picture that starts each run. VP9 runs one speed step slower than its
-// fastest with a sharper loop filter. Both at the size the old settings gave
+// fastest with a sharper loop filter, and as a real-time encoder keeps no
+// pictures waiting ahead (no lag): that would hold 25 of them per encoder
+// and changes neither the size nor the colours. Both at the size the old settings gave
 // plus at most 10 %. FFV1 takes its fastest coder, in 24 slices (bench/export
 // has the times, sizes and colour figures).
 // clang-format off
@@ -37,6 +39,7 @@ const FormatInfo kFormats[] = {
         "me=dia:subme=7:ref=2:trellis=1:psy=0:no-fast-pskip=1:no-dct-decimate=1:no-deblock=1:chroma-qp-offset=-6"},
        {nullptr, nullptr},
        {nullptr, nullptr},
+       {nullptr, nullptr},
        {nullptr, nullptr}}},
      {{{"movflags", "+faststart"}}}},
     {VideoFormat::kWebm,
@@ -49,14 +52,15 @@ const FormatInfo kFormats[] = {
        {"crf", "34"},
        {"tune-content", "screen"},
        {"row-mt", "1"},
-       {"sharpness", "4"}}},
+       {"sharpness", "4"},
+       {"lag-in-frames", "0"}}},
      {{{nullptr, nullptr}}}},
     {VideoFormat::kMkv,
      "matroska",
      "ffv1",
      "FFV1",
      AV_PIX_FMT_BGR0,
-     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}, {nullptr, nullptr}}},
+     {{{"level", "3"}, {"coder", "rice"}, {"context", "0"}, {"slicecrc", "1"}, {"slices", "24"}, {nullptr, nullptr}, {nullptr, nullptr}}},
      {{{nullptr, nullptr}}}},
 };
 // clang-format on

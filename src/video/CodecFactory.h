@@ -25,7 +25,7 @@ struct FormatInfo {
   const char* encoder;
   const char* label;  // for messages
   AVPixelFormat pixelFormat;
-  std::array<CodecOption, 6> encoderOptions;
+  std::array<CodecOption, 7> encoderOptions;
   std::array<CodecOption, 1> muxerOptions;
 };
 
