@@ -11,12 +11,12 @@
 #include <fstream>
 #include <limits>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "cli/Destination.h"
 #include "cli/StandardStreams.h"
 #include "cli/Translate.h"
+#include "export/Cores.h"
 #include "machine/Platform.h"
 
 namespace newyear {
@@ -60,7 +60,7 @@ std::uint64_t AddressSpaceInUse() {
 
 PngResources PngResources::OfThisProcess(std::uint64_t frames) {
   PngResources r;
-  r.cores = std::max(1U, std::thread::hardware_concurrency());
+  r.cores = UsableCores();
   r.frames = frames;
   struct rlimit limit {};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {

@@ -18,11 +18,11 @@ extern "C" {
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/Translate.h"
+#include "export/Cores.h"
 #include "export/VideoInterface.h"
 #include "video/CodecFactory.h"
 #include "video/EncoderFailure.h"
@@ -183,7 +183,7 @@ FfmpegEncoder::FfmpegEncoder(VideoSink& sink, const VideoSettings& given)
       failure(path, info.label, [this] { return io.WriteError(); }) {
   try {
     const unsigned budget =
-        given.threads > 0 ? static_cast<unsigned>(given.threads) : std::max(1U, std::thread::hardware_concurrency());
+        given.threads > 0 ? static_cast<unsigned>(given.threads) : UsableCores();
     // Under a memory limit the caller's thread encodes one run at a time,
     // on one thread, and catches what the libraries write to stderr.
     const bool limited = AddressSpaceLimited();

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ExportReadBack.h"
 #include "cli/OutputFile.h"
+#include "export/Cores.h"
 #include "export/ParallelPng.h"
 #include "machine/Platform.h"
 
@@ -148,7 +148,7 @@ TEST(PngWork, TheOpenFileLimitIsKept) {
 
 TEST(PngWork, NoMoreWorkersThanFrames) {
   const ParallelPngFiles files(PngWriter(Greys(), std::nullopt), ScaleOptions{1, false}, 16, 2);
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  const unsigned cores = UsableCores();
   EXPECT_EQ(files.Threads(), std::min(2U, cores));
   EXPECT_EQ(files.FilesHeld(), 2U * std::min(2U, cores));
 }
