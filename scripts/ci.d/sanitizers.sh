@@ -17,6 +17,10 @@ launcher=()
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER+set}" ] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  # A debug build's objects would name the folder they were compiled in, and
+  # ccache then keeps them apart by folder: another checkout would compile
+  # all again. The folder is left out (a cached object may name another one).
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 fi
 cmake -S . -B "$dir" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DNEWYEAR_WERROR=OFF -DNEWYEAR_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="-O1 -Wno-maybe-uninitialized $sanitize" \
