@@ -182,8 +182,7 @@ FfmpegEncoder::FfmpegEncoder(VideoSink& sink, const VideoSettings& given)
       io(sink),
       failure(path, info.label, [this] { return io.WriteError(); }) {
   try {
-    const unsigned budget =
-        given.threads > 0 ? static_cast<unsigned>(given.threads) : UsableCores();
+    const unsigned budget = given.threads > 0 ? static_cast<unsigned>(given.threads) : UsableCores();
     // Under a memory limit the caller's thread encodes one run at a time,
     // on one thread, and catches what the libraries write to stderr.
     const bool limited = AddressSpaceLimited();
