@@ -173,8 +173,6 @@ void SdlPlatform::CloseWindow() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  surface_ = nullptr;
-  paintedPixels_ = nullptr;
 }
 
 void SdlPlatform::LeaveGraphicsMode() {
@@ -215,18 +213,18 @@ void SdlPlatform::DrawToSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   const PixelSize size{surface->w, surface->h};
-  if (surface != surface_ || size != scaler_.TargetSize()) {
-    surface_ = surface;
+  // A surface SDL made anew holds none of the painting, also one of the old
+  // one's size at the old one's address (freed and allocated again, as its
+  // pixels may be): the surface painted here carries this platform as its mark.
+  if (surface->userdata != this || size != scaler_.TargetSize()) {
     scaler_.Resize(size);
     barsStale_ = true;
     coloursStale_ = true;
   }
-  // New bars or colours need the whole picture; so do pixels that are not
-  // the ones painted before.
-  bool whole = barsStale_ || coloursStale_;
+  // New bars or colours need the whole picture.
+  const bool whole = barsStale_ || coloursStale_;
   if (coloursStale_) UpdateColours(surface->format);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  whole = whole || surface->pixels != paintedPixels_;
   const PixelBuffer target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, size};
   if (whole) {
     scaler_.Paint(shown_.data(), colours_, black_, target, barsStale_);
@@ -234,7 +232,7 @@ void SdlPlatform::DrawToSurface() {
     scaler_.PaintChanges(shown_.data(), painted_.data(), colours_, target);
   }
   painted_ = shown_;
-  paintedPixels_ = surface->pixels;
+  surface->userdata = this;
   barsStale_ = false;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);

@@ -130,11 +130,9 @@ class SdlPlatform final : public Platform {
   bool foreignGone_ = false;
   // Window surface
   NearestScaler scaler_;
-  SDL_Surface* surface_ = nullptr;
-  // The frame the window surface holds as painted, and where its pixels
-  // were; only what differs is painted again into the same pixels.
+  // The frame the window surface holds as painted: only what differs is
+  // painted again into the same surface.
   std::array<std::uint8_t, kFrameBytes> painted_{};
-  const void* paintedPixels_ = nullptr;
   bool barsStale_ = true;
   // Renderer
   SDL_Renderer* renderer_ = nullptr;
