@@ -171,17 +171,19 @@ frames() {
   "$NEWYEAR_RENDER" --frames 2000 "$@" --raw "$file"
 }
 # grab NAME FRAMES: screenshot of wid matched to a rendered frame; sets frame
-# and grab_ms (the middle of the grab). A grab may catch a frame half drawn:
-# taken again up to twice.
+# and grab_ms (the middle of the grab). A grab may catch a frame half drawn
+# (Wine puts a picture on the screen in pieces, slowly on a busy machine):
+# taken again until one matches, for up to 5 s scaled by the machine's load.
 grab() {
-  local attempt start
-  for attempt in 1 2 3; do
+  local start until
+  until="$(deadline 5)"
+  while true; do
     start="$(now_ms)"
     import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
     grab_ms=$(((start + $(now_ms)) / 2))
     if "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "$2" >"$work/$1.match"; then break; fi
-    [ "$attempt" -lt 3 ] || fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
-    sleep 0.2
+    [ "$(now_ms)" -lt "$until" ] || fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
+    sleep 0.1
   done
   frame="$(sed -n 's/^frame //p' "$work/$1.match")"
   echo "grab $1: frame $frame"
