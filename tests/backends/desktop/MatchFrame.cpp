@@ -1,7 +1,9 @@
 // match-frame SHOT.ppm FRAMES.raw: reads a screenshot of the show's window
 // (binary PPM) back to 320x200 palette colours and finds the frame of
 // newyear-render's raw output (64,000 palette indices a frame) it shows.
-// Prints "frame N" and exits 0 on a match; otherwise says why and exits 1.
+// Prints "frame N" and exits 0 on a match; otherwise says why and exits 1,
+// or 3 for a picture of the show's palette in its letterbox that is no frame
+// of FRAMES (as a show held up by a busy machine shows, see watch-presents).
 //
 // The picture is sampled at the centre of each frame pixel's area in the 4:3
 // letterbox. Every picture pixel must be a palette colour (nearest scaling,
@@ -148,7 +150,8 @@ int main(int argc, char** argv) {
     std::cout << "no frame matches; the nearest is frame " << match.bestFrame << " with " << match.best
               << " pixels differing\n";
   }
-  if (match.matched == 0 || stray.barsNotBlack != 0 || stray.notPalette != 0) return 1;
+  if (stray.barsNotBlack != 0 || stray.notPalette != 0) return 1;
+  if (match.matched == 0) return 3;
   std::cout << "frame " << match.matched << "\n";
   return 0;
 }

@@ -11,6 +11,7 @@ readonly source_dir="$(cd "$(dirname "$0")/../../.." && pwd)"
 
 case_name="${1:?usage: window_failure_test.sh CASE}"
 harness_name="$case_name"
+unset NEWYEAR_WATCH_PRESENTS  # no case grabs a frame, and some give the display no way in
 # shellcheck source=tests/backends/desktop/window_harness.sh
 . "$(dirname "$0")/window_harness.sh"
 require_window_test_tools

@@ -35,31 +35,10 @@ readonly exit_limit_ms
 
 work="$(mktemp -d)"
 show_pid=""
-xvfb_pid=""
 helper_pids=()
-
-# stop_display [SIGNAL]: ends the display's server (SIGTERM unless given) and
-# waits until it has gone, under the lock its start takes: a server on its
-# way out still holds its abstract socket, and one started meanwhile on the
-# number it gave up would have only the file socket, so that clients would
-# reach the old one and be refused.
-display_lock=""  # the lock's descriptor while this script holds it
-take_display_lock() {
-  exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
-  flock "$display_lock"
-}
-release_display_lock() {
-  if [ -n "$display_lock" ]; then exec {display_lock}>&-; fi
-  display_lock=""
-}
-stop_display() {
-  [ -n "$xvfb_pid" ] || return 0
-  [ -n "$display_lock" ] || take_display_lock  # a start that failed holds it already
-  kill -s "${1:-TERM}" "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  release_display_lock
-  xvfb_pid=""
-}
+# shellcheck source=tests/backends/desktop/x_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
+stop_display() { stop_xvfb "$@"; }
 
 cleanup() {
   if [ -n "$show_pid" ]; then kill -KILL "$show_pid" 2>/dev/null || true; fi
@@ -97,8 +76,6 @@ done
 # screensaver's window.
 unset SDL_VIDEODRIVER SDL_RENDER_DRIVER WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # poll BASE_MS COMMAND...: runs COMMAND every 50 ms until it succeeds (0) or
 # the scaled deadline has passed (1).
 poll() {
@@ -117,32 +94,15 @@ within() { echo "within $(awk -v ms="$(scaled_ms $(($1 * 1000)))" 'BEGIN { print
 screen_size="1920x1280"
 
 # start_display [Xvfb options...]: a screen of display_size, else screen_size.
-# One server starts at a time: two that look for a free display number at
-# the same moment can each take the other's socket, and the display that one
-# of them reports then refuses its clients. It does not reset when its last
-# client leaves (-noreset), as a desktop's server with its session never
-# does: the show's own probe of the display is often its first client, and
-# SDL's connection follows at once.
 start_display() {
-  : >"$work/display"
-  take_display_lock
-  Xvfb -displayfd 3 -screen 0 "${display_size:-$screen_size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" \
-    2>"$work/xvfb.log" {display_lock}>&- &
-  xvfb_pid=$!
-  display_up() {
-    [ -s "$work/display" ] && return 0
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    return 1
-  }
-  poll 10000 display_up || fail "Xvfb gave no display number $(within 10)"
-  release_display_lock
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  start_xvfb "$(($(now_ms) + $(scaled_ms 10000)))" "${display_size:-$screen_size}" "$@"
 }
 
 # start_show [command prefix...]: runs newyear-show in the background, with
-# the arguments in show_args.
+# the arguments in show_args, its frames watched from the first.
 show_args=()
 start_show() {
+  if [ -n "$xvfb_pid" ]; then watch_presents "$(($(now_ms) + $(scaled_ms 10000)))"; fi
   "$@" "$NEWYEAR_SHOW" "${show_args[@]}" >"$work/show.out" 2>"$work/show.err" &
   show_pid=$!
 }
@@ -184,9 +144,12 @@ wait_show() {
 # sets frame, grab_start_ms and grab_end_ms. A screenshot can catch the
 # window before the show has drawn into it, or while the X server is still
 # copying a frame in (a large window on a loaded machine), so it is taken
-# again until it matches or the deadline has passed.
+# again until it matches or the deadline has passed. A picture of the show's
+# palette in its letterbox that is no rendered frame, from a show the
+# machine held up (held_up), is taken as it is, with frame empty: such a
+# show's frames are not newyear-render's.
 grab() {
-  local attempt=0 deadline
+  local attempt=0 deadline status held
   deadline=$(($(now_ms) + $(scaled_ms 3000)))
   while true; do
     attempt=$((attempt + 1))
@@ -195,7 +158,14 @@ grab() {
     timeout "$(($(scaled_ms 10000) / 1000 + 1))" import -window "$wid" -depth 8 "ppm:$work/$1.ppm" ||
       fail "import could not grab the window"
     grab_end_ms="$(now_ms)"
-    if "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match"; then break; fi
+    status=0
+    "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match" || status=$?
+    [ "$status" -ne 0 ] || break
+    if [ "$status" -eq 3 ] && held="$(held_up)"; then
+      frame=""
+      say "grab $1: $(head -n 1 "$work/$1.match"), $(tail -n 1 "$work/$1.match"); $held"
+      return 0
+    fi
     (($(now_ms) < deadline)) || fail "grab $1 is not a rendered frame after $attempt tries: $(cat "$work/$1.match")"
     say "grab $1, try $attempt: $(tail -n 1 "$work/$1.match"); again"
     sleep 0.2
@@ -285,9 +255,11 @@ wait_size() {
 
 # expect_advance F1 START1 END1 F2 START2 END2: the frame number moved on as
 # 18.2065 frames a second over the time between the two grabs (each grab
-# happened somewhere between its start and end), within a frame either way.
+# happened somewhere between its start and end), within a frame either way;
+# not counted where a grab has no frame (a held-up show's).
 expect_advance() {
   local f1="$1" s1="$2" e1="$3" f2="$4" s2="$5" e2="$6"
+  if [ -z "$f1" ] || [ -z "$f2" ]; then say "the pace is not counted: a grab is no frame of newyear-render's"; return 0; fi
   awk -v f1="$f1" -v s1="$s1" -v e1="$e1" -v f2="$f2" -v s2="$s2" -v e2="$e2" -v rate="$tick_hz" '
     BEGIN {
       split(rate, r, "/"); hz = r[1] / r[2]

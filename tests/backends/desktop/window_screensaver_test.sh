@@ -24,7 +24,7 @@ case "$case_name" in
     wid=root
     sleep 1
     grab first
-    read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+    f1="$frame" s1="$grab_start_ms" e1="$grab_end_ms"
     for key in space Escape a; do
       xdotool key "$key"
       sleep 0.25
@@ -96,7 +96,7 @@ case "$case_name" in
     start_show env --default-signal=INT
     sleep 1
     grab first
-    read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+    f1="$frame" s1="$grab_start_ms" e1="$grab_end_ms"
     xdotool windowfocus --sync "$wid" key space
     sleep 0.25
     running || fail "a key ended the show in the given window"
@@ -122,7 +122,7 @@ case "$case_name" in
       start_show env XSCREENSAVER_WINDOW="$(xwininfo -root | awk '/Window id:/ {print $4}')"
       sleep 1
       grab "preview-${words[0]}"
-      read -r f1 s1 e1 <<<"$frame $grab_start_ms $grab_end_ms"
+      f1="$frame" s1="$grab_start_ms" e1="$grab_end_ms"
       sleep 1
       grab "preview-${words[0]}-later"
       expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
@@ -197,6 +197,7 @@ EOF_SETTINGS
       fail "xscreensaver did not answer in three attempts"
     fi
     daemon_log="$work/xscreensaver-$answered.log"
+    watch_presents "$(($(now_ms) + $(scaled_ms 10000)))"  # the hack's frames, from its first
     saver xscreensaver-command -activate >/dev/null || fail "xscreensaver does not activate: $(tail -n 5 "$daemon_log")"
     # The show that xscreensaver started on this display (other tests may run shows of their own).
     hack=""

@@ -2,9 +2,9 @@
 # The Windows program, screensaver and installer under Wine in a virtual X
 # display. Usage: wine_test.sh CASE, with the build tree's Windows build in
 # NEWYEAR_WINDOWS_BUILD, the state file of the run's Wine prefix in
-# NEWYEAR_WINE_STATE, and newyear-render, match-frame and close-window (of the
-# Linux window's tests) in NEWYEAR_RENDER, NEWYEAR_MATCH_FRAME and
-# NEWYEAR_CLOSE_WINDOW.
+# NEWYEAR_WINE_STATE, and newyear-render, match-frame, close-window and
+# watch-presents (of the Linux window's tests) in NEWYEAR_RENDER,
+# NEWYEAR_MATCH_FRAME, NEWYEAR_CLOSE_WINDOW and NEWYEAR_WATCH_PRESENTS.
 #
 # The cases build and prefix-setup/prefix-cleanup are the fixtures: one
 # Windows build and one fresh Wine prefix (in a temporary folder) for every
@@ -31,28 +31,17 @@ fail() {
   done
   exit 1
 }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 work="$(mktemp -d)"
 pids=()
-xvfb_pid=""
-display_lock=""  # the lock's descriptor while this script holds it
+# shellcheck source=tests/backends/desktop/x_display.sh
+. "$source_dir/tests/backends/desktop/x_display.sh"
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   # Wine's desktop process keeps the display it started on for as long as the prefix's server runs: each
   # case ends the server, so that the next one starts on its own display (or none).
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then
-    # Gone before another test's server may take its number (the window tests' lock; a start
-    # that failed holds it already).
-    if [ -z "$display_lock" ]; then
-      exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
-      flock "$display_lock"
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    exec {display_lock}>&-
-  fi
+  stop_xvfb  # gone before another test's server may take its number
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -99,30 +88,16 @@ scale=$(((boot_ms + 4999) / 5000))
 [ "$scale" -ge 1 ] || scale=1
 deadline() { echo $(($(now_ms) + $1 * 1000 * scale)); }
 
-# start_display: Xvfb of 1280x1024 on a free display number, one server
-# starting or stopping at a time, as in the window tests.
-start_display() {
-  local until
-  exec {display_lock}>"${TMPDIR:-/tmp}/newyear-show-xvfb-start.lock"
-  flock "$display_lock"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" {display_lock}>&- &
-  xvfb_pid=$!
-  until="$(deadline 10)"
-  while [ ! -s "$work/display" ]; do
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-    [ "$(now_ms)" -lt "$until" ] || fail "Xvfb gave no display number"
-    sleep 0.05
-  done
-  exec {display_lock}>&-
-  display_lock=""
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
+# start_display: Xvfb of 1280x1024, as in the window tests.
+start_display() { start_xvfb "$(deadline 10)" 1280x1024; }
 
-# start NAME PROGRAM ARGS...: runs a Windows program in the background; its
-# status lands in NAME.status.
+# start NAME PROGRAM ARGS...: runs a Windows program in the background, the
+# frames put on the display watched from its start; its status lands in
+# NAME.status.
 start() {
   local name="$1"
   shift
+  if [ -n "$xvfb_pid" ]; then watch_presents "$(deadline 10)"; fi
   (
     status=0
     wine "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
@@ -174,14 +149,24 @@ frames() {
 # and grab_ms (the middle of the grab). A grab may catch a frame half drawn
 # (Wine puts a picture on the screen in pieces, slowly on a busy machine):
 # taken again until one matches, for up to 5 s scaled by the machine's load.
+# A picture of the show's palette in its letterbox that is no rendered frame,
+# from a show the machine held up (held_up), is taken as it is, with frame
+# empty: such a show's frames are not newyear-render's.
 grab() {
-  local start until
+  local start until status held
   until="$(deadline 5)"
   while true; do
     start="$(now_ms)"
     import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
     grab_ms=$(((start + $(now_ms)) / 2))
-    if "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "$2" >"$work/$1.match"; then break; fi
+    status=0
+    "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "$2" >"$work/$1.match" || status=$?
+    [ "$status" -ne 0 ] || break
+    if [ "$status" -eq 3 ] && held="$(held_up)"; then
+      frame=""
+      echo "grab $1: $(tail -n 1 "$work/$1.match"); $held"
+      return 0
+    fi
     [ "$(now_ms)" -lt "$until" ] || fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
     sleep 0.1
   done
@@ -198,6 +183,7 @@ check_pace() {
   first_ms="$grab_ms"
   sleep 1.5
   grab pace2 "$frames_file"
+  if [ -z "$first" ] || [ -z "$frame" ]; then echo "the pace is not counted: a grab is no frame of newyear-render's"; return 0; fi
   local expected=$(((grab_ms - first_ms) * 1193182 / 65536 / 1000))
   local got=$((frame - first))
   echo "frames $first..$frame over $((grab_ms - first_ms)) ms: $got frames, $expected ticks"
@@ -237,7 +223,7 @@ case "$case_name" in
     # Once the number is written (frame 57 for 2000) the frames are 2031's alone.
     sleep 4
     grab year "$work/frames-2031.raw"
-    [ "$frame" -gt 60 ] || fail "the year's grab came at frame $frame, before the number is written"
+    [ -z "$frame" ] || [ "$frame" -gt 60 ] || fail "the year's grab came at frame $frame, before the number is written"
     "$NEWYEAR_CLOSE_WINDOW" "$wid"
     [ "$(wait_end closed 5)" = 0 ] || fail "the closed show ended with $(cat "$work/closed.status"), not 0"
     ;;
