@@ -164,16 +164,18 @@ if grep -q 'newyear-video\.so$' <<<"$contents"; then fail "newyear-show holds th
 grep -q '/newyear-show/newyear-video\.so$' <<<"$video_contents" || fail "newyear-show-video holds no video module"
 if [ -n "$(ls "$out"/*-dbgsym_*.deb 2>/dev/null)" ]; then fail "a -dbgsym package was made"; fi
 
-# The frame matcher of the window tests, from this checkout: that of build/
-# where scripts/test has configured it (brought up to date), else built here.
+# The frame matcher and the frames' watcher of the window tests, from this
+# checkout: those of build/ where scripts/test has configured it (brought up
+# to date), else built here.
 tools="$out/tools"
 if [ -f build/CMakeCache.txt ] && grep -q '^NEWYEAR_BUILD_TESTS:BOOL=ON$' build/CMakeCache.txt; then tools=build; fi
 if ! { { [ "$tools" = build ] || cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DNEWYEAR_BUILD_BENCHMARKS=OFF; } &&
-  cmake --build "$tools" -j "$(nproc)" --target newyear_sdl_match_frame; } >"$out/tools.log" 2>&1; then
+  cmake --build "$tools" -j "$(nproc)" --target newyear_sdl_match_frame newyear_sdl_watch_presents; } >"$out/tools.log" 2>&1; then
   tail -n 20 "$out/tools.log" >&2
   fail "could not build the frame matcher"
 fi
 match_frame="$tools/tests/backends/desktop/newyear_sdl_match_frame"
+presents_watcher="$tools/tests/backends/desktop/newyear_sdl_watch_presents"
 
 root="$run/root"
 cp -a "$base" "$root"
@@ -287,6 +289,7 @@ in_root "$root" newyear-render --year next --frames "$rendered" --raw /tmp/t/fra
 mapfile -t desktop_files < <(grep '^/usr/share/applications/.*\.desktop$' "$run/package-files")
 [ "${#desktop_files[@]}" -ge 1 ] || fail "no desktop entry installed"
 install -m 755 tests/package/window_in_root.sh "$root/tmp/t/window.sh"
+install -m 755 "$presents_watcher" "$root/tmp/t/watch-presents"  # its libraries come with xdotool's
 # Its own network namespace: no display number of the host can collide.
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
@@ -295,20 +298,32 @@ unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/us
   sh "${desktop_files[0]}" >"$run/window.log" 2>&1 || fail "the window test failed: $(cat "$run/window.log")"
 # shellcheck disable=SC1091
 . "$root/tmp/t/geometry"
+# A picture of the show's palette in its letterbox that is no rendered frame
+# is taken where the show was held up (the window tests' held_up).
+# shellcheck source=tests/backends/desktop/x_display.sh
+. tests/backends/desktop/x_display.sh
 frames_seen=()
 for shot in first second; do
   matched=""
   for copy in 1 2 3; do
     convert "xwd:$root/tmp/t/$shot-$copy.xwd" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -strip -depth 8 "ppm:$run/$shot.ppm"
-    if "$match_frame" "$run/$shot.ppm" "$root/tmp/t/frames-next.raw" >"$run/$shot.match" 2>&1; then
+    status=0
+    "$match_frame" "$run/$shot.ppm" "$root/tmp/t/frames-next.raw" >"$run/$shot.match" 2>&1 || status=$?
+    if [ "$status" = 0 ]; then
       matched="$(sed -n 's/^frame //p' "$run/$shot.match")"
+      break
+    fi
+    if [ "$status" = 3 ] && held="$(held_up "$root/tmp/t/presents")"; then
+      matched=held
+      echo "package: the window's $shot picture is no rendered frame; $held"
       break
     fi
   done
   [ -n "$matched" ] || fail "the window's $shot picture is no frame of the show: $(cat "$run/$shot.match")"
   frames_seen+=("$matched")
 done
-((frames_seen[1] > frames_seen[0])) || fail "the show stood still: frames ${frames_seen[*]}"
+[ "${frames_seen[0]}" = held ] || [ "${frames_seen[1]}" = held ] || ((frames_seen[1] > frames_seen[0])) ||
+  fail "the show stood still: frames ${frames_seen[*]}"
 [ "$(cat "$root/tmp/t/status")" = 0 ] || fail "newyear-show ended with status $(cat "$root/tmp/t/status") after a key"
 if [ -s "$root/tmp/t/show.err" ]; then fail "newyear-show wrote: $(cat "$root/tmp/t/show.err")"; fi
 echo "package: ${desktop_files[0]##*/} Exec: a ${WIDTH}x$HEIGHT window showing frames ${frames_seen[*]}, status 0 after a key"

@@ -2,7 +2,8 @@
 # The installed window, as scripts/ci.d/package.sh tries it inside the fresh
 # Debian root under xvfb-run (the screen in /tmp/fb): starts the command of
 # the desktop entry DESKTOP_FILE, copies the screen twice a second apart,
-# then presses a key and notes the exit status; all in /tmp/t.
+# then presses a key and notes the exit status; all in /tmp/t, where
+# watch-presents is too.
 # Usage: window_in_root.sh DESKTOP_FILE
 set -euo pipefail
 cd /tmp/t
@@ -14,6 +15,17 @@ read -r -a command <<<"${exec_line//%[fFuUick]/}"
 percent="$(awk -v given="${NEWYEAR_TEST_TIMEOUT_SCALE:-}" -v cores="$(getconf _NPROCESSORS_ONLN)" '
   { if (given != "") s = given * 100; else s = 100 + 200 * $1 / cores
     printf "%d", s < 100 ? 100 : s }' /proc/loadavg)"
+# The frames the show puts on the display, watched from its first (the window
+# tests' watch-presents, in presents).
+./watch-presents >presents 2>presents.err &
+watch_pid=$!
+watch_limit_ms=$((10000 * percent / 100))
+start_ms=$(($(date +%s%N) / 1000000))
+until grep -qx watching presents; do
+  kill -0 "$watch_pid" 2>/dev/null && (($(date +%s%N) / 1000000 - start_ms < watch_limit_ms)) ||
+    { echo "watch-presents did not start: $(cat presents.err)"; exit 1; }
+  sleep 0.02
+done
 "${command[@]}" >show.out 2>show.err &
 pid=$!
 window_limit_ms=$((20000 * percent / 100))
@@ -38,3 +50,4 @@ if kill -0 "$pid" 2>/dev/null; then echo "still running $exit_limit_ms ms after 
 status=0
 wait "$pid" || status=$?
 echo "$status" >status
+kill "$watch_pid" 2>/dev/null || true

@@ -5,12 +5,17 @@
 // server's own clock, so that the watcher's own delays on a busy machine do
 // not count. What the server paints itself (a window's background when it
 // is exposed) and what other programs draw, a window manager's frame among
-// them, do not break a gap up. Prints "watching" once it watches, then
-// "longest N ms" each time the show's longest gap grows (with --every, "gap
-// N ms" for every gap of the show's), flushed at once; ends with the display.
+// them, do not break a gap up. Prints "watching" once it watches, then each
+// time the show's longest gap grows, "longest N ms", or "held up N ms" when
+// it is more than a tick (beyond the 2 ms by which the server's millisecond
+// clock and its own work blur a gap); with --every, "gap N ms" for every gap
+// of the show's. Flushed at once; ends with the display.
 //
-// A frame put in several requests comes within a millisecond or two; a gap
-// counts from the last request of one burst to the first of the next.
+// A show held up for longer than a tick finds its clock a tick further on,
+// as on a slow PC, and goes on from there: its frames are rightly no longer
+// newyear-render's. A frame put in several requests comes within a
+// millisecond or two; a gap counts from the last request of one burst to the
+// first of the next.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
@@ -22,6 +27,8 @@
 namespace {
 
 constexpr unsigned long kBurstMs = 3;  // requests closer than this belong to one frame
+constexpr double kTickMs = 65536 * 1000.0 / 1193182;
+constexpr double kBlurMs = 2;
 
 struct Client {
   Time last = 0;  // the last request of its latest burst
@@ -47,7 +54,10 @@ void Recorded(XPointer closure, XRecordInterceptData* data) {
       if (watch.show == nullptr || client.bursts > watch.show->bursts) watch.show = &client;
       if (&client == watch.show && client.bursts > 1) {
         if (watch.every) std::printf("gap %lu ms\n", gap);
-        if (!watch.every && client.longest != watch.shownLongest) std::printf("longest %lu ms\n", client.longest);
+        if (!watch.every && client.longest != watch.shownLongest) {
+          const bool held = static_cast<double>(client.longest) > kTickMs + kBlurMs;
+          std::printf("%s %lu ms\n", held ? "held up" : "longest", client.longest);
+        }
         watch.shownLongest = client.longest;
         std::fflush(stdout);
       }

@@ -82,16 +82,16 @@ stop_watching() {
   watch_pid=""
 }
 
-# held_up: when the show put a frame more than a tick after the one before
-# (beyond the 2 ms by which the server's millisecond clock and its own work
-# blur a gap), prints a note saying so and is true. A show held up like
-# that finds its clock a tick further on, as on a slow PC, and goes on from
-# there: its frames are rightly no longer newyear-render's. A watcher kept
-# from its work only makes gaps look longer, never shorter.
+# held_up [FILE]: when watch-presents saw the show held up (in FILE, else
+# the watch of this script), prints a note saying so and is true: its frames
+# are then rightly no longer newyear-render's.
 held_up() {
-  local longest
-  [ -n "$watch_pid" ] || return 1
-  longest="$(sed -n 's/^longest \([0-9]*\) ms$/\1/p' "$work/presents" | tail -n 1)"
-  [ -n "$longest" ] && awk -v ms="$longest" 'BEGIN { exit !(ms > 65536 * 1000 / 1193182 + 2) }' || return 1
-  echo "the show was held up: a frame came $longest ms after the one before, more than a tick, so its frames are a slow machine's"
+  local file="${1:-}" gap
+  if [ -z "$file" ]; then
+    [ -n "$watch_pid" ] || return 1
+    file="$work/presents"
+  fi
+  gap="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$file" 2>/dev/null | tail -n 1)"
+  [ -n "$gap" ] || return 1
+  echo "the show was held up: a frame came $gap ms after the one before, more than a tick, so its frames are a slow machine's"
 }
