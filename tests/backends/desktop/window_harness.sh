@@ -5,7 +5,9 @@
 # deadline scaled to how busy the machine is.
 #
 # Before sourcing: harness_name (used in messages) and NEWYEAR_SHOW; for
-# grab, NEWYEAR_MATCH_FRAME (and NEWYEAR_FRAMES as its default frames).
+# grab, NEWYEAR_MATCH_FRAME (and NEWYEAR_FRAMES as its default frames), and
+# NEWYEAR_WATCH_PRESENTS to tell a held-up show's frames (without it every
+# grab must be a rendered frame).
 # The sourcing script gets the work folder in work, its own home there, and a
 # cleanup on exit that ends the show, the helpers and the display.
 

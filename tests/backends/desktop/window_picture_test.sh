@@ -2,7 +2,7 @@
 # The real newyear-show's window in a virtual X display: what it shows, at
 # which size and place, at which pace; fullscreen, the renderer paths, --year,
 # --geometry and --cycles.
-# Usage: window_picture_test.sh CASE (one of: content, small-screen, content-opengl, content-software, year, geometry, cycles, fullscreen, fullscreen-wm, software-path), with
+# Usage: window_picture_test.sh CASE (one of: content, held-up, small-screen, content-opengl, content-software, year, geometry, cycles, fullscreen, fullscreen-wm, software-path), with
 # the programs of window_harness.sh. Each case starts its own Xvfb (which picks a
 # free display number itself, so cases run side by side) and cleans up after
 # itself; every wait polls against a deadline scaled to the machine.
@@ -81,6 +81,27 @@ case "$case_name" in
     wait_show "$exit_limit_ms"
     expect_status 0
     expect_quiet
+    ;;
+
+  held-up)
+    # A show the machine holds up for longer than a tick (here stopped for
+    # 300 ms) finds its clock further on and goes on from there, as on a slow
+    # PC, so that its frames are no longer newyear-render's; the watch on its
+    # frames sees the gap, and a grab then is taken with a note.
+    start_display
+    start_show
+    find_window
+    sleep 1
+    grab before
+    kill -STOP "$show_pid"
+    sleep 0.3
+    kill -CONT "$show_pid"
+    sleep 1
+    held_up >/dev/null || fail "a show stopped for 300 ms was not seen held up: $(tail -n 2 "$work/presents")"
+    gap="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$work/presents" | tail -n 1)"
+    ((gap >= 300)) || fail "the longest gap seen is $gap ms, not the 300 ms the show was stopped"
+    grab after
+    [ -z "$frame" ] || fail "after 300 ms stopped the window shows newyear-render's frame $frame, as if no tick had passed"
     ;;
 
   small-screen)

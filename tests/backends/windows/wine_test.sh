@@ -312,7 +312,11 @@ EOF_AT
     running preview || fail "/p ended at once with $(cat "$work/preview.status")"
     # The preview fills the parent's client area with the show.
     until="$(deadline 10)"
-    while ! "$NEWYEAR_MATCH_FRAME" <(import -window "$parent" -depth 8 ppm:-) "$work/frames.raw" >"$work/p.match"; do
+    while true; do
+      status=0
+      "$NEWYEAR_MATCH_FRAME" <(import -window "$parent" -depth 8 ppm:-) "$work/frames.raw" >"$work/p.match" || status=$?
+      [ "$status" -ne 0 ] || break
+      if [ "$status" -eq 3 ] && held="$(held_up)"; then echo "preview: $held" >>"$work/p.match"; break; fi
       [ "$(now_ms)" -lt "$until" ] || fail "the parent window shows no frame: $(cat "$work/p.match")"
       sleep 0.2
     done
