@@ -36,34 +36,43 @@ struct Client {
   unsigned long longest = 0;
 };
 
-struct Watch {
-  bool every = false;
-  std::map<XID, Client> clients;  // by their resource base
-  const Client* show = nullptr;   // the one with the most bursts
-  unsigned long shownLongest = 0;
+class Watch {
+ public:
+  explicit Watch(bool every) : every_(every) {}
+
+  // A picture request of the client with resource base id, at the server's time.
+  void Note(XID id, Time at) {
+    Client& client = clients_[id];
+    const unsigned long gap = at - client.last;  // the server's milliseconds, wrapping
+    client.last = at;
+    if (client.bursts > 0 && gap < kBurstMs) return;  // the same frame
+    if (client.bursts > 0 && gap > client.longest) client.longest = gap;
+    ++client.bursts;
+    if (show_ == nullptr || client.bursts > show_->bursts) show_ = &client;
+    if (&client == show_ && client.bursts > 1) Report(client, gap);
+  }
+
+ private:
+  void Report(const Client& client, unsigned long gap) {
+    if (every_) {
+      std::printf("gap %lu ms\n", gap);
+    } else if (client.longest != shownLongest_) {
+      const bool held = static_cast<double>(client.longest) > kTickMs + kBlurMs;
+      std::printf("%s %lu ms\n", held ? "held up" : "longest", client.longest);
+    }
+    shownLongest_ = client.longest;
+    std::fflush(stdout);
+  }
+
+  bool every_;
+  std::map<XID, Client> clients_;  // by their resource base
+  const Client* show_ = nullptr;   // the one with the most bursts
+  unsigned long shownLongest_ = 0;
 };
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the type of Xlib's XRecordInterceptProc
 void Recorded(XPointer closure, XRecordInterceptData* data) {
-  auto& watch = *reinterpret_cast<Watch*>(closure);
-  if (data->category == XRecordFromClient) {
-    Client& client = watch.clients[data->id_base];
-    const unsigned long gap = data->server_time - client.last;  // the server's milliseconds, wrapping
-    if (client.bursts == 0 || gap >= kBurstMs) {
-      if (client.bursts > 0 && gap > client.longest) client.longest = gap;
-      ++client.bursts;
-      if (watch.show == nullptr || client.bursts > watch.show->bursts) watch.show = &client;
-      if (&client == watch.show && client.bursts > 1) {
-        if (watch.every) std::printf("gap %lu ms\n", gap);
-        if (!watch.every && client.longest != watch.shownLongest) {
-          const bool held = static_cast<double>(client.longest) > kTickMs + kBlurMs;
-          std::printf("%s %lu ms\n", held ? "held up" : "longest", client.longest);
-        }
-        watch.shownLongest = client.longest;
-        std::fflush(stdout);
-      }
-    }
-    client.last = data->server_time;
-  }
+  if (data->category == XRecordFromClient) reinterpret_cast<Watch*>(closure)->Note(data->id_base, data->server_time);
   XRecordFreeData(data);
 }
 
@@ -74,8 +83,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: watch-presents [--every]\n");
     return 2;
   }
-  Watch watch;
-  watch.every = argc == 2;
+  Watch watch(argc == 2);
   // One connection to set the recording up, another that receives it.
   Display* control = XOpenDisplay(nullptr);
   Display* data = XOpenDisplay(nullptr);
