@@ -1,25 +1,32 @@
 // watch-presents [--every]: watches the display for pictures put into its
 // windows (PutImage, and MIT-SHM's ShmPutImage, the requests by which a
-// program shows a frame it drew) and measures, for the program that puts
-// the most (the show), the time between one frame's and the next by the X
-// server's own clock, so that the watcher's own delays on a busy machine do
-// not count. What the server paints itself (a window's background when it
-// is exposed) and what other programs draw, a window manager's frame among
-// them, do not break a gap up. Prints "watching" once it watches, then each
-// time the show's longest gap grows, "longest N ms", or "held up N ms" when
-// it is more than a tick (beyond the 2 ms by which the server's millisecond
-// clock and its own work blur a gap); with --every, "gap N ms" for every gap
-// of the show's. Flushed at once; ends with the display.
+// program shows a frame it drew), times them by the X server's own clock (so
+// that the watcher's own delays on a busy machine do not count), and tells
+// when the program that puts the most (the show) was held up so long that
+// its clock skipped a tick. Prints "watching" once it watches, then "held up
+// N ms" each time the show's frames have fallen further behind the ticks, N
+// the whole lag so far; with --every, a line for each of the show's frames.
+// Flushed at once; ends with the display.
 //
-// A show held up for longer than a tick finds its clock a tick further on,
-// as on a slow PC, and goes on from there: its frames are rightly no longer
-// newyear-render's. A frame put in several requests comes within a
-// millisecond or two; a gap counts from the last request of one burst to the
-// first of the next.
+// The show starts one frame a tick, and a frame that ran late is followed at
+// once by the next; only a hold-up past a whole tick makes a frame start a
+// tick later than its number says, and from then on every frame does: the
+// clock skipped, as on a slow PC, and the show's frames are rightly no
+// longer newyear-render's. So with frame k put at time t_k, t_k - k * tick
+// has a floor that stays put while every tick is kept and rises by a tick
+// with each one skipped. A single late frame, a window manager or a program
+// that draws as well, or the server itself busy with a large screenshot
+// (which delays what it receives meanwhile) lift one or two frames, not the
+// floor: the lowest of the last few frames is what counts. A picture put
+// again without a new frame (a repaint after a resize) only lowers the floor
+// a tick for what follows. A frame put in several requests comes within a
+// millisecond or two.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -28,12 +35,15 @@ namespace {
 
 constexpr unsigned long kBurstMs = 3;  // requests closer than this belong to one frame
 constexpr double kTickMs = 65536 * 1000.0 / 1193182;
-constexpr double kBlurMs = 2;
+constexpr std::size_t kRecent = 4;  // frames that must all be late to count
 
 struct Client {
-  Time last = 0;  // the last request of its latest burst
-  long bursts = 0;
-  unsigned long longest = 0;
+  Time first = 0;  // the first request, the time line's origin
+  Time last = 0;   // the last request of its latest burst
+  long frames = 0;
+  double floor = 0;                      // the lowest lag of any frame
+  std::array<double, kRecent> recent{};  // the lags of the latest frames
+  double reported = 0;                   // the lag last reported as held up
 };
 
 class Watch {
@@ -43,31 +53,36 @@ class Watch {
   // A picture request of the client with resource base id, at the server's time.
   void Note(XID id, Time at) {
     Client& client = clients_[id];
-    const unsigned long gap = at - client.last;  // the server's milliseconds, wrapping
+    if (client.frames > 0 && at - client.last < kBurstMs) {  // the same frame (the server's milliseconds, wrapping)
+      client.last = at;
+      return;
+    }
+    if (client.frames == 0) client.first = at;
     client.last = at;
-    if (client.bursts > 0 && gap < kBurstMs) return;  // the same frame
-    if (client.bursts > 0 && gap > client.longest) client.longest = gap;
-    ++client.bursts;
-    if (show_ == nullptr || client.bursts > show_->bursts) show_ = &client;
-    if (&client == show_ && client.bursts > 1) Report(client, gap);
+    const double lag = static_cast<double>(at - client.first) - static_cast<double>(client.frames) * kTickMs;
+    client.floor = std::min(client.floor, lag);
+    client.recent[static_cast<std::size_t>(client.frames) % kRecent] = lag;
+    ++client.frames;
+    if (show_ == nullptr || client.frames > show_->frames) show_ = &client;
+    if (&client == show_) Report(client, lag);
   }
 
  private:
-  void Report(const Client& client, unsigned long gap) {
-    if (every_) {
-      std::printf("gap %lu ms\n", gap);
-    } else if (client.longest != shownLongest_) {
-      const bool held = static_cast<double>(client.longest) > kTickMs + kBlurMs;
-      std::printf("%s %lu ms\n", held ? "held up" : "longest", client.longest);
+  void Report(Client& client, double lag) const {
+    if (every_) std::printf("frame %ld at %lu ms, lag %.1f ms\n", client.frames, client.last - client.first, lag);
+    if (client.frames >= static_cast<long>(kRecent)) {
+      const double behind = *std::min_element(client.recent.begin(), client.recent.end()) - client.floor;
+      if (behind - client.reported > kTickMs / 2) {
+        std::printf("held up %.0f ms\n", behind);
+        client.reported = behind;
+      }
     }
-    shownLongest_ = client.longest;
     std::fflush(stdout);
   }
 
   bool every_;
   std::map<XID, Client> clients_;  // by their resource base
-  const Client* show_ = nullptr;   // the one with the most bursts
-  unsigned long shownLongest_ = 0;
+  const Client* show_ = nullptr;   // the one with the most frames
 };
 
 // NOLINTNEXTLINE(readability-non-const-parameter): the type of Xlib's XRecordInterceptProc

@@ -64,6 +64,9 @@ case "$case_name" in
     sleep 2
     running || fail "the show ended while its window was hidden"
     xdotool windowmap --sync "$wid"
+    # (A hidden window is given no frames, which the watch cannot tell from
+    # frames lost to a hold-up: it starts anew from here.)
+    watch_presents "$(($(now_ms) + $(scaled_ms 10000)))"
     sleep 0.3
     grab shown-again
     expect_advance "$f1" "$s1" "$e1" "$frame" "$grab_start_ms" "$grab_end_ms"
@@ -98,8 +101,9 @@ case "$case_name" in
     kill -CONT "$show_pid"
     sleep 1
     held_up >/dev/null || fail "a show stopped for 300 ms was not seen held up: $(tail -n 2 "$work/presents")"
-    gap="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$work/presents" | tail -n 1)"
-    ((gap >= 300)) || fail "the longest gap seen is $gap ms, not the 300 ms the show was stopped"
+    behind="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$work/presents" | tail -n 1)"
+    # 300 ms are five whole ticks and a part of one.
+    ((behind >= 250)) || fail "the frames fell $behind ms behind the ticks, not the five ticks (275 ms) it lost"
     grab after
     [ -z "$frame" ] || fail "after 300 ms stopped the window shows newyear-render's frame $frame, as if no tick had passed"
     ;;

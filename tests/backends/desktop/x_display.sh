@@ -93,5 +93,5 @@ held_up() {
   fi
   gap="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$file" 2>/dev/null | tail -n 1)"
   [ -n "$gap" ] || return 1
-  echo "the show was held up: a frame came $gap ms after the one before, more than a tick, so its frames are a slow machine's"
+  echo "the show was held up: its frames fell $gap ms behind the ticks, so they are a slow machine's"
 }
