@@ -102,8 +102,9 @@ case "$case_name" in
     sleep 1
     held_up >/dev/null || fail "a show stopped for 300 ms was not seen held up: $(tail -n 2 "$work/presents")"
     behind="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$work/presents" | tail -n 1)"
-    # 300 ms are five whole ticks and a part of one.
-    ((behind >= 250)) || fail "the frames fell $behind ms behind the ticks, not the five ticks (275 ms) it lost"
+    # 300 ms hold five or six ticks' starts; the first was the next frame's
+    # anyway, so the frames fall four or five ticks (220 or 275 ms) behind.
+    ((behind >= 200)) || fail "the frames fell $behind ms behind the ticks, not the four or five ticks it lost"
     grab after
     [ -z "$frame" ] || fail "after 300 ms stopped the window shows newyear-render's frame $frame, as if no tick had passed"
     ;;
