@@ -11,8 +11,8 @@
 // The show starts one frame a tick, and a frame that ran late is followed at
 // once by the next; only a hold-up past a whole tick makes a frame start a
 // tick later than its number says, and from then on every frame does: the
-// clock skipped, as on a slow PC, and the show's frames are rightly no
-// longer newyear-render's. So with frame k put at time t_k, t_k - k * tick
+// clock skipped, as on a slow PC, and the show's frames need no longer be
+// newyear-render's. So with frame k put at time t_k, t_k - k * tick
 // has a floor that stays put while every tick is kept and rises by a tick
 // with each one skipped. A single late frame, a window manager or a program
 // that draws as well, or the server itself busy with a large screenshot

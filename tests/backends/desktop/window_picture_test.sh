@@ -89,8 +89,10 @@ case "$case_name" in
   held-up)
     # A show the machine holds up for longer than a tick (here stopped for
     # 300 ms) finds its clock further on and goes on from there, as on a slow
-    # PC, so that its frames are no longer newyear-render's; the watch on its
-    # frames sees the gap, and a grab then is taken with a note.
+    # PC, so that its frames need no longer be newyear-render's (they still
+    # are where the ticks it lost fell just before launches that were due
+    # anyway); the watch on its frames sees the ticks lost, and a grab that
+    # is no rendered frame is then taken with a note.
     start_display
     start_show
     find_window
@@ -106,7 +108,6 @@ case "$case_name" in
     # anyway, so the frames fall four or five ticks (220 or 275 ms) behind.
     ((behind >= 200)) || fail "the frames fell $behind ms behind the ticks, not the four or five ticks it lost"
     grab after
-    [ -z "$frame" ] || fail "after 300 ms stopped the window shows newyear-render's frame $frame, as if no tick had passed"
     ;;
 
   small-screen)

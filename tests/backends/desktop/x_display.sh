@@ -84,7 +84,7 @@ stop_watching() {
 
 # held_up [FILE]: when watch-presents saw the show held up (in FILE, else
 # the watch of this script), prints a note saying so and is true: its frames
-# are then rightly no longer newyear-render's.
+# then need no longer be newyear-render's.
 held_up() {
   local file="${1:-}" gap
   if [ -z "$file" ]; then

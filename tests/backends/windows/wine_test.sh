@@ -39,8 +39,12 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   # Wine's desktop process keeps the display it started on for as long as the prefix's server runs: each
-  # case ends the server, so that the next one starts on its own display (or none).
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  # case ends the server, and waits until it has gone, so that the next one starts a server of its own on
+  # its own display (or none) rather than reach the one on its way out.
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
   stop_xvfb  # gone before another test's server may take its number
   rm -rf "$work"
 }
@@ -359,7 +363,9 @@ EOF_AT
     saver="$WINEPREFIX/drive_c/windows/system32/newyear-show.scr"
     shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Happy New Year.lnk"
     key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\newyear-show'
-    wine "$setup" /S
+    status=0
+    wine "$setup" /S || status=$?
+    [ "$status" = 0 ] || fail "the installer's /S ended with $status"
     until="$(deadline 30)"
     while [ ! -e "$programs/uninstall.exe" ] || [ ! -e "$saver" ] || [ ! -e "$shortcut" ]; do
       [ "$(now_ms)" -lt "$until" ] || fail "/S installed only: $(find "$programs" "$saver" "$shortcut" 2>&1)"
@@ -368,8 +374,10 @@ EOF_AT
     cmp "$programs/newyear-show.exe" "$bin/newyear-show.exe" || fail "the installed program differs"
     cmp "$saver" "$bin/newyear-show.scr" || fail "the installed screensaver differs"
     wine reg query "$key" /v DisplayName >/dev/null || fail "no uninstall entry"
-    wine reg add 'HKCU\Software\newyear-show' /v Year /t REG_SZ /d 2000 /f >/dev/null
-    wine "$programs/uninstall.exe" /S
+    wine reg add 'HKCU\Software\newyear-show' /v Year /t REG_SZ /d 2000 /f >/dev/null || fail "reg add failed"
+    status=0
+    wine "$programs/uninstall.exe" /S || status=$?
+    [ "$status" = 0 ] || fail "the uninstaller's /S ended with $status"
     until="$(deadline 30)"
     while [ -e "$programs" ] || [ -e "$saver" ] || [ -e "$shortcut" ]; do
       [ "$(now_ms)" -lt "$until" ] || fail "the uninstaller left: $(find "$programs" "$saver" "$shortcut" 2>&1)"
