@@ -17,10 +17,12 @@
 // with each one skipped. A single late frame, a window manager or a program
 // that draws as well, or the server itself busy with a large screenshot
 // (which delays what it receives meanwhile) lift one or two frames, not the
-// floor: the lowest of the last few frames is what counts. A picture put
-// again without a new frame (a repaint after a resize) only lowers the floor
-// a tick for what follows. A frame put in several requests comes within a
-// millisecond or two.
+// floor: the lowest of the last few frames is what counts. A picture that
+// comes more than half a tick before the floor allows the next frame is the
+// last frame put again (a repaint after a resize), not a frame: counted, it
+// would hide a tick lost, as when a window manager holds the show up as it
+// leaves fullscreen and the show then paints its frame at the new size. A
+// frame put in several requests comes within a millisecond or two.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
@@ -60,6 +62,7 @@ class Watch {
     if (client.frames == 0) client.first = at;
     client.last = at;
     const double lag = static_cast<double>(at - client.first) - static_cast<double>(client.frames) * kTickMs;
+    if (lag < client.floor - kTickMs / 2) return;  // too early for the next frame: the last one put again
     client.floor = std::min(client.floor, lag);
     client.recent[static_cast<std::size_t>(client.frames) % kRecent] = lag;
     ++client.frames;
