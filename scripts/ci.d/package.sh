@@ -302,20 +302,21 @@ unshare --net chroot "$root" runuser -u tester -- env -i PATH=/usr/local/bin:/us
 # is taken where the show was held up (the window tests' held_up).
 # shellcheck source=tests/backends/desktop/x_display.sh
 . tests/backends/desktop/x_display.sh
+NEWYEAR_MATCH_FRAME="$match_frame"
 frames_seen=()
 for shot in first second; do
   matched=""
   for copy in 1 2 3; do
     convert "xwd:$root/tmp/t/$shot-$copy.xwd" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -strip -depth 8 "ppm:$run/$shot.ppm"
     status=0
-    "$match_frame" "$run/$shot.ppm" "$root/tmp/t/frames-next.raw" >"$run/$shot.match" 2>&1 || status=$?
+    match_shot "$run/$shot.ppm" "$root/tmp/t/frames-next.raw" "$run/$shot.match" "$root/tmp/t/presents" || status=$?
     if [ "$status" = 0 ]; then
-      matched="$(sed -n 's/^frame //p' "$run/$shot.match")"
+      matched="$frame"
       break
     fi
-    if [ "$status" = 3 ] && held="$(held_up "$root/tmp/t/presents")"; then
+    if [ "$status" = 3 ]; then
       matched=held
-      echo "package: the window's $shot picture is no rendered frame; $held"
+      echo "package: the window's $shot picture is no rendered frame; $held_note"
       break
     fi
   done

@@ -151,7 +151,7 @@ wait_show() {
 # machine held up (held_up), is taken as it is, with frame empty: such a
 # show's frames are not newyear-render's.
 grab() {
-  local attempt=0 deadline status held
+  local attempt=0 deadline status
   deadline=$(($(now_ms) + $(scaled_ms 3000)))
   while true; do
     attempt=$((attempt + 1))
@@ -161,18 +161,16 @@ grab() {
       fail "import could not grab the window"
     grab_end_ms="$(now_ms)"
     status=0
-    "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" >"$work/$1.match" || status=$?
+    match_shot "$work/$1.ppm" "${2:-$NEWYEAR_FRAMES}" "$work/$1.match" || status=$?
     [ "$status" -ne 0 ] || break
-    if [ "$status" -eq 3 ] && held="$(held_up)"; then
-      frame=""
-      say "grab $1: $(head -n 1 "$work/$1.match"), $(tail -n 1 "$work/$1.match"); $held"
+    if [ "$status" -eq 3 ]; then
+      say "grab $1: $(head -n 1 "$work/$1.match"), $(tail -n 1 "$work/$1.match"); $held_note"
       return 0
     fi
     (($(now_ms) < deadline)) || fail "grab $1 is not a rendered frame after $attempt tries: $(cat "$work/$1.match")"
     say "grab $1, try $attempt: $(tail -n 1 "$work/$1.match"); again"
     sleep 0.2
   done
-  frame="$(sed -n 's/^frame //p' "$work/$1.match")"
   say "grab $1: $(head -n 1 "$work/$1.match"), frame $frame"
 }
 

@@ -103,7 +103,7 @@ case "$case_name" in
     kill -CONT "$show_pid"
     sleep 1
     held_up >/dev/null || fail "a show stopped for 300 ms was not seen held up: $(tail -n 2 "$work/presents")"
-    behind="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$work/presents" | tail -n 1)"
+    behind="$(held_up_ms)"
     # 300 ms hold five or six ticks' starts; the first was the next frame's
     # anyway, so the frames fall four or five ticks (220 or 275 ms) behind.
     ((behind >= 200)) || fail "the frames fell $behind ms behind the ticks, not the four or five ticks it lost"

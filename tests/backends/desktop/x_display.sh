@@ -82,16 +82,40 @@ stop_watching() {
   watch_pid=""
 }
 
-# held_up [FILE]: when watch-presents saw the show held up (in FILE, else
-# the watch of this script), prints a note saying so and is true: its frames
-# then need no longer be newyear-render's.
-held_up() {
-  local file="${1:-}" gap
+# held_up_ms [FILE]: how far, in whole milliseconds, watch-presents last saw
+# the show's frames behind the ticks (in FILE, else the watch of this
+# script); nothing when it saw no hold-up.
+held_up_ms() {
+  local file="${1:-}"
   if [ -z "$file" ]; then
-    [ -n "$watch_pid" ] || return 1
+    [ -n "$watch_pid" ] || return 0
     file="$work/presents"
   fi
-  gap="$(sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$file" 2>/dev/null | tail -n 1)"
-  [ -n "$gap" ] || return 1
-  echo "the show was held up: its frames fell $gap ms behind the ticks, so they are a slow machine's"
+  sed -n 's/^held up \([0-9]*\) ms$/\1/p' "$file" 2>/dev/null | tail -n 1
+}
+
+# held_up [FILE]: when watch-presents saw the show held up, prints a note
+# saying so and is true: its frames then need no longer be newyear-render's.
+held_up() {
+  local behind
+  behind="$(held_up_ms "${1:-}")"
+  [ -n "$behind" ] || return 1
+  echo "the show was held up: its frames fell $behind ms behind the ticks, so they are a slow machine's"
+}
+
+# match_shot SHOT FRAMES OUT [PRESENTS]: NEWYEAR_MATCH_FRAME's answer for the
+# screenshot SHOT among the raw FRAMES, in OUT. 0: a rendered frame, its
+# number in frame. 3: no rendered frame, but a picture of the show's palette
+# in its letterbox from a show held up (held_up, of PRESENTS when given),
+# frame empty and the note in held_note. 1: anything else.
+match_shot() {
+  local status=0
+  frame="" held_note=""
+  "${NEWYEAR_MATCH_FRAME:?}" "$1" "$2" >"$3" || status=$?
+  if [ "$status" -eq 0 ]; then
+    frame="$(sed -n 's/^frame //p' "$3")"
+    return 0
+  fi
+  if [ "$status" -eq 3 ] && held_note="$(held_up "${4:-}")"; then return 3; fi
+  return 1
 }

@@ -157,24 +157,22 @@ frames() {
 # from a show the machine held up (held_up), is taken as it is, with frame
 # empty: such a show's frames are not newyear-render's.
 grab() {
-  local start until status held
+  local start until status
   until="$(deadline 5)"
   while true; do
     start="$(now_ms)"
     import -window "$wid" -depth 8 "ppm:$work/$1.ppm" || fail "import could not grab the window"
     grab_ms=$(((start + $(now_ms)) / 2))
     status=0
-    "$NEWYEAR_MATCH_FRAME" "$work/$1.ppm" "$2" >"$work/$1.match" || status=$?
+    match_shot "$work/$1.ppm" "$2" "$work/$1.match" || status=$?
     [ "$status" -ne 0 ] || break
-    if [ "$status" -eq 3 ] && held="$(held_up)"; then
-      frame=""
-      echo "grab $1: $(tail -n 1 "$work/$1.match"); $held"
+    if [ "$status" -eq 3 ]; then
+      echo "grab $1: $(tail -n 1 "$work/$1.match"); $held_note"
       return 0
     fi
     [ "$(now_ms)" -lt "$until" ] || fail "grab $1 is not a rendered frame: $(cat "$work/$1.match")"
     sleep 0.1
   done
-  frame="$(sed -n 's/^frame //p' "$work/$1.match")"
   echo "grab $1: frame $frame"
 }
 
@@ -318,9 +316,9 @@ EOF_AT
     until="$(deadline 10)"
     while true; do
       status=0
-      "$NEWYEAR_MATCH_FRAME" <(import -window "$parent" -depth 8 ppm:-) "$work/frames.raw" >"$work/p.match" || status=$?
+      match_shot <(import -window "$parent" -depth 8 ppm:-) "$work/frames.raw" "$work/p.match" || status=$?
       [ "$status" -ne 0 ] || break
-      if [ "$status" -eq 3 ] && held="$(held_up)"; then echo "preview: $held" >>"$work/p.match"; break; fi
+      if [ "$status" -eq 3 ]; then echo "preview: $held_note" >>"$work/p.match"; break; fi
       [ "$(now_ms)" -lt "$until" ] || fail "the parent window shows no frame: $(cat "$work/p.match")"
       sleep 0.2
     done
